@@ -1,0 +1,74 @@
+#include "app/command_line.h"
+
+#include <array>
+
+#include "app/field_splitter.h"
+#include "input/number_syntax.h"
+
+namespace tavelo {
+namespace {
+
+constexpr int kMaxCommandFields = 5;
+
+// Stores fields 1 to 4; the fifth is never read, only counted.
+void storeFields(RunSettings& settings, std::span<const std::string_view> fields) {
+  const std::size_t count = fields.size();
+  if (count >= 1) settings.inputPath = fields[0];
+  if (count >= 2) settings.outputPath = fields[1];
+  if (count >= 3) readInteger(fields[2].data(), fields[2].data() + fields[2].size(), settings.column);
+  if (count >= 4) readFloat(fields[3].data(), fields[3].data() + fields[3].size(), settings.frequency);
+}
+
+void resetFields(RunSettings& settings) {
+  settings.inputPath.clear();
+  settings.outputPath.clear();
+  settings.frequency = 0.0f;
+  settings.column = 0;
+}
+
+}  // namespace
+
+int parseCommandLine(RunSettings& settings, std::string_view text) {
+  resetFields(settings);
+  std::array<const char*, kMaxCommandFields> table{};
+  std::array<char, kLineCapacity + 1> scratch{};
+  const int count = splitFields(" ", text, 0, kLineCapacity, table, kMaxCommandFields, scratch);
+  std::array<std::string_view, kMaxCommandFields> fields;
+  for (int i = 0; i < count; ++i) fields[static_cast<std::size_t>(i)] = table[static_cast<std::size_t>(i)];
+  storeFields(settings, std::span(fields.data(), static_cast<std::size_t>(count)));
+  return count;
+}
+
+int parseArguments(RunSettings& settings, std::span<const std::string_view> arguments) {
+  resetFields(settings);
+  std::array<std::string_view, kMaxCommandFields> fields;
+  std::size_t count = 0;
+  for (std::string_view argument : arguments) {
+    if (argument.empty()) continue;
+    if (count == fields.size()) break;
+    fields[count++] = argument;
+  }
+  storeFields(settings, std::span(fields.data(), count));
+  return static_cast<int>(count);
+}
+
+std::string_view stripProgramName(std::string_view commandLine, bool (*isLeadByte)(unsigned char)) {
+  std::size_t i = 0;
+  const std::size_t size = commandLine.size();
+  auto code = [&](std::size_t at) { return static_cast<unsigned char>(commandLine[at]); };
+  if (size > 0 && commandLine[0] == '"') {
+    i = 1;
+    while (i < size && commandLine[i] != '"') {
+      if (isLeadByte != nullptr && isLeadByte(code(i)) && i + 1 < size) ++i;
+      ++i;
+    }
+    if (i >= size) return {};
+    ++i;  // the closing quote
+  } else {
+    while (i < size && code(i) > 32) ++i;
+  }
+  while (i < size && code(i) >= 1 && code(i) <= 32) ++i;
+  return commandLine.substr(i);
+}
+
+}  // namespace tavelo

@@ -1,0 +1,32 @@
+#pragma once
+
+// The command line: up to five fields, input path, output path, column number counted
+// from 1, sampling frequency in hertz, and a fifth field whose presence alone selects the
+// batch run.
+
+#include <span>
+#include <string_view>
+
+#include "app/run_settings.h"
+
+namespace tavelo {
+
+// Splits one command-line text (the program's name already removed) at blanks alone;
+// quotes have no meaning and a tab belongs to its field. At most the first 1500
+// characters are examined and a newline ends the scan. Empties both paths and sets column
+// and frequency to 0 first, then stores what the fields give; returns the field count 0..5.
+int parseCommandLine(RunSettings& settings, std::string_view text);
+
+// The same for an argument vector that the shell has already split (program name
+// excluded): each non-empty argument is one field, so a path may hold blanks.
+int parseArguments(RunSettings& settings, std::span<const std::string_view> arguments);
+
+// The command-line text less the program's name, for a platform that hands over one
+// text: a name in double quotes runs to the next quote (the text is empty when there is
+// none); otherwise it runs to the first character of code 32 or less. Then characters of
+// code 1 to 32 are skipped. `isLeadByte` tells a double-byte lead byte, whose trail byte
+// is never taken for the closing quote.
+std::string_view stripProgramName(std::string_view commandLine,
+                                  bool (*isLeadByte)(unsigned char) = nullptr);
+
+}  // namespace tavelo

@@ -1,0 +1,25 @@
+#pragma once
+
+// Every text Tavelo shows to its user, in one place.
+
+#include <string>
+#include <string_view>
+
+namespace tavelo::messages {
+
+inline std::string couldNotOpen(std::string_view path) {
+  return "Could not open " + std::string(path) + ".";
+}
+inline std::string couldNotWrite(std::string_view path) {
+  return "Could not write " + std::string(path) + ".";
+}
+inline std::string couldNotOpenFileOrColumn(std::string_view path) {
+  return "Could not open file " + std::string(path) + " or column error.";
+}
+inline constexpr std::string_view kColumnNumberError = "Column number error.";
+inline constexpr std::string_view kCouldNotAllocate = "Could not allocate memory.";
+inline constexpr std::string_view kCouldNotComputeFft = "Could not compute FFT.";
+inline constexpr std::string_view kColumnError = "Column error.";
+inline constexpr std::string_view kFrequencyError = "Frequency error.";
+
+}  // namespace tavelo::messages

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "app/run_settings.h"
+
+namespace tavelo {
+
+enum class WriteResult {
+  ok,
+  openFailed,   // "Could not open %s.": no file was created or changed
+  writeFailed,  // "Could not write %s.": the earlier file, if any, is intact
+};
+
+// Writes the spectrum in settings.samples (N values, as the transform left them) to
+// settings.outputPath: four header lines describing the loaded data, then N/2 + 1 lines
+// of six numbers, every line ending in CR LF. The file is written aside and renamed over
+// the target once complete; a target that is not a regular file is written directly.
+WriteResult writeSpectrum(const RunSettings& settings);
+
+}  // namespace tavelo

@@ -1,0 +1,144 @@
+#include "app/command_line.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/named_case.h"
+
+namespace tavelo {
+namespace {
+
+using test::PrintTo;
+
+struct Parsed {
+  int count;
+  std::string input;
+  std::string output;
+  int column;
+  float frequency;
+};
+
+Parsed parseText(std::string_view text) {
+  RunSettings settings;
+  settings.inputPath = "stale";
+  settings.outputPath = "stale";
+  settings.column = 7;
+  settings.frequency = 7.0f;
+  const int count = parseCommandLine(settings, text);
+  return {count, settings.inputPath, settings.outputPath, settings.column, settings.frequency};
+}
+
+struct TextCase {
+  const char* name;
+  std::string_view text;
+  int count;
+  std::string input;
+  std::string output;
+  int column;
+  float frequency;
+};
+
+class CommandLineText : public testing::TestWithParam<TextCase> {};
+
+TEST_P(CommandLineText, StoresTheFields) {
+  const TextCase& c = GetParam();
+  const Parsed p = parseText(c.text);
+  EXPECT_EQ(p.count, c.count);
+  EXPECT_EQ(p.input, c.input);
+  EXPECT_EQ(p.output, c.output);
+  EXPECT_EQ(p.column, c.column);
+  EXPECT_EQ(p.frequency, c.frequency);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineText,
+    testing::Values(
+        TextCase{"Empty", "", 0, "", "", 0, 0.0f},
+        TextCase{"BlanksOnly", "    ", 0, "", "", 0, 0.0f},
+        TextCase{"FiveFields", "in.dat out.dat 2 100 x", 5, "in.dat", "out.dat", 2, 100.0f},
+        TextCase{"SixFieldsCountFive", "a b 3 4 x y", 5, "a", "b", 3, 4.0f},
+        TextCase{"RunsOfBlanks", "  a    b   ", 2, "a", "b", 0, 0.0f},
+        TextCase{"TabJoinsTwoArguments", "a\tb c", 2, "a\tb", "c", 0, 0.0f},
+        TextCase{"ExponentFrequency", "a b 1 1e3", 4, "a", "b", 1, 1000.0f},
+        TextCase{"LettersFrequency", "a b 1 hz", 4, "a", "b", 1, 0.0f},
+        TextCase{"NegativeColumn", "a b -2", 3, "a", "b", -2, 0.0f},
+        TextCase{"ColumnWithTrailingText", "a b 12abc", 3, "a", "b", 12, 0.0f},
+        TextCase{"ColumnWithPoint", "a b 3.7", 3, "a", "b", 3, 0.0f},
+        TextCase{"QuotesHaveNoMeaning", "\"my file.dat\" out", 3, "\"my", "file.dat\"", 0, 0.0f},
+        TextCase{"NewlineEndsTheText", "a b\n3 4 5", 2, "a", "b", 0, 0.0f}),
+    test::RowName());
+
+TEST(CommandLineText, ExaminesAtMostFifteenHundredCharacters) {
+  const std::string text = std::string(1498, 'a') + " bcd";
+  const Parsed p = parseText(text);
+  EXPECT_EQ(p.count, 2);
+  EXPECT_EQ(p.output, "b");
+}
+
+TEST(CommandLineText, KeepsAPathLongerThanThePathCapacityWhole) {
+  const std::string longPath(400, 'p');
+  EXPECT_EQ(parseText(longPath + " out").input, longPath);
+}
+
+Parsed parseArgs(std::vector<std::string_view> args) {
+  RunSettings settings;
+  settings.column = 9;
+  const int count = parseArguments(settings, args);
+  return {count, settings.inputPath, settings.outputPath, settings.column, settings.frequency};
+}
+
+TEST(CommandLineArguments, EachArgumentIsOneField) {
+  const Parsed p = parseArgs({"my data.dat", "my out.dat", "2", "250.5", "x"});
+  EXPECT_EQ(p.count, 5);
+  EXPECT_EQ(p.input, "my data.dat");
+  EXPECT_EQ(p.output, "my out.dat");
+  EXPECT_EQ(p.column, 2);
+  EXPECT_EQ(p.frequency, 250.5f);
+}
+
+TEST(CommandLineArguments, SkipsEmptyArgumentsAndCountsAtMostFive) {
+  const Parsed p = parseArgs({"", "in", "", "out", "3", "10", "x", "y"});
+  EXPECT_EQ(p.count, 5);
+  EXPECT_EQ(p.input, "in");
+  EXPECT_EQ(p.output, "out");
+  EXPECT_EQ(p.column, 3);
+  EXPECT_EQ(p.frequency, 10.0f);
+}
+
+TEST(CommandLineArguments, NoArgumentsResetTheFields) {
+  const Parsed p = parseArgs({});
+  EXPECT_EQ(p.count, 0);
+  EXPECT_EQ(p.column, 0);
+  EXPECT_EQ(p.input, "");
+}
+
+bool leadByte(unsigned char c) { return c >= 0x81 && c <= 0x9f; }
+
+struct NameCase {
+  const char* name;
+  std::string_view commandLine;
+  std::string_view rest;
+};
+
+class ProgramName : public testing::TestWithParam<NameCase> {};
+
+TEST_P(ProgramName, IsRemoved) {
+  EXPECT_EQ(stripProgramName(GetParam().commandLine, leadByte), GetParam().rest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramName,
+    testing::Values(NameCase{"Plain", "tavelo.exe in out", "in out"},
+                    NameCase{"Quoted", "\"C:\\my dir\\tavelo.exe\"  in ", "in "},
+                    NameCase{"QuotedWithoutClosingQuote", "\"tavelo in out", ""},
+                    NameCase{"ControlCharactersSkipped", "tavelo\t\x01 in", "in"},
+                    NameCase{"NameOnly", "tavelo", ""},
+                    NameCase{"TrailByteIsNoQuote", "\"ab\x81\"c\" in", "in"},
+                    NameCase{"LeadingBlankMeansNoName", " in out", "in out"}),
+    test::RowName());
+
+}  // namespace
+}  // namespace tavelo
