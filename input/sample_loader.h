@@ -1,16 +1,25 @@
 #pragma once
 
+#include <cstddef>
+
 #include "app/message_sink.h"
 #include "app/run_settings.h"
 
 namespace tavelo {
 
+// The most samples a set may hold. N, dataPoints and zerosPadded are 32-bit counts, so
+// the padded count stays at or below 2^30; tests lower the limit to reach the failure.
+struct LoadLimits {
+  std::size_t maxSamples = std::size_t{1} << 30;
+};
+
 // Loads column settings.column of every data line of settings.inputPath as (value, 0)
 // and pads with (0, 0) to the next power of two, setting samples, N, dataPoints,
 // zerosPadded and the loaded header. The new set is built aside: on any failure the
 // previous set, N and counts stay exactly as they were. Shows "Column number error." or
-// "Could not allocate memory." through `messages` before returning false; returns false
-// without a message when the file cannot be opened.
-bool loadSamples(RunSettings& settings, MessageSink& messages);
+// "Could not allocate memory." through `messages` before returning false (the latter
+// also when the padded set would exceed limits.maxSamples); returns false without a
+// message when the file cannot be opened.
+bool loadSamples(RunSettings& settings, MessageSink& messages, const LoadLimits& limits = {});
 
 }  // namespace tavelo

@@ -1,0 +1,96 @@
+#include "input/line_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include <sys/stat.h>
+
+namespace tavelo {
+
+namespace {
+constexpr char kCtrlZ = 26;
+}
+
+LineReader::LineReader(std::size_t blockSize) : blockSize_(std::max<std::size_t>(blockSize, 1)) {}
+
+LineReader::~LineReader() { close(); }
+
+bool LineReader::open(const std::string& path) {
+  close();
+  if (path.size() >= static_cast<std::size_t>(kPathCapacity)) return false;
+  if (path.find('\0') != std::string::npos) return false;
+  if (!block_) {
+    block_.reset(new (std::nothrow) char[blockSize_]);
+    if (!block_) return false;
+  }
+  // "rb" never creates the file. A directory opens on some systems but cannot be read.
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  struct stat info {};
+  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+    std::fclose(file);
+    return false;
+  }
+  file_ = file;
+  pos_ = end_ = 0;
+  ended_ = false;
+  return true;
+}
+
+void LineReader::close() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  pos_ = end_ = 0;
+  ended_ = true;
+}
+
+bool LineReader::fill() {
+  pos_ = end_ = 0;
+  if (ended_) return false;
+  const std::size_t got = std::fread(block_.get(), 1, blockSize_, file_);
+  if (got < blockSize_) ended_ = true;  // the end of the file, or a read error: both end it
+  if (const void* z = std::memchr(block_.get(), kCtrlZ, got)) {
+    end_ = static_cast<std::size_t>(static_cast<const char*>(z) - block_.get());
+    ended_ = true;
+  } else {
+    end_ = got;
+  }
+  return end_ > 0;
+}
+
+std::optional<std::string_view> LineReader::next() {
+  std::size_t len = 0;
+  const auto deliver = [&]() -> std::string_view {
+    const void* nul = std::memchr(line_.data(), '\0', len);
+    const std::size_t text = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line_.data()) : len;
+    return std::string_view(line_.data(), text);
+  };
+  for (;;) {
+    if (pos_ == end_ && !fill()) return std::nullopt;  // an unfinished line is dropped
+    const char* from = block_.get() + pos_;
+    const std::size_t span = std::min(kMaxLineLength - len, end_ - pos_);
+    if (const void* lf = std::memchr(from, '\n', span)) {
+      const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(lf) - from);
+      std::memcpy(line_.data() + len, from, n);
+      len += n;
+      pos_ += n + 1;
+      // The character before the line feed may have come from the previous block.
+      if (len > 0 && line_[len - 1] == '\r') --len;
+      return deliver();
+    }
+    std::memcpy(line_.data() + len, from, span);
+    len += span;
+    pos_ += span;
+    if (len < kMaxLineLength) continue;
+    // A full piece whose last character is a carriage return before a line feed is a
+    // shorter line: the pair reads as one line feed, which ends it.
+    if (line_[len - 1] == '\r' && (pos_ < end_ || fill()) && block_[pos_] == '\n') {
+      --len;
+      ++pos_;
+    }
+    return deliver();
+  }
+}
+
+}  // namespace tavelo
