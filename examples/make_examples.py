@@ -1,0 +1,41 @@
+#!/usr/bin/env python3
+"""Writes the example data files of this folder (deterministic: a fixed random seed)."""
+import math
+import random
+
+random.seed(1994)
+
+
+def write(name, lines, line_end="\n"):
+    with open(name, "w", newline="") as f:
+        for line in lines:
+            f.write(line + line_end)
+
+
+# A footbridge strain gauge sampled at 100 Hz: a 2.5 Hz deck mode and a 7.5 Hz torsion
+# mode over a slow temperature drift, with gauge noise.
+fs = 100.0
+lines = ["T: Footbridge deck, gauge S3, walking test", "C: time, strain, temperature", "U: s, um/m, degC"]
+for i in range(1000):
+    t = i / fs
+    strain = 42.0 * math.sin(2 * math.pi * 2.5 * t) + 11.0 * math.sin(2 * math.pi * 7.5 * t + 0.4)
+    strain += random.gauss(0.0, 3.0)
+    temperature = 18.2 + 0.0004 * i + random.gauss(0.0, 0.02)
+    lines.append("%.2f\t%.3f\t%.3f" % (t, strain, temperature))
+write("bridge.dat", lines)
+
+# A gearbox accelerometer at 1 kHz, written on a PC with CR LF line ends: shaft order at
+# 50 Hz and gear mesh at 120 Hz in broadband noise.
+fs = 1000.0
+lines = ["T: Gearbox housing, axial accelerometer", "C: time, accel", "U: s, m/s^2"]
+for i in range(1500):
+    t = i / fs
+    a = 0.8 * math.sin(2 * math.pi * 50 * t) + 0.3 * math.sin(2 * math.pi * 120 * t + 1.1)
+    a += random.gauss(0.0, 0.15)
+    lines.append("%.3f, %.5f" % (t, a))
+write("gearbox.dat", lines, "\r\n")
+
+# A bare column without any header lines: a 440 Hz tone sampled at 8 kHz.
+fs = 8000.0
+lines = ["%.6f" % (0.5 * math.sin(2 * math.pi * 440 * i / fs) + random.gauss(0.0, 0.01)) for i in range(512)]
+write("tone.dat", lines)

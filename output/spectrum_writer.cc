@@ -1,0 +1,111 @@
+#include "output/spectrum_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "app/field_splitter.h"
+#include "output/number_forms.h"
+#include "output/output_file.h"
+
+namespace tavelo {
+namespace {
+
+constexpr std::string_view kDefaultTitle = "Fast Fourier Transform";
+constexpr std::string_view kDefaultUnit = "unit";
+constexpr int kMaxLabelFields = 100;
+constexpr std::size_t kMaxUnitLength = kTitleCapacity - 1;
+constexpr int kNumberWidth = 14;
+constexpr int kNumberDecimals = 5;
+// Six fields of fourteen characters and CR LF.
+constexpr std::size_t kSpectrumLineLength = 6 * kNumberWidth + 2;
+
+// Field `column` (counted from 1) of a names or units text, or nothing when the column
+// lies outside the fields found.
+bool pickField(std::string_view text, int column, int maxFields, std::string& field) {
+  if (column < 1) return false;
+  std::array<const char*, kMaxLineFields> table{};
+  std::array<char, kLineCapacity + 1> scratch{};
+  const int count = splitFields(kDataSeparators, text, 0, kLineCapacity, table, maxFields, scratch);
+  if (column > count) return false;
+  field = table[static_cast<std::size_t>(column - 1)];
+  return true;
+}
+
+std::string headerLines(const LoadedHeader& header) {
+  std::string title(header.titleSeen ? std::string_view(header.titleText) : kDefaultTitle);
+  title.resize(std::min(title.size(), kMaxUnitLength));
+
+  std::string label;
+  if (header.namesSeen) pickField(header.namesText, header.column, kMaxLabelFields, label);
+
+  std::string unit;
+  if (!header.unitSeen || !pickField(header.unitText, header.column, header.column, unit)) {
+    unit = kDefaultUnit;
+  }
+  unit.resize(std::min(unit.size(), kMaxUnitLength));
+
+  std::array<char, kMaxNumberText> number;
+  const char* numberEnd = formatGeneral(number.data(), header.frequency);
+
+  std::string text;
+  text += "T: " + title + "\r\n";
+  text += "S: sampling frequency = ";
+  text.append(number.data(), static_cast<std::size_t>(numberEnd - number.data()));
+  text += "Hz\r\n";
+  text += "C: frequency";
+  for (const char* word : {"Mag", "Power", "Area", "Real", "Imag"}) text += " " + label + word;
+  text += "\r\n";
+  text += "U: *hertz* *" + unit + "* *" + unit + "_" + unit + "* *" + unit + "_sec* *" + unit +
+          "* *j_" + unit + "* \r\n";
+  return text;
+}
+
+// The six values of frequency index r, each rounded to single precision where the
+// computation stores it; the formatting then works on the widened float.
+char* spectrumLine(char* out, const Complex& value, int r, float fs, float countAsFloat) {
+  const double m = value.magnitude();
+  const float magnitude = static_cast<float>(m);
+  const float values[6] = {
+      static_cast<float>((double(r) * double(fs)) / double(countAsFloat)),
+      magnitude,
+      static_cast<float>(m * double(magnitude)),
+      static_cast<float>((double(magnitude) * double(countAsFloat)) / double(fs)),
+      value.real(),
+      value.imag(),
+  };
+  for (float v : values) out = formatScientificField(out, v, kNumberDecimals, kNumberWidth);
+  *out++ = '\r';
+  *out++ = '\n';
+  return out;
+}
+
+}  // namespace
+
+WriteResult writeSpectrum(const RunSettings& settings) {
+  if (settings.outputPath.size() >= static_cast<std::size_t>(kPathCapacity)) return WriteResult::openFailed;
+  OutputFile file;
+  if (file.open(settings.outputPath) != OutputFile::Status::ok) return WriteResult::openFailed;
+
+  const LoadedHeader& header = settings.loaded;
+  file.write(headerLines(header));
+
+  const float countAsFloat = static_cast<float>(settings.N);
+  // The last index is N/2; a record without its samples (never the case after a
+  // successful transform) writes no spectrum lines rather than reading past them.
+  const long long available = static_cast<long long>(settings.samples.size()) - 1;
+  const int lastIndex = static_cast<int>(std::min<long long>(settings.N / 2, available));
+  std::array<char, kSpectrumLineLength + kMaxNumberText> line;
+  for (int r = 0; r <= lastIndex; ++r) {
+    const char* end = spectrumLine(line.data(), settings.samples[static_cast<std::size_t>(r)], r,
+                                   header.frequency, countAsFloat);
+    if (file.write(std::string_view(line.data(), static_cast<std::size_t>(end - line.data()))) !=
+        OutputFile::Status::ok) {
+      break;
+    }
+  }
+  return file.commit() == OutputFile::Status::ok ? WriteResult::ok : WriteResult::writeFailed;
+}
+
+}  // namespace tavelo
