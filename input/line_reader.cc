@@ -61,10 +61,10 @@ bool LineReader::fill() {
 
 std::optional<std::string_view> LineReader::next() {
   std::size_t len = 0;
-  const auto deliver = [&]() -> std::string_view {
-    const void* nul = std::memchr(line_.data(), '\0', len);
-    const std::size_t text = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line_.data()) : len;
-    return std::string_view(line_.data(), text);
+  // A NUL ends the text; the piece itself still ran to its full length.
+  const auto deliver = [&] {
+    const std::string_view piece(line_.data(), len);
+    return piece.substr(0, piece.find('\0'));
   };
   for (;;) {
     if (pos_ == end_ && !fill()) return std::nullopt;  // an unfinished line is dropped
