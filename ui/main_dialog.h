@@ -1,0 +1,47 @@
+#pragma once
+
+// The main dialog: the user names the files, the column and the sampling frequency, loads
+// the data, computes the spectrum and writes it. All state lives in RunSettings; the
+// dialog keeps nothing between two calls but whether it is drawing the preview.
+
+#include "app/run_settings.h"
+#include "ui/platform.h"
+
+namespace tavelo::ui {
+
+// Commands that belong to no control: the dialog sends or posts them to itself.
+namespace command {
+inline constexpr int drawPreview = 11;
+inline constexpr int readHeader = 13;
+}  // namespace command
+
+class MainDialog final : public DialogHandler {
+ public:
+  MainDialog(RunSettings& settings, ProcessServices& services)
+      : settings_(settings), services_(services) {}
+
+  bool onInit(DialogHost& host) override;
+  bool onCommand(DialogHost& host, int id) override;
+  void onPaint(DialogHost& host) override;
+  void onClose(DialogHost& host) override;
+
+ private:
+  void chooseInputFile(DialogHost& host);
+  void chooseOutputFile(DialogHost& host);
+  void preview(DialogHost& host);
+  void readHeader(DialogHost& host);
+  void inputData(DialogHost& host);
+  void computeSpectrum(DialogHost& host);
+  void outputData(DialogHost& host);
+  void showButtonStates(DialogHost& host);
+
+  RunSettings& settings_;
+  ProcessServices& services_;
+  bool drawing_ = false;
+};
+
+// Runs the main dialog modally from its template until it is closed; returns the
+// platform's result of the run (-1 when the window could not be created).
+int runMainDialog(RunSettings& settings, ProcessServices& services);
+
+}  // namespace tavelo::ui
