@@ -21,16 +21,13 @@ struct Rounded {
   int exponent;
 };
 
-// Reads text of the form D.DDDe+XX up to `last`, as std::to_chars writes it, into
-// `count` digits and the exponent. The text holds at least `count` digits.
+// Reads text of the form D.DDDe+XX up to `last`, as std::to_chars writes it with
+// count - 1 digits after the point, into `count` digits and the exponent.
 void readScientific(const char* text, const char* last, int count, char* digits,
                     int& exponent) {
-  digits[0] = *text++;
-  if (count > 1) {
-    ++text;  // the point
-    std::memcpy(digits + 1, text, static_cast<std::size_t>(count - 1));
-  }
-  text = std::find(text, last, 'e') + 1;
+  digits[0] = text[0];
+  for (int i = 1; i < count; ++i) digits[i] = text[i + 1];
+  text += count == 1 ? 2 : count + 2;  // past the 'e'
   const bool negative = *text++ == '-';
   int e = 0;
   for (; text < last; ++text) e = e * 10 + (*text - '0');
@@ -156,16 +153,15 @@ void roundFast(double magnitude, int count, Rounded& r) {
 
 using RoundFn = void (*)(double, int, Rounded&);
 
+// Every double's decimal exponent lies in [-324, 308]: three digits always suffice.
 char* writeExponent(char* out, int exponent) {
   *out++ = 'e';
   *out++ = exponent < 0 ? '-' : '+';
-  const auto result = std::to_chars(out, out + 8, exponent < 0 ? -exponent : exponent);
-  const int written = static_cast<int>(result.ptr - out);
-  if (written >= 3) return result.ptr;
-  // Right-align in three digits.
-  std::memmove(out + 3 - written, out, static_cast<std::size_t>(written));
-  std::memset(out, '0', static_cast<std::size_t>(3 - written));
-  return out + 3;
+  const int e = exponent < 0 ? -exponent : exponent;
+  *out++ = static_cast<char>('0' + e / 100);
+  *out++ = static_cast<char>('0' + e / 10 % 10);
+  *out++ = static_cast<char>('0' + e % 10);
+  return out;
 }
 
 // The mantissa of a non-finite value: the marker as the digit string, padded with zeros
@@ -253,13 +249,15 @@ char* formatScientific(char* out, double value, int decimals) {
 }
 
 char* formatScientificField(char* out, double value, int decimals, int width) {
-  char text[kMaxNumberText];
-  const char* end = formatScientific(text, value, decimals);
-  const int length = static_cast<int>(end - text);
+  // The length is known before the digits are: sign, mantissa, e, sign, three digits.
+  decimals = std::clamp(decimals, 0, kMaxDecimals);
+  const bool finite = std::isfinite(value);
+  const bool minus = finite ? value < 0 : std::isnan(value) || value < 0;
+  const int mantissa = finite ? (decimals == 0 ? 1 : decimals + 2) : std::max(decimals, 4) + 2;
+  const int length = (minus ? 1 : 0) + mantissa + 5;
   const int blanks = std::max(0, std::min(width, kMaxNumberText) - length);
   std::memset(out, ' ', static_cast<std::size_t>(blanks));
-  std::memcpy(out + blanks, text, static_cast<std::size_t>(length));
-  return out + blanks + length;
+  return formatScientific(out + blanks, value, decimals);
 }
 
 char* formatGeneral(char* out, double value) { return general<roundFast>(out, value); }
