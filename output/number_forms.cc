@@ -21,13 +21,15 @@ struct Rounded {
   int exponent;
 };
 
-// Reads text of the form D.DDDe+XX up to `last`, as std::to_chars writes it with
-// count - 1 digits after the point, into `count` digits and the exponent.
+// Reads text of the form D.DDDe+XX up to `last`, as std::to_chars writes it, into the
+// first `count` digits and the exponent. The text holds at least `count` digits.
 void readScientific(const char* text, const char* last, int count, char* digits,
                     int& exponent) {
   digits[0] = text[0];
   for (int i = 1; i < count; ++i) digits[i] = text[i + 1];
-  text += count == 1 ? 2 : count + 2;  // past the 'e'
+  text = last - 5;  // the exponent has two or three digits
+  while (*text++ != 'e') {
+  }
   const bool negative = *text++ == '-';
   int e = 0;
   for (; text < last; ++text) e = e * 10 + (*text - '0');
