@@ -221,6 +221,17 @@ TEST(NumberForms, WriteNothingPastTheReturnedEnd) {
   }
 }
 
+TEST(NumberForms, FieldIsTheFormWithBlanksOnTheLeft) {
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 100'000; ++i) {
+    const auto bits = rng();
+    const double value = i % 3 == 0 ? -kNan : std::bit_cast<double>(bits);
+    const int decimals = static_cast<int>(bits % (kMaxDecimals + 1));
+    const std::string text = scientific(value, decimals);
+    ASSERT_EQ(field(value, decimals, 30), std::string(30 - text.size(), ' ') + text);
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // The fast path against the reference.
 
