@@ -194,10 +194,10 @@ Rounded roundValue(double value, int count) {
   return r;
 }
 
-// Digits first to last of `r`, the point after the digit at `point` unless no digit
+// The first `last` digits of `r`, the point after the digit at `point` unless no digit
 // follows it.
-char* writeDigits(char* out, const Rounded& r, int first, int point, int last) {
-  for (int i = first; i < last; ++i) {
+char* writeDigits(char* out, const Rounded& r, int point, int last) {
+  for (int i = 0; i < last; ++i) {
     *out++ = r.digits[i];
     if (i == point && i + 1 < last) *out++ = '.';
   }
@@ -210,7 +210,7 @@ char* scientific(char* out, double value, int decimals) {
   if (!std::isfinite(value)) return writeExponent(writeMarker(out, value, decimals), 0);
   const Rounded r = roundValue<round>(value, decimals + 1);
   if (value < 0) *out++ = '-';
-  return writeExponent(writeDigits(out, r, 0, 0, r.count), r.exponent);
+  return writeExponent(writeDigits(out, r, 0, r.count), r.exponent);
 }
 
 template <RoundFn round>
@@ -233,15 +233,15 @@ char* general(char* out, double value) {
   while (r.digits[kept - 1] == '0') --kept;
 
   // Step 3: scientific notation outside [-4, 6).
-  if (x < -4 || x >= kGeneralSignificant) return writeExponent(writeDigits(out, r, 0, 0, kept), x);
+  if (x < -4 || x >= kGeneralSignificant) return writeExponent(writeDigits(out, r, 0, kept), x);
 
   // Step 4: fixed notation with 5 - X decimals: the same six digits with the point moved,
   // all digits before the point kept, zeros first for a negative X.
-  if (x >= 0) return writeDigits(out, r, 0, x, std::max(kept, x + 1));
+  if (x >= 0) return writeDigits(out, r, x, std::max(kept, x + 1));
   *out++ = '0';
   *out++ = '.';
   for (int i = -1; i > x; --i) *out++ = '0';
-  return writeDigits(out, r, 0, -1, kept);
+  return writeDigits(out, r, -1, kept);
 }
 
 }  // namespace
