@@ -171,7 +171,7 @@ TEST_F(MainDialogTest, ColumnListNumbersEachNameInOrder) {
 
 TEST_F(MainDialogTest, ColumnListShowsTheFirstHundredNames) {
   std::string names = "C:";
-  for (int i = 1; i <= 105; ++i) names += " n" + std::to_string(i);
+  for (int i = 1; i <= 105; ++i) names.append(" n").append(std::to_string(i));
   start();
   dialog.type(control::inputPathField, dir.write("wide.dat", names + "\n"));
   command(command::readHeader);
