@@ -5,3 +5,4 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_ID STREQUAL "Clang
   add_compile_options(-fno-math-errno)
 endif()
 include_directories(${PROJECT_SOURCE_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/TaveloSanitize.cmake)

@@ -1,0 +1,95 @@
+// The command line in both forms: one text (split at blanks within its first 1500
+// characters) and an argument vector (each non-empty argument one field), and the
+// removal of the program's name. The stored paths, column and frequency must be those
+// of the plain restatement, with the numbers from the exact reference.
+
+#include <bit>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "app/command_line.h"
+#include "app/run_settings.h"
+#include "fuzz/exact_decimal.h"
+#include "fuzz/text_rules.h"
+
+namespace {
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+// What the fields must leave in the record: fields 1 and 2 as paths, 3 and 4 as numbers,
+// 0 where a field is missing or does not begin with a number.
+void checkStored(const tavelo::RunSettings& settings, const std::vector<std::string>& fields) {
+  require(settings.inputPath == (fields.size() >= 1 ? fields[0] : ""));
+  require(settings.outputPath == (fields.size() >= 2 ? fields[1] : ""));
+  int column = 0;
+  if (fields.size() >= 3) tavelo::fuzz::referenceInteger(fields[2], column);
+  require(settings.column == column);
+  float frequency = 0.0f;
+  if (fields.size() >= 4) tavelo::fuzz::referenceFloat(fields[3], frequency);
+  require(std::bit_cast<std::uint32_t>(settings.frequency) == std::bit_cast<std::uint32_t>(frequency));
+}
+
+// A made-up double-byte code page: lead bytes 0x81 to 0xfe.
+bool isLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xfe; }
+
+std::string_view referenceStrip(std::string_view line, bool dbcs) {
+  std::size_t i = 0;
+  if (!line.empty() && line[0] == '"') {
+    for (i = 1; i < line.size() && line[i] != '"'; ++i) {
+      if (dbcs && isLeadByte(static_cast<unsigned char>(line[i])) && i + 1 < line.size()) ++i;
+    }
+    if (i >= line.size()) return {};
+    ++i;
+  } else {
+    while (i < line.size() && static_cast<unsigned char>(line[i]) > 32) ++i;
+  }
+  while (i < line.size() && line[i] != 0 && static_cast<unsigned char>(line[i]) <= 32) ++i;
+  return line.substr(i);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  const bool dbcs = input.ConsumeBool();
+  const std::vector<char> bytes = input.ConsumeRemainingBytes<char>();
+  const std::string_view text(bytes.data(), bytes.size());
+
+  tavelo::RunSettings settings;
+  settings.inputPath = "stale";
+  settings.column = 9;
+  settings.frequency = 9.0f;
+  settings.titleText = "untouched";
+  const int count = tavelo::parseCommandLine(settings, text);
+  const auto fields = tavelo::fuzz::referenceFields(" ", text, 0, std::min<long long>(1500, static_cast<long long>(text.size())), 5);
+  require(count == static_cast<int>(fields.size()));
+  checkStored(settings, fields);
+  require(settings.titleText == "untouched");
+
+  // The same bytes as an argument vector, one argument per NUL-separated piece.
+  std::vector<std::string_view> arguments;
+  std::vector<std::string> nonEmpty;
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t nul = std::min(text.find('\0', at), text.size());
+    arguments.push_back(text.substr(at, nul - at));
+    if (nul > at && nonEmpty.size() < 5) nonEmpty.emplace_back(text.substr(at, nul - at));
+    at = nul + 1;
+  }
+  const int argumentCount = tavelo::parseArguments(settings, arguments);
+  require(argumentCount == static_cast<int>(nonEmpty.size()));
+  checkStored(settings, nonEmpty);
+
+  const std::string_view stripped = tavelo::stripProgramName(text, dbcs ? isLeadByte : nullptr);
+  const std::string_view expected = referenceStrip(text, dbcs);
+  require(stripped == expected);
+  require(stripped.empty() || (stripped.data() >= text.data() && stripped.data() + stripped.size() == text.data() + text.size()));
+  return 0;
+}
