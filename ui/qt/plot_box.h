@@ -1,0 +1,44 @@
+#pragma once
+
+// The plot box: a control with a one-pixel border around a backing image. Drawing goes to
+// the image and the box's paint event shows it, so the window being uncovered shows the
+// plot as it was. The box paints all of itself, so repainting it never paints (and never
+// raises a paint request of) the dialog beneath.
+
+#include <QImage>
+#include <QWidget>
+
+#include "ui/platform.h"
+
+namespace tavelo::ui {
+
+class PlotBox final : public QWidget, public DrawingSurface {
+ public:
+  // `rect` is the whole control, border included, in its parent's pixels.
+  PlotBox(const QRect& rect, QWidget* parent);
+
+  // The backing image: the client area, without the border.
+  const QImage& image() const { return image_; }
+  // How many times the box has been cleared, for tests of the paint handling.
+  int clearCount() const { return clearCount_; }
+
+  // --- DrawingSurface.
+  SurfaceSize size() const override;
+  void clear() override;
+  Colour setPen(Colour colour) override;
+  void moveTo(int x, int y) override;
+  void lineTo(int x, int y) override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor background() const;
+
+  QImage image_;
+  Colour pen_{};  // black, as a fresh drawing context has
+  QPoint position_;
+  int clearCount_ = 0;
+};
+
+}  // namespace tavelo::ui

@@ -1,0 +1,269 @@
+#include "ui/qt/qt_dialog.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegion>
+#include <qdrawutil.h>
+
+#include "ui/qt/plot_box.h"
+#include "ui/qt/window_icon.h"
+
+namespace tavelo::ui {
+namespace {
+
+namespace res = resources;
+
+// The modal frame of a dialog without a title bar, drawn by the dialog itself.
+constexpr int kModalFrame = 3;
+
+// What surface() gives for a control that has none: it draws nowhere.
+class NoSurface final : public DrawingSurface {
+ public:
+  SurfaceSize size() const override { return {}; }
+  void clear() override {}
+  Colour setPen(Colour colour) override {
+    const Colour earlier = pen_;
+    pen_ = colour;
+    return earlier;
+  }
+  void moveTo(int, int) override {}
+  void lineTo(int, int) override {}
+
+ private:
+  Colour pen_{};
+};
+
+NoSurface& noSurface() {
+  static NoSurface surface;
+  return surface;
+}
+
+bool hasTitleBar(const res::DialogTemplate& dialog) { return dialog.styles & res::kTitleBar; }
+
+int frameWidth(const res::DialogTemplate& dialog) {
+  return !hasTitleBar(dialog) && (dialog.styles & res::kModalFrame) ? kModalFrame : 0;
+}
+
+Qt::WindowFlags flagsOf(const res::DialogTemplate& dialog) {
+  if (!hasTitleBar(dialog)) return Qt::Dialog | Qt::FramelessWindowHint;
+  Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (dialog.styles & res::kSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (dialog.styles & res::kMinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+  return flags;
+}
+
+// The platform's text encoding for what the logic holds as bytes.
+QString toQt(std::string_view text) {
+  return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+std::string fromQt(const QString& text) { return text.toLocal8Bit().toStdString(); }
+
+bool sameName(std::string_view a, std::string_view b) {
+  return QString::compare(toQt(a), toQt(b), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+QtDialog::QtDialog(const res::DialogTemplate& dialog, DialogHandler& handler)
+    : QDialog(nullptr, flagsOf(dialog)), template_(dialog), handler_(handler) {
+  setFont(dialogFont());
+  units_ = baseUnits(font());
+  build();
+}
+
+void QtDialog::build() {
+  setObjectName(QStringLiteral("dialog%1").arg(template_.id));
+  setWindowTitle(toQt(template_.caption));
+  setModal(true);
+  const int frame = frameWidth(template_);
+  setFixedSize(pixelsAcross(template_.width, units_) + 2 * frame,
+               pixelsDown(template_.height, units_) + 2 * frame);
+  move(pixelsAcross(template_.x, units_), pixelsDown(template_.y, units_));
+  for (const res::Control& control : template_.controls) {
+    QWidget* widget = makeControl(control);
+    widget->setGeometry(controlRect(control, units_).translated(frame, frame));
+    if (control.id != res::kNoId) controls_[control.id] = widget;
+    if (!firstTabStop_ && (control.styles & res::kTabStop)) firstTabStop_ = widget;
+  }
+}
+
+QWidget* QtDialog::makeControl(const res::Control& control) {
+  const bool tabStop = control.styles & res::kTabStop;
+  const Qt::FocusPolicy focus = tabStop ? Qt::StrongFocus : Qt::ClickFocus;
+  const int id = control.id;
+  switch (control.kind) {
+    case res::ControlKind::pushButton: {
+      auto* button = new QPushButton(toQt(control.caption), this);
+      // No push button is a default button: Enter goes to the dialog as command 1.
+      button->setAutoDefault(false);
+      button->setDefault(false);
+      button->setFocusPolicy(focus);
+      connect(button, &QPushButton::clicked, this, [this, id] { deliver(id); });
+      return button;
+    }
+    case res::ControlKind::label: {
+      auto* label = new QLabel(toQt(control.caption), this);
+      label->setTextFormat(Qt::PlainText);
+      Qt::Alignment across = Qt::AlignLeft;
+      if (control.styles & res::kAlignRight) across = Qt::AlignRight;
+      if (control.styles & res::kAlignCentre) across = Qt::AlignHCenter;
+      label->setAlignment(across | Qt::AlignTop);
+      return label;
+    }
+    case res::ControlKind::listBox: {
+      auto* list = new QListWidget(this);
+      list->setSortingEnabled(false);
+      list->setUniformItemSizes(true);
+      list->setSelectionMode(QAbstractItemView::SingleSelection);
+      list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      list->setVerticalScrollBarPolicy((control.styles & res::kVerticalScroll) ? Qt::ScrollBarAsNeeded
+                                                                             : Qt::ScrollBarAlwaysOff);
+      if (!(control.styles & res::kBorder)) list->setFrameShape(QFrame::NoFrame);
+      list->setFocusPolicy(focus);
+      return list;
+    }
+    case res::ControlKind::editField: {
+      // A read-only field that the logic draws on: the plot box, which never holds text.
+      if (control.styles & res::kReadOnly) {
+        return new PlotBox(controlRect(control, units_), this);
+      }
+      auto* edit = new QLineEdit(this);
+      edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+      edit->setFrame(control.styles & res::kBorder);
+      edit->setFocusPolicy(focus);
+      return edit;
+    }
+    case res::ControlKind::icon: {
+      auto* icon = new QLabel(this);
+      if (sameName(control.caption, res::kIconName)) icon->setPixmap(taveloIconPixmap());
+      icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      return icon;
+    }
+  }
+  return new QWidget(this);
+}
+
+int QtDialog::run() {
+  const bool focusFirst = handler_.onInit(*this);
+  if (closed_) return result_;
+  if (focusFirst && firstTabStop_) firstTabStop_->setFocus(Qt::OtherFocusReason);
+  exec();
+  return result_;
+}
+
+QWidget* QtDialog::control(int id) const {
+  const auto found = controls_.find(id);
+  return found == controls_.end() ? nullptr : found->second;
+}
+
+std::string QtDialog::text(int id) const {
+  const QWidget* widget = control(id);
+  if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) return fromQt(edit->text());
+  if (const auto* label = qobject_cast<const QLabel*>(widget)) return fromQt(label->text());
+  if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) return fromQt(button->text());
+  return {};
+}
+
+void QtDialog::setText(int id, std::string_view text) {
+  QWidget* widget = control(id);
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    edit->setText(toQt(text));
+    // The beginning of the text shows, as in a field that does not scroll by itself.
+    edit->setCursorPosition(0);
+  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+    label->setText(toQt(text));
+  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    button->setText(toQt(text));
+  }
+}
+
+void QtDialog::setEnabled(int id, bool enabled) {
+  if (QWidget* widget = control(id)) widget->setEnabled(enabled);
+}
+
+void QtDialog::resetList(int id) {
+  if (auto* list = qobject_cast<QListWidget*>(control(id))) list->clear();
+}
+
+void QtDialog::insertRow(int id, int position, std::string_view row) {
+  auto* list = qobject_cast<QListWidget*>(control(id));
+  if (!list || position < 0 || position > list->count()) return;
+  list->insertItem(position, toQt(row));
+}
+
+void QtDialog::sendCommand(int id) { deliver(id); }
+
+void QtDialog::postCommand(int id) {
+  // Queued behind whatever the event loop holds; dropped with the dialog.
+  QMetaObject::invokeMethod(this, [this, id] { deliver(id); }, Qt::QueuedConnection);
+}
+
+void QtDialog::close(int result) {
+  if (closed_) return;
+  closed_ = true;
+  result_ = result;
+  done(result);
+}
+
+void QtDialog::setIcon(std::string_view name) {
+  if (sameName(name, res::kIconName)) setWindowIcon(QIcon(taveloIconPixmap()));
+}
+
+DrawingSurface& QtDialog::surface(int id) {
+  if (auto* box = dynamic_cast<PlotBox*>(control(id))) return *box;
+  return noSurface();
+}
+
+void QtDialog::deliver(int id) {
+  if (closed_) return;
+  handler_.onCommand(*this, id);
+}
+
+void QtDialog::keyPressEvent(QKeyEvent* event) {
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    deliver(res::control::ok);
+  } else if (plain && event->key() == Qt::Key_Escape) {
+    deliver(2);
+  } else {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+}
+
+void QtDialog::closeEvent(QCloseEvent* event) {
+  if (!closed_) handler_.onClose(*this);
+  // The window goes only when the handler closed it.
+  if (closed_) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void QtDialog::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  if (frameWidth(template_) > 0) {
+    QPainter painter(this);
+    qDrawWinPanel(&painter, rect(), palette(), false);
+  }
+  if (closed_) return;
+  // Only a paint of the dialog's own area is a paint request: the area under a control
+  // that repaints itself (a button, the plot box) is not, or the preview would feed itself.
+  QRegion own = event->region();
+  for (const QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->isVisible()) own -= child->geometry();
+  }
+  if (own.isEmpty()) return;
+  ++paintRequests_;
+  handler_.onPaint(*this);
+}
+
+}  // namespace tavelo::ui

@@ -1,0 +1,71 @@
+#pragma once
+
+// A dialog built from its template with Qt Widgets: fixed size, controls at their
+// template positions, every request passed to a DialogHandler. The handler alone closes
+// it: Escape, Enter and the close box reach the handler (as commands 2 and 1, and as a
+// close request) and do nothing else.
+
+#include <map>
+
+#include <QDialog>
+
+#include "resources/dialog_templates.h"
+#include "ui/platform.h"
+#include "ui/qt/dialog_units.h"
+
+namespace tavelo::ui {
+
+class PlotBox;
+
+class QtDialog final : public QDialog, public DialogHost {
+ public:
+  QtDialog(const resources::DialogTemplate& dialog, DialogHandler& handler);
+
+  // Starts the handler and runs the dialog modally until the handler closes it; returns
+  // the result given to close().
+  int run();
+
+  const resources::DialogTemplate& dialogTemplate() const { return template_; }
+  BaseUnits units() const { return units_; }
+  // The widget of control `id`, or null.
+  QWidget* control(int id) const;
+  // How many paint requests reached the handler.
+  int paintRequests() const { return paintRequests_; }
+
+  // --- DialogHost.
+  std::string text(int id) const override;
+  void setText(int id, std::string_view text) override;
+  void setEnabled(int id, bool enabled) override;
+  void resetList(int id) override;
+  void insertRow(int id, int position, std::string_view row) override;
+  void sendCommand(int id) override;
+  void postCommand(int id) override;
+  void close(int result) override;
+  void setIcon(std::string_view name) override;
+  DrawingSurface& surface(int id) override;
+
+  // Only the handler ends the dialog.
+  void accept() override {}
+  void reject() override {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void build();
+  QWidget* makeControl(const resources::Control& control);
+  void deliver(int id);
+
+  const resources::DialogTemplate& template_;
+  DialogHandler& handler_;
+  BaseUnits units_;
+  std::map<int, QWidget*> controls_;
+  QWidget* firstTabStop_ = nullptr;
+  bool closed_ = false;
+  int result_ = -1;
+  int paintRequests_ = 0;
+};
+
+}  // namespace tavelo::ui
