@@ -88,6 +88,7 @@ void QtDialog::build() {
   for (const res::Control& control : template_.controls) {
     QWidget* widget = makeControl(control);
     widget->setGeometry(controlRect(control, units_).translated(frame, frame));
+    widgets_.push_back(widget);
     if (control.id != res::kNoId) controls_[control.id] = widget;
     if (!firstTabStop_ && (control.styles & res::kTabStop)) firstTabStop_ = widget;
   }
@@ -258,7 +259,7 @@ void QtDialog::paintEvent(QPaintEvent* event) {
   // Only a paint of the dialog's own area is a paint request: the area under a control
   // that repaints itself (a button, the plot box) is not, or the preview would feed itself.
   QRegion own = event->region();
-  for (const QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+  for (const QWidget* child : widgets_) {
     if (child->isVisible()) own -= child->geometry();
   }
   if (own.isEmpty()) return;

@@ -6,6 +6,7 @@
 // close request) and do nothing else.
 
 #include <map>
+#include <vector>
 
 #include <QDialog>
 
@@ -29,6 +30,8 @@ class QtDialog final : public QDialog, public DialogHost {
   BaseUnits units() const { return units_; }
   // The widget of control `id`, or null.
   QWidget* control(int id) const;
+  // The widgets of every control, in template order.
+  const std::vector<QWidget*>& widgets() const { return widgets_; }
   // How many paint requests reached the handler.
   int paintRequests() const { return paintRequests_; }
 
@@ -62,6 +65,7 @@ class QtDialog final : public QDialog, public DialogHost {
   DialogHandler& handler_;
   BaseUnits units_;
   std::map<int, QWidget*> controls_;
+  std::vector<QWidget*> widgets_;
   QWidget* firstTabStop_ = nullptr;
   bool closed_ = false;
   int result_ = -1;
