@@ -10,14 +10,6 @@
 namespace tavelo {
 namespace {
 
-// log2(count) when count is 2^m with m in 0..30, otherwise -1.
-int stageCount(int count) {
-  for (int m = 0; m <= 30; ++m) {
-    if (count == (1 << m)) return m;
-  }
-  return -1;
-}
-
 // The twiddle of the butterfly whose upper element is k (its absolute index in the array,
 // not its offset in the group) in stage j. 2^j * k stays below 2^60 and has at most 30
 // significant bits, so it is exact as a double; the angle is rounded to single before
@@ -32,7 +24,7 @@ Complex twiddle(int j, int k, float base, float sign) {
 
 }  // namespace
 
-bool transform(Complex* samples, int count, bool forward) {
+bool transformPlain(Complex* samples, int count, bool forward) {
   // Step 1: the direction.
   const float sign = forward ? 1.0f : -1.0f;
 
@@ -74,6 +66,13 @@ bool transform(Complex* samples, int count, bool forward) {
     for (int i = 0; i < count; ++i) samples[i] /= divisor;
   }
   return true;
+}
+
+int stageCount(int count) {
+  for (int m = 0; m <= 30; ++m) {
+    if (count == (1 << m)) return m;
+  }
+  return -1;
 }
 
 int bitReverse(int value, int bits) {

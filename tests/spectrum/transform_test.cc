@@ -41,9 +41,11 @@ class TransformPinned : public testing::TestWithParam<PinnedCase> {};
 
 TEST_P(TransformPinned, GivesExactlyTheseCoefficients) {
   const PinnedCase& c = GetParam();
-  std::vector<Complex> data = c.samples;
-  ASSERT_TRUE(transform(data.data(), static_cast<int>(data.size()), c.forward));
-  expectSame(data, c.expected);
+  for (const auto run : {transform, transformPlain}) {
+    std::vector<Complex> data = c.samples;
+    ASSERT_TRUE(run(data.data(), static_cast<int>(data.size()), c.forward));
+    expectSame(data, c.expected);
+  }
 }
 
 // The last coefficient of 1,2,3,0 is lopsided because the single-precision twiddle at
@@ -88,8 +90,10 @@ TEST_P(TransformRejects, LeavesTheArrayUntouched) {
   std::vector<Complex> data;
   for (int i = 0; i < 16; ++i) data.emplace_back(0.1f * float(i) + 1.0f, -0.3f * float(i));
   const std::vector<Complex> before = data;
-  EXPECT_FALSE(transform(data.data(), GetParam().count, true));
-  EXPECT_FALSE(transform(data.data(), GetParam().count, false));
+  for (const auto run : {transform, transformPlain}) {
+    EXPECT_FALSE(run(data.data(), GetParam().count, true));
+    EXPECT_FALSE(run(data.data(), GetParam().count, false));
+  }
   expectSame(data, before);
 }
 
