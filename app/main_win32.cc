@@ -1,0 +1,32 @@
+// Tavelo's entry point on Windows: the command line is one text, and every message, in
+// the batch run too, is a message box. Five command-line fields run the batch run, fewer
+// open the window.
+
+#include <windows.h>
+
+#include "app/batch_run.h"
+#include "app/command_line.h"
+#include "app/run_settings.h"
+#include "ui/main_dialog.h"
+#include "ui/message_box_sink.h"
+#include "ui/win32/win32_services.h"
+
+namespace {
+
+bool isLeadByte(unsigned char c) { return ::IsDBCSLeadByte(c) != 0; }
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  // The process's own command line, not WinMain's copy: the program's name is removed by
+  // Tavelo's rules (a quoted name, double-byte lead bytes), not the runtime's.
+  const char* commandLine = ::GetCommandLineA();
+  tavelo::RunSettings settings;
+  settings.fieldCount =
+      tavelo::parseCommandLine(settings, tavelo::stripProgramName(commandLine ? commandLine : "", &isLeadByte));
+
+  tavelo::ui::Win32Services services(instance);
+  tavelo::ui::MessageBoxSink messages(services);
+  if (settings.fieldCount == 5) return tavelo::runBatch(settings, messages);
+  return tavelo::ui::runMainDialog(settings, services) < 0 ? 1 : 0;
+}
