@@ -4,7 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavelo {
 
@@ -24,12 +26,16 @@ bool LineReader::open(const std::string& path) {
     block_.reset(new (std::nothrow) char[blockSize_]);
     if (!block_) return false;
   }
-  // "rb" never creates the file. A directory opens on some systems but cannot be read.
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
+  // Opening for reading never creates the file. Only a regular file is read: the file is
+  // read twice (header, then samples), which a pipe cannot give, a device such as
+  // /dev/zero never ends, and a directory cannot be read. O_NONBLOCK keeps the open of a
+  // pipe without a writer from waiting for one; it means nothing to a regular file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
   struct stat info {};
-  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-    std::fclose(file);
+  std::FILE* file = nullptr;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (file = ::fdopen(fd, "rb")) == nullptr) {
+    ::close(fd);
     return false;
   }
   file_ = file;

@@ -42,7 +42,8 @@ class LineReader {
   LineReader& operator=(const LineReader&) = delete;
 
   // Opens `path` for reading, closing any file opened before. False when it cannot be
-  // read as a file: missing, refused by the system, a directory, a path of 300 or more
+  // read as a file: missing, refused by the system, not a regular file (a directory, a
+  // pipe, a device; never waiting for a pipe's writer), a path of 300 or more
   // characters (kPathCapacity; a cut path would name another file), or a path holding a
   // NUL (which names no file).
   bool open(const std::string& path);

@@ -10,6 +10,11 @@
 namespace tavelo::test {
 
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  return runProgram(program, arguments, [] { return true; });
+}
+
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::function<bool()>& inChild) {
   int out[2];
   int err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
@@ -24,6 +29,7 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    if (!inChild()) _exit(126);
     execv(program.c_str(), argv.data());
     _exit(127);
   }
