@@ -1,0 +1,148 @@
+// Memory that runs out while a file is loaded. This executable replaces the global
+// operator new with one that refuses, while a limit is armed, every block larger than
+// the limit, so the loader meets a real std::bad_alloc where its set grows. The load must
+// say "Could not allocate memory." and leave the previous set, its counts and, in the
+// window, the button states exactly as they were.
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/batch_run.h"
+#include "app/messages.h"
+#include "input/header_scan.h"
+#include "input/sample_loader.h"
+#include "tests/support/temp_dir.h"
+#include "tests/ui/main_dialog_fixture.h"
+
+namespace {
+
+std::atomic<std::size_t> largestBlock{SIZE_MAX};
+
+void* allocate(std::size_t size) {
+  if (size > largestBlock.load(std::memory_order_relaxed)) throw std::bad_alloc();
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+// The standard library's array and nothrow forms call these.
+void* operator new(std::size_t size) { return allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace tavelo {
+namespace {
+
+// Blocks larger than `bytes` cannot be had while it lives.
+class AllocationLimit {
+ public:
+  explicit AllocationLimit(std::size_t bytes) { largestBlock = bytes; }
+  ~AllocationLimit() { largestBlock = SIZE_MAX; }
+  AllocationLimit(const AllocationLimit&) = delete;
+  AllocationLimit& operator=(const AllocationLimit&) = delete;
+};
+
+// 2^20 data lines need a set of 8 MiB; blocks of 2 MiB are enough for everything else a
+// load takes (a read buffer, a line, a field table).
+constexpr std::size_t kLimit = std::size_t{2} << 20;
+std::string millionLines() {
+  std::string content = "T: big\nC: n\n";
+  for (int i = 0; i < (1 << 20); ++i) content += "5\n";
+  return content;
+}
+
+std::vector<float> realParts(const std::vector<Complex>& samples) {
+  std::vector<float> out;
+  for (const Complex& c : samples) out.push_back(c.real());
+  return out;
+}
+
+TEST(AllocationFailure, TheLoaderSaysSoAndKeepsThePreviousSet) {
+  test::TempDir dir;
+  RunSettings settings;
+  settings.inputPath = dir.write("small.dat", "T: small\n1\n2\n3\n");
+  settings.column = 1;
+  settings.frequency = 10.0f;
+  RecordingSink sink;
+  ASSERT_TRUE(scanHeader(settings));
+  ASSERT_TRUE(loadSamples(settings, sink));
+
+  settings.inputPath = dir.write("big.dat", millionLines());
+  ASSERT_TRUE(scanHeader(settings));
+  {
+    AllocationLimit limit(kLimit);
+    EXPECT_FALSE(loadSamples(settings, sink));
+  }
+  EXPECT_EQ(sink.messages, std::vector<std::string>{std::string(messages::kCouldNotAllocate)});
+  EXPECT_EQ(realParts(settings.samples), (std::vector<float>{1, 2, 3, 0}));
+  EXPECT_EQ(settings.N, 4);
+  EXPECT_EQ(settings.dataPoints, 3);
+  EXPECT_EQ(settings.zerosPadded, 1);
+  EXPECT_EQ(settings.loaded.titleText, "small");
+
+  // Without the limit the same file loads: the failure came from the memory alone.
+  sink.messages.clear();
+  ASSERT_TRUE(loadSamples(settings, sink));
+  EXPECT_EQ(settings.N, 1 << 20);
+  EXPECT_TRUE(sink.messages.empty());
+}
+
+TEST(AllocationFailure, TheBatchRunReportsBothMessagesAndFails) {
+  test::TempDir dir;
+  RunSettings settings;
+  settings.inputPath = dir.write("big.dat", millionLines());
+  settings.outputPath = dir.file("out.txt");
+  settings.column = 1;
+  settings.frequency = 10.0f;
+  RecordingSink sink;
+  int status;
+  {
+    AllocationLimit limit(kLimit);
+    status = runBatch(settings, sink);
+  }
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(sink.messages, (std::vector<std::string>{std::string(messages::kCouldNotAllocate),
+                                                     messages::couldNotOpen(settings.inputPath)}));
+  EXPECT_FALSE(test::readFile(settings.outputPath).exists);
+}
+
+using ui::test::MainDialogTest;
+namespace control = ui::test::control;
+
+TEST_F(MainDialogTest, AnAllocationFailureKeepsTheSpectrumAndTheButtons) {
+  inputData(dir.write("small.dat", std::string(ui::test::kTwoColumns)), "2", "8");
+  click(control::computeButton);
+  ASSERT_EQ(state(), State::spectrumReady);
+  const std::vector<Complex> spectrum = settings.samples;
+  dialog.type(control::outputPathField, dir.file("before.txt"));
+  click(control::outputDataButton);
+
+  const std::string big = dir.write("big.dat", millionLines());
+  {
+    AllocationLimit limit(kLimit);
+    inputData(big, "1", "8");
+  }
+  EXPECT_EQ(messages(), (std::vector<std::string>{std::string(messages::kCouldNotAllocate),
+                                                  messages::couldNotOpenFileOrColumn(big)}));
+  EXPECT_EQ(state(), State::spectrumReady);
+  EXPECT_EQ(realParts(settings.samples), realParts(spectrum));
+  EXPECT_EQ(settings.N, 4);
+  EXPECT_EQ(settings.dataPoints, 4);
+
+  // Output Data still writes the spectrum of the first file, header and all.
+  dialog.type(control::outputPathField, dir.file("after.txt"));
+  click(control::outputDataButton);
+  const auto before = test::readFile(dir.file("before.txt"));
+  ASSERT_TRUE(before.exists);
+  EXPECT_EQ(test::readFile(dir.file("after.txt")).bytes, before.bytes);
+}
+
+}  // namespace
+}  // namespace tavelo
