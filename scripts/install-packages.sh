@@ -3,7 +3,8 @@
 # Usage: scripts/install-packages.sh [extra-package...]
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev qt6-base-dev fonts-dejavu-core python3 "$@")
+# clang and its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets.
+packages=(cmake g++ make libgtest-dev qt6-base-dev fonts-dejavu-core python3 clang libclang-rt-14-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

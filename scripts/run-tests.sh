@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Builds Tavelo with its tests and runs them all.
+# Builds Tavelo with its tests and runs them all; then runs them again in a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and every fuzz target for a short
+# bounded time (TAVELO_FUZZ_SECONDS, default 25 s each).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh
 scripts/build.sh -DTAVELO_TESTS=ON
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+scripts/run-sanitized-tests.sh
+scripts/run-fuzzers.sh "${TAVELO_FUZZ_SECONDS:-25}"
