@@ -37,4 +37,9 @@ void processEvents(int milliseconds) {
   } while (clock.elapsed() < milliseconds);
 }
 
+void confirmFile(QFileDialog& dialog, const QString& file) {
+  dialog.selectFile(file);
+  static_cast<QDialog&>(dialog).accept();  // the file dialog's own accept, which checks the name
+}
+
 }  // namespace tavelo::test

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QTimer>
 #include <QWidget>
 
@@ -17,6 +18,10 @@ namespace tavelo::test {
 
 // Lets the event loop run for `milliseconds`, or until nothing is left to do.
 void processEvents(int milliseconds = 0);
+
+// Confirms `file` (a full path, or a name in the dialog's folder) in an open file dialog,
+// as typing it and pressing Open would.
+void confirmFile(QFileDialog& dialog, const QString& file);
 
 // Once a visible modal widget of type T is the active one, calls `step` with it, once.
 // A box that never comes is a test failure after a few seconds.
