@@ -8,6 +8,7 @@
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "ui/qt/qt_dialog.h"
 
@@ -78,6 +79,8 @@ void QtServices::showMessage(std::string_view text) {
                   QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
+  // Some styles decorate the button too; the box is text and OK alone.
+  box.button(QMessageBox::Ok)->setIcon(QIcon());
   box.exec();
 }
 

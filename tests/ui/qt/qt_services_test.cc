@@ -58,6 +58,7 @@ TEST(QtServices, MessageBoxIsTextAndOneOkUnderTheApplicationsName) {
     EXPECT_EQ(box.windowModality(), Qt::ApplicationModal);
     ASSERT_EQ(box.buttons().size(), 1);
     EXPECT_EQ(box.standardButton(box.buttons().front()), QMessageBox::Ok);
+    EXPECT_TRUE(box.buttons().front()->icon().isNull());
     box.buttons().front()->click();
   });
   services.showMessage("Could not open <b>a&b</b>.dat.");
