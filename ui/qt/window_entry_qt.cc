@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include <QApplication>
+#include <QtGlobal>
 
 #include "app/window_entry.h"
 #include "ui/main_dialog.h"
@@ -23,16 +24,33 @@ bool displayAvailable() {
   return hasValue("QT_QPA_PLATFORM") || hasValue("DISPLAY") || hasValue("WAYLAND_DISPLAY");
 }
 
+constexpr std::string_view kNoDisplay =
+    "No display is available for the window; run a batch run instead: "
+    "tavelo INPUT OUTPUT COLUMN FREQUENCY X.";
+
+MessageSink* startupMessages = nullptr;
+
+// While the application starts, a display that is named but does not answer makes Qt
+// end the process with a fatal message of its own; say it in Tavelo's one line instead.
+// Qt's warnings about the failed connection are dropped so that one line is all there is.
+void startupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString&) {
+  if (type != QtFatalMsg) return;
+  if (startupMessages != nullptr) startupMessages->show(kNoDisplay);
+  std::_Exit(1);
+}
+
 }  // namespace
 
 int runWindow(RunSettings& settings, MessageSink& messages, int argc, char** argv) {
   if (!displayAvailable()) {
-    messages.show(
-        "No display is available for the window; run a batch run instead: "
-        "tavelo INPUT OUTPUT COLUMN FREQUENCY X.");
+    messages.show(kNoDisplay);
     return 1;
   }
+  startupMessages = &messages;
+  const QtMessageHandler previousHandler = qInstallMessageHandler(startupMessageHandler);
   QApplication application(argc, argv);
+  qInstallMessageHandler(previousHandler);
+  startupMessages = nullptr;
   // The caption of every message box.
   QApplication::setApplicationName(QStringLiteral("Tavelo"));
   ui::QtServices services;

@@ -196,8 +196,9 @@ TEST(MainWindow, EnterAndEscapeLeaveItOpen) {
   EXPECT_TRUE(open);
 }
 
-// Without any display the window is not attempted: one line names the batch run instead.
-TEST(WindowEntry, WithoutADisplaySaysSoAndFails) {
+// Runs tavelo without arguments with the display variables replaced by `display`
+// (DISPLAY only, when given), and puts the test's own environment back afterwards.
+test::ProgramResult runWithDisplay(const char* display) {
   const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
   std::vector<std::optional<std::string>> kept;
   for (const char* name : names) {
@@ -205,15 +206,31 @@ TEST(WindowEntry, WithoutADisplaySaysSoAndFails) {
     kept.push_back(value ? std::optional<std::string>(value) : std::nullopt);
     unsetenv(name);
   }
+  if (display != nullptr) setenv("DISPLAY", display, 1);
   const auto run = test::runProgram(test::taveloBinary(), {});
+  unsetenv("DISPLAY");
   for (std::size_t i = 0; i < kept.size(); ++i)
     if (kept[i]) setenv(names[i], kept[i]->c_str(), 1);
+  return run;
+}
+
+// Without a display the window is not attempted, and a display that is named but does
+// not answer ends the start the same way: one line names the batch run instead.
+class WindowEntryWithoutDisplay : public testing::TestWithParam<const char*> {};
+
+TEST_P(WindowEntryWithoutDisplay, SaysSoAndFails) {
+  const auto run = runWithDisplay(GetParam());
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.standardOutput, "");
   EXPECT_EQ(run.standardError,
             "tavelo: No display is available for the window; run a batch run instead: "
             "tavelo INPUT OUTPUT COLUMN FREQUENCY X.\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Displays, WindowEntryWithoutDisplay, testing::Values(nullptr, ":97"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param == nullptr ? "None" : "NotAnswering");
+                         });
 
 }  // namespace
 }  // namespace tavelo::ui
