@@ -12,6 +12,13 @@ namespace tavelo {
 
 namespace {
 constexpr char kCtrlZ = 26;
+#ifdef _WIN32
+// Windows knows neither flag (an open there never waits for a pipe's writer) and opens in
+// text mode, which would translate line ends, unless told otherwise.
+constexpr int kOpenFlags = O_RDONLY | O_BINARY;
+#else
+constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+#endif
 }
 
 LineReader::LineReader(std::size_t blockSize) : blockSize_(std::max<std::size_t>(blockSize, 1)) {}
@@ -30,7 +37,7 @@ bool LineReader::open(const std::string& path) {
   // read twice (header, then samples), which a pipe cannot give, a device such as
   // /dev/zero never ends, and a directory cannot be read. O_NONBLOCK keeps the open of a
   // pipe without a writer from waiting for one; it means nothing to a regular file.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), kOpenFlags);
   if (fd < 0) return false;
   struct stat info {};
   std::FILE* file = nullptr;
