@@ -5,6 +5,10 @@ set -euo pipefail
 
 # clang and its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets.
 packages=(cmake g++ make libgtest-dev qt6-base-dev fonts-dejavu-core python3 clang libclang-rt-14-dev "$@")
+# The Windows program: the mingw-w64 cross compilers, and for its tests a 64-bit Wine with
+# its fonts on a virtual X display, xdotool to click and ImageMagick to look.
+packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 fonts-wine
+  xvfb xauth xdotool imagemagick)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -9,3 +9,6 @@ scripts/build.sh -DTAVELO_TESTS=ON
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 scripts/run-sanitized-tests.sh
 scripts/run-fuzzers.sh "${TAVELO_FUZZ_SECONDS:-25}"
+# The Windows program: cross-built with mingw-w64, then tested under Wine.
+scripts/build-windows.sh
+tests/win32/run-wine-tests.sh build-win64

@@ -66,11 +66,42 @@ HWND messageBox() {
   return found;
 }
 
-// A rectangle in dialog units of `dialog`, in pixels of its client area.
-RECT pixels(HWND dialog, int x, int y, int width, int height) {
-  RECT rect{x, y, x + width, y + height};
-  ::MapDialogRect(dialog, &rect);
-  return rect;
+// The dialog font's base units, measured here as the dialog manager measures them: the
+// average width of the 52 letters, rounded, and the font's height. (MapDialogRect does
+// not work on another process's dialog.)
+SIZE baseUnits(const DialogTemplate& dialog) {
+  const HDC screen = ::GetDC(nullptr);
+  const HFONT font = ::CreateFontA(-::MulDiv(dialog.fontPoints, ::GetDeviceCaps(screen, LOGPIXELSY), 72),
+                                   0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
+                                   0, 0, std::string(dialog.fontName).c_str());
+  const HGDIOBJ earlier = ::SelectObject(screen, font);
+  TEXTMETRICA metrics{};
+  ::GetTextMetricsA(screen, &metrics);
+  SIZE letters{};
+  ::GetTextExtentPoint32A(screen, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &letters);
+  ::SelectObject(screen, earlier);
+  ::DeleteObject(font);
+  ::ReleaseDC(nullptr, screen);
+  return {(letters.cx / 26 + 1) / 2, metrics.tmHeight};
+}
+
+// A rectangle in dialog units, in pixels: a quarter of the average width across, an
+// eighth of the height down, the position and the size each rounded on its own.
+RECT pixels(SIZE base, int x, int y, int width, int height) {
+  const int left = ::MulDiv(x, base.cx, 4);
+  const int top = ::MulDiv(y, base.cy, 8);
+  return {left, top, left + ::MulDiv(width, base.cx, 4), top + ::MulDiv(height, base.cy, 8)};
+}
+
+// A row of a list box in another process: the wide form is the one passed across whole.
+std::string listRow(HWND list, int index) {
+  const LRESULT length = ::SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (length <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
+  ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(wide.data()));
+  char row[4096] = {};
+  ::WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, row, sizeof row, nullptr, nullptr);
+  return row;
 }
 
 struct Checker {
@@ -102,7 +133,7 @@ bool sameName(std::string_view a, std::string_view b) {
                                                   static_cast<int>(b.size())) == CSTR_EQUAL;
 }
 
-void checkControl(Checker& check, HWND dialog, HWND window, const Control& control) {
+void checkControl(Checker& check, HWND dialog, SIZE base, HWND window, const Control& control) {
   const std::string name = "control " + std::to_string(control.id) + " \"" +
                            std::string(control.caption) + "\": ";
   const LONG style = ::GetWindowLongA(window, GWL_STYLE);
@@ -115,15 +146,18 @@ void checkControl(Checker& check, HWND dialog, HWND window, const Control& contr
   RECT rect{};
   ::GetWindowRect(window, &rect);
   ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
-  const RECT expected = pixels(dialog, control.x, control.y, control.width, control.height);
+  const RECT expected = pixels(base, control.x, control.y, control.width, control.height);
   check.expect(::EqualRect(&rect, &expected),
                name + "at " + describe(rect) + ", template gives " + describe(expected));
 
   if (control.kind == ControlKind::pushButton || control.kind == ControlKind::label)
     check.expect(windowText(window) == control.caption, name + "text \"" + windowText(window) + "\"");
   check.expect(has(WS_TABSTOP) == ((control.styles & kTabStop) != 0), name + "tab stop");
-  check.expect(has(WS_BORDER) == ((control.styles & kBorder) != 0), name + "border");
-  check.expect(has(WS_VSCROLL) == ((control.styles & kVerticalScroll) != 0), name + "scroll bar");
+  // The dialog manager draws a template's border of an edit field or a list box as a
+  // sunken client edge. (Whether the scroll bar shows depends on the rows.)
+  const bool border =
+      has(WS_BORDER) || (::GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) != 0;
+  check.expect(border == ((control.styles & kBorder) != 0), name + "border");
   switch (control.kind) {
     case ControlKind::pushButton:
       check.expect((style & 0x0F) == BS_PUSHBUTTON, name + "not a plain push button");
@@ -161,7 +195,8 @@ int layout(HWND dialog) {
 
   RECT client{};
   ::GetClientRect(dialog, &client);
-  const RECT expected = pixels(dialog, 0, 0, main.width, main.height);
+  const SIZE base = baseUnits(main);
+  const RECT expected = pixels(base, 0, 0, main.width, main.height);
   check.expect(::EqualRect(&client, &expected),
                "dialog: client " + describe(client) + ", template gives " + describe(expected));
 
@@ -170,7 +205,7 @@ int layout(HWND dialog) {
   for (const Control& control : main.controls) {
     check.expect(child != nullptr, "control " + std::to_string(control.id) + " missing");
     if (!child) break;
-    checkControl(check, dialog, child, control);
+    checkControl(check, dialog, base, child, control);
     child = ::GetWindow(child, GW_HWNDNEXT);
   }
   check.expect(child == nullptr, "more controls than the template has");
@@ -222,11 +257,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", windowText(control).c_str());
   } else if (verb == "rows") {
     const LRESULT count = ::SendMessageA(control, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-      char row[2048] = {};
-      ::SendMessageA(control, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(row));
-      std::printf("%s\n", row);
-    }
+    for (int i = 0; i < static_cast<int>(count); ++i) std::printf("%s\n", listRow(control, i).c_str());
   } else if (verb == "enabled") {
     std::printf("%d\n", ::IsWindowEnabled(control) ? 1 : 0);
   } else if (verb == "centre" || verb == "rect") {
