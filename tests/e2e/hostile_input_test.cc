@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/garbage.h"
 #include "tests/support/named_case.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -68,16 +69,6 @@ TEST_P(HostileProgramRun, WritesACompleteSpectrum) {
   }
 }
 
-std::string garbage(std::size_t size) {
-  std::string s(size, '\0');
-  std::uint32_t x = 777;
-  for (char& c : s) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 23);
-  }
-  return s;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Files, HostileProgramRun,
     testing::Values(
@@ -118,7 +109,7 @@ TEST(HostileProgramRun, AnInfiniteFrequencyOfTenThousandDigitsIsRefused) {
 
 TEST(HostileProgramRun, BinaryGarbageEndsWithSuccessOrTheColumnMessages) {
   TempDir dir;
-  const std::string in = dir.write("in.dat", garbage(1 << 20));
+  const std::string in = dir.write("in.dat", test::garbage(1 << 20, 777));
   for (const char* column : {"1", "2", "5"}) {
     const std::string out = dir.file("out.txt");
     const auto run = runProgram(taveloBinary(), {in, out, column, "10", "x"});

@@ -22,6 +22,7 @@
 #include "input/header_scan.h"
 #include "input/number_syntax.h"
 #include "input/sample_loader.h"
+#include "tests/support/garbage.h"
 #include "tests/support/named_case.h"
 #include "tests/support/temp_dir.h"
 
@@ -43,17 +44,6 @@ std::string repeat(std::string_view piece, std::size_t times) {
   std::string s;
   s.reserve(piece.size() * times);
   for (std::size_t i = 0; i < times; ++i) s += piece;
-  return s;
-}
-
-// Bytes from a fixed linear congruential sequence: the same garbage on every run.
-std::string garbage(std::size_t size) {
-  std::string s(size, '\0');
-  std::uint32_t x = 12345;
-  for (char& c : s) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 23);
-  }
   return s;
 }
 
@@ -139,7 +129,7 @@ TEST(HostileInput, BinaryGarbageLoadsOrFailsAsTheFormatAllows) {
   // the format); every column of a garbage file either loads a consistent set or fails
   // with the column message, and the header scan never records more than it may.
   test::TempDir dir;
-  const std::string path = dir.write("garbage.dat", garbage(1 << 20));
+  const std::string path = dir.write("garbage.dat", test::garbage(1 << 20, 12345));
   for (int column : {1, 2, 3, 50}) {
     RunSettings settings;
     settings.inputPath = path;
