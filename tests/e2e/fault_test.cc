@@ -76,6 +76,19 @@ TEST(Faults, ADiskThatFillsUpCreatesNoNewFile) {
   EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"in.dat"}));
 }
 
+TEST(Faults, AFullDeviceBehindALinkLeavesNothingBehind) {
+  // The link is followed to /dev/full, which is written directly: no temporary file may
+  // be left beside the link when the write fails.
+  TempDir dir;
+  const std::string in = dir.write("in.dat", "1\n2\n");
+  const std::string out = dir.file("out.txt");
+  ASSERT_EQ(symlink("/dev/full", out.c_str()), 0);
+  const auto run = runProgram(taveloBinary(), {in, out, "1", "10", "x"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.standardError, "tavelo: Could not write " + out + ".\n");
+  EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"in.dat", "out.txt"}));
+}
+
 // Permissions refuse nothing to the superuser, so as root the program runs as the user
 // and group nobody; as anyone else the test's own user is already bound by them. The
 // child reports 126 when it cannot take the unprivileged ids.
