@@ -49,12 +49,14 @@ class AllocationLimit {
   AllocationLimit& operator=(const AllocationLimit&) = delete;
 };
 
-// 2^20 data lines need a set of 8 MiB; blocks of 2 MiB are enough for everything else a
-// load takes (a read buffer, a line, a field table).
-constexpr std::size_t kLimit = std::size_t{2} << 20;
-std::string millionLines() {
+// 2^22 data lines need a set of 32 MiB; blocks of 16 MiB are enough for everything else
+// a load takes (read buffers, a line, a field table), so the set is what cannot grow.
+constexpr int kBigLines = 1 << 22;
+constexpr std::size_t kLimit = std::size_t{16} << 20;
+std::string bigFile() {
   std::string content = "T: big\nC: n\n";
-  for (int i = 0; i < (1 << 20); ++i) content += "5\n";
+  content.reserve(2 * kBigLines + 16);
+  for (int i = 0; i < kBigLines; ++i) content += "5\n";
   return content;
 }
 
@@ -74,7 +76,7 @@ TEST(AllocationFailure, TheLoaderSaysSoAndKeepsThePreviousSet) {
   ASSERT_TRUE(scanHeader(settings));
   ASSERT_TRUE(loadSamples(settings, sink));
 
-  settings.inputPath = dir.write("big.dat", millionLines());
+  settings.inputPath = dir.write("big.dat", bigFile());
   ASSERT_TRUE(scanHeader(settings));
   {
     AllocationLimit limit(kLimit);
@@ -90,14 +92,14 @@ TEST(AllocationFailure, TheLoaderSaysSoAndKeepsThePreviousSet) {
   // Without the limit the same file loads: the failure came from the memory alone.
   sink.messages.clear();
   ASSERT_TRUE(loadSamples(settings, sink));
-  EXPECT_EQ(settings.N, 1 << 20);
+  EXPECT_EQ(settings.N, kBigLines);
   EXPECT_TRUE(sink.messages.empty());
 }
 
 TEST(AllocationFailure, TheBatchRunReportsBothMessagesAndFails) {
   test::TempDir dir;
   RunSettings settings;
-  settings.inputPath = dir.write("big.dat", millionLines());
+  settings.inputPath = dir.write("big.dat", bigFile());
   settings.outputPath = dir.file("out.txt");
   settings.column = 1;
   settings.frequency = 10.0f;
@@ -124,7 +126,7 @@ TEST_F(MainDialogTest, AnAllocationFailureKeepsTheSpectrumAndTheButtons) {
   dialog.type(control::outputPathField, dir.file("before.txt"));
   click(control::outputDataButton);
 
-  const std::string big = dir.write("big.dat", millionLines());
+  const std::string big = dir.write("big.dat", bigFile());
   {
     AllocationLimit limit(kLimit);
     inputData(big, "1", "8");
