@@ -121,9 +121,81 @@ void roundExact(double magnitude, int count, Rounded& r) {
   if (digits[count] >= '5') roundUp(r);
 }
 
+// Quick rounding for at most kQuickDigits digits, in double arithmetic; false when it
+// cannot decide, and then `r` is untouched.
+//
+// Step 1: X0 = floor(e2 * log10(2)) for magnitude in [2^e2, 2^(e2+1)), so the exponent X
+// of the value is X0 or X0 + 1.
+// Step 2: the scaled value S = magnitude * 10^(count-1-X) is formed by one product with
+// the power of ten as the compiler rounds it, two roundings in all, so within 2^-51 of S
+// relative; with S below 10^9 < 2^30 that is below 2^-21 absolute.
+// Step 3: S lies in [10^(count-1), 10^count) once X is right; a computed S within 2^-40
+// of either end is left undecided. Rounding to nearest gives the same integer for S and
+// for its computed value unless a half-integer lies between them, so a computed fraction
+// farther than 2^-18 from one half decides the digits; nearer (every exact tie among
+// them) is left to the conversions.
+constexpr int kQuickDigits = 9;
+constexpr int kQuickMaxScale = 64;
+constexpr double kPowersOfTen[2 * kQuickMaxScale + 1] = {
+    1e-64, 1e-63, 1e-62, 1e-61, 1e-60, 1e-59, 1e-58, 1e-57, 1e-56, 1e-55, 1e-54, 1e-53, 1e-52,
+    1e-51, 1e-50, 1e-49, 1e-48, 1e-47, 1e-46, 1e-45, 1e-44, 1e-43, 1e-42, 1e-41, 1e-40, 1e-39,
+    1e-38, 1e-37, 1e-36, 1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26,
+    1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13,
+    1e-12, 1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,
+    1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,
+    1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25,  1e26,
+    1e27,  1e28,  1e29,  1e30,  1e31,  1e32,  1e33,  1e34,  1e35,  1e36,  1e37,  1e38,  1e39,
+    1e40,  1e41,  1e42,  1e43,  1e44,  1e45,  1e46,  1e47,  1e48,  1e49,  1e50,  1e51,  1e52,
+    1e53,  1e54,  1e55,  1e56,  1e57,  1e58,  1e59,  1e60,  1e61,  1e62,  1e63,  1e64};
+
+constexpr double powerOfTen(int k) { return kPowersOfTen[k + kQuickMaxScale]; }
+
+constexpr char kTwoDigits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+bool roundQuick(double magnitude, int count, Rounded& r) {
+  const int biased = static_cast<int>(std::bit_cast<std::uint64_t>(magnitude) >> 52);
+  if (count > kQuickDigits || biased == 0) return false;  // subnormals go the long way
+  // Step 1. 78913 / 2^18 is log10(2) to seven digits: exact floors for |e2| < 2^11.
+  int x = ((biased - 1023) * 78913) >> 18;
+  const int k = count - 1 - x;
+  if (k > kQuickMaxScale || k - 1 < -kQuickMaxScale) return false;
+  // Step 2, for X0 and, when the scaled value reaches 10^count, for X0 + 1.
+  const double low = powerOfTen(count - 1);
+  const double high = powerOfTen(count);
+  const double atX0 = magnitude * powerOfTen(k);
+  const double atX1 = magnitude * powerOfTen(k - 1);
+  const bool up = atX0 >= high;  // chosen without a branch: it goes either way at random
+  const double scaled = up ? atX1 : atX0;
+  x += up ? 1 : 0;
+  // Step 3.
+  if (!(scaled > low * (1 + 0x1p-40) && scaled < high * (1 - 0x1p-40))) return false;
+  const auto whole = static_cast<std::uint32_t>(scaled);
+  const double fraction = scaled - static_cast<double>(whole);
+  if (std::fabs(fraction - 0.5) <= 0x1p-18) return false;
+  std::uint32_t digits = whole + (fraction > 0.5 ? 1 : 0);
+  if (digits == static_cast<std::uint32_t>(high)) {
+    digits = static_cast<std::uint32_t>(low);
+    ++x;
+  }
+  int i = count;
+  for (; i >= 2; i -= 2) {
+    std::memcpy(r.digits + i - 2, kTwoDigits + 2 * (digits % 100), 2);
+    digits /= 100;
+  }
+  if (i == 1) r.digits[0] = static_cast<char>('0' + digits);
+  r.count = count;
+  r.exponent = x;
+  return true;
+}
+
 // Fast rounding, the same result as roundExact. std::to_chars rounds correctly to the
 // nearest, but an exact tie goes to even, not away from zero.
 void roundFast(double magnitude, int count, Rounded& r) {
+  if (roundQuick(magnitude, count, r)) return;
+
   // Step 1: two guard digits. Whatever the conversion did with its own last digit, the
   // exact value lies within half a unit of that digit of the guard text, so guard digits
   // below 50 mean the exact cut part is below one half, and above 50 above one half.
@@ -253,6 +325,24 @@ char* formatScientific(char* out, double value, int decimals) {
 char* formatScientificField(char* out, double value, int decimals, int width) {
   // The length is known before the digits are: sign, mantissa, e, sign, three digits.
   decimals = std::clamp(decimals, 0, kMaxDecimals);
+  // The common case, a finite nonzero value that rounds quickly, written in one go.
+  Rounded r;
+  if (std::isfinite(value) && value != 0 && roundQuick(std::fabs(value), decimals + 1, r)) {
+    const int minus = std::signbit(value) ? 1 : 0;
+    const int length = minus + (decimals == 0 ? 1 : decimals + 2) + 5;
+    const int blanks = std::max(0, std::min(width, kMaxNumberText) - length);
+    std::memset(out, ' ', static_cast<std::size_t>(blanks + 1));
+    out += blanks;
+    out[0] = minus ? '-' : ' ';  // overwritten by the first digit when there is no sign
+    out += minus;
+    *out++ = r.digits[0];
+    if (decimals > 0) {
+      *out++ = '.';
+      std::memcpy(out, r.digits + 1, static_cast<std::size_t>(decimals));
+      out += decimals;
+    }
+    return writeExponent(out, r.exponent);
+  }
   const bool finite = std::isfinite(value);
   const bool minus = finite ? value < 0 : std::isnan(value) || value < 0;
   const int mantissa = finite ? (decimals == 0 ? 1 : decimals + 2) : std::max(decimals, 4) + 2;
