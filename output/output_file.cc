@@ -38,6 +38,18 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Writes every byte, going on after short writes and interruptions.
+bool writeAll(int fd, const char* data, std::size_t left) {
+  while (left > 0) {
+    const ssize_t written = ::write(fd, data, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
 mode_t newFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -90,23 +102,21 @@ OutputFile::Status OutputFile::open(const std::string& path) {
 
 OutputFile::Status OutputFile::write(std::string_view bytes) {
   if (failed_ || fd_ < 0) return Status::writeFailed;
+  if (bytes.size() >= kFlushSize) {
+    // A large block goes to the file as it is, after what was buffered before it.
+    if (flush() != Status::ok) return Status::writeFailed;
+    if (!writeAll(fd_, bytes.data(), bytes.size())) failed_ = true;
+    return failed_ ? Status::writeFailed : Status::ok;
+  }
   buffer_.append(bytes);
   if (buffer_.size() >= kFlushSize) return flush();
   return Status::ok;
 }
 
 OutputFile::Status OutputFile::flush() {
-  const char* data = buffer_.data();
-  std::size_t left = buffer_.size();
-  while (left > 0) {
-    const ssize_t written = ::write(fd_, data, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      failed_ = true;
-      return Status::writeFailed;
-    }
-    data += written;
-    left -= static_cast<std::size_t>(written);
+  if (!writeAll(fd_, buffer_.data(), buffer_.size())) {
+    failed_ = true;
+    return Status::writeFailed;
   }
   buffer_.clear();
   return Status::ok;

@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "app/field_splitter.h"
 #include "output/number_forms.h"
 #include "output/output_file.h"
+#include "spectrum/parallel_for.h"
 
 namespace tavelo {
 namespace {
@@ -20,6 +26,8 @@ constexpr int kNumberWidth = 14;
 constexpr int kNumberDecimals = 5;
 // Six fields of fourteen characters and CR LF.
 constexpr std::size_t kSpectrumLineLength = 6 * kNumberWidth + 2;
+// Spectrum lines per block: blocks are formatted on all threads and written in order.
+constexpr int kBlockLines = 16384;
 
 // Field `column` (counted from 1) of a names or units text, or nothing when the column
 // lies outside the fields found.
@@ -81,6 +89,60 @@ char* spectrumLine(char* out, const Complex& value, int r, float fs, float count
   return out;
 }
 
+// Formats the spectrum lines in blocks on every thread and hands each block to the file
+// in order, while later blocks are being formatted. A block waits only for earlier ones.
+class BlockWriter {
+ public:
+  BlockWriter(OutputFile& file, const RunSettings& settings, int lastIndex)
+      : file_(file), settings_(settings), lastIndex_(lastIndex) {}
+
+  void run() {
+    const int blocks = lastIndex_ / kBlockLines + 1;
+    parallelFor(blocks, [this](int block) { writeBlock(block); });
+  }
+
+  // A block that could not be formatted or written; the file then must not be kept.
+  bool failed() const { return failed_; }
+
+ private:
+  void writeBlock(int block) {
+    const int first = block * kBlockLines;
+    const int last = std::min(lastIndex_ + 1, first + kBlockLines);
+    const std::size_t capacity = static_cast<std::size_t>(last - first) * kSpectrumLineLength + kMaxNumberText;
+    std::unique_ptr<char[]> text(failed_ ? nullptr : new (std::nothrow) char[capacity]);
+    char* end = text.get();
+    if (text) {
+      const float countAsFloat = static_cast<float>(settings_.N);
+      for (int r = first; r < last; ++r) {
+        end = spectrumLine(end, settings_.samples[static_cast<std::size_t>(r)], r,
+                           settings_.loaded.frequency, countAsFloat);
+      }
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    turn_.wait(lock, [&] { return next_ == block; });
+    // A block that could not be formatted fails the file like a failed write.
+    if (!text) failed_ = true;
+    if (!failed_) {
+      lock.unlock();
+      const bool written =
+          file_.write(std::string_view(text.get(), static_cast<std::size_t>(end - text.get()))) ==
+          OutputFile::Status::ok;
+      lock.lock();
+      if (!written) failed_ = true;
+    }
+    ++next_;
+    turn_.notify_all();
+  }
+
+  OutputFile& file_;
+  const RunSettings& settings_;
+  const int lastIndex_;
+  std::mutex mutex_;
+  std::condition_variable turn_;
+  int next_ = 0;
+  std::atomic<bool> failed_{false};
+};
+
 }  // namespace
 
 WriteResult writeSpectrum(const RunSettings& settings) {
@@ -88,22 +150,16 @@ WriteResult writeSpectrum(const RunSettings& settings) {
   OutputFile file;
   if (file.open(settings.outputPath) != OutputFile::Status::ok) return WriteResult::openFailed;
 
-  const LoadedHeader& header = settings.loaded;
-  file.write(headerLines(header));
+  file.write(headerLines(settings.loaded));
 
-  const float countAsFloat = static_cast<float>(settings.N);
   // The last index is N/2; a record without its samples (never the case after a
   // successful transform) writes no spectrum lines rather than reading past them.
   const long long available = static_cast<long long>(settings.samples.size()) - 1;
   const int lastIndex = static_cast<int>(std::min<long long>(settings.N / 2, available));
-  std::array<char, kSpectrumLineLength + kMaxNumberText> line;
-  for (int r = 0; r <= lastIndex; ++r) {
-    const char* end = spectrumLine(line.data(), settings.samples[static_cast<std::size_t>(r)], r,
-                                   header.frequency, countAsFloat);
-    if (file.write(std::string_view(line.data(), static_cast<std::size_t>(end - line.data()))) !=
-        OutputFile::Status::ok) {
-      break;
-    }
+  if (lastIndex >= 0) {
+    BlockWriter writer(file, settings, lastIndex);
+    writer.run();
+    if (writer.failed()) return WriteResult::writeFailed;  // the temporary file is discarded
   }
   return file.commit() == OutputFile::Status::ok ? WriteResult::ok : WriteResult::writeFailed;
 }
