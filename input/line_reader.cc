@@ -25,26 +25,32 @@ LineReader::LineReader(std::size_t blockSize) : blockSize_(std::max<std::size_t>
 
 LineReader::~LineReader() { close(); }
 
-bool LineReader::open(const std::string& path) {
-  close();
-  if (path.size() >= static_cast<std::size_t>(kPathCapacity)) return false;
-  if (path.find('\0') != std::string::npos) return false;
-  if (!block_) {
-    block_.reset(new (std::nothrow) char[blockSize_]);
-    if (!block_) return false;
-  }
+std::FILE* openInputFile(const std::string& path) {
+  if (path.size() >= static_cast<std::size_t>(kPathCapacity)) return nullptr;
+  if (path.find('\0') != std::string::npos) return nullptr;
   // Opening for reading never creates the file. Only a regular file is read: the file is
   // read twice (header, then samples), which a pipe cannot give, a device such as
   // /dev/zero never ends, and a directory cannot be read. O_NONBLOCK keeps the open of a
   // pipe without a writer from waiting for one; it means nothing to a regular file.
   const int fd = ::open(path.c_str(), kOpenFlags);
-  if (fd < 0) return false;
+  if (fd < 0) return nullptr;
   struct stat info {};
   std::FILE* file = nullptr;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (file = ::fdopen(fd, "rb")) == nullptr) {
     ::close(fd);
-    return false;
+    return nullptr;
   }
+  return file;
+}
+
+bool LineReader::open(const std::string& path) {
+  close();
+  if (!block_) {
+    block_.reset(new (std::nothrow) char[blockSize_]);
+    if (!block_) return false;
+  }
+  std::FILE* file = openInputFile(path);
+  if (file == nullptr) return false;
   file_ = file;
   pos_ = end_ = 0;
   ended_ = false;

@@ -29,6 +29,10 @@
 
 namespace tavelo {
 
+// Opens `path` for reading in binary, as every reader of the input file does; nullptr
+// when LineReader::open would refuse it. Opening never creates a file.
+std::FILE* openInputFile(const std::string& path);
+
 class LineReader {
  public:
   static constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 20;
