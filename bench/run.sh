@@ -1,0 +1,56 @@
+#!/bin/sh
+# Measures Tavelo beside its peers on this machine and prints the table of bench/README.md.
+# One command, from anywhere: bench/run.sh
+# Installs what it needs when missing (libfftw3-dev, python3-numpy, libbenchmark-dev,
+# hyperfine; the peers are built for measurement only), builds Tavelo in Release with the
+# micro-benchmarks, generates inputs of 2^20 and 2^23 lines in a temporary folder and
+# measures medians side by side with hyperfine.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-perf-bench"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+missing=""
+for package in libfftw3-dev python3-numpy libbenchmark-dev hyperfine; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing="$missing $package"
+done
+if [ -n "$missing" ]; then
+  apt-get update -qq && apt-get install -y -qq $missing
+fi
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTAVELO_GUI=OFF -DTAVELO_TESTS=OFF -DTAVELO_BENCH=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
+tavelo="$build/app/tavelo"
+cc -O2 -o "$work/peer_plain" "$root/bench/peer_plain.c" -lfftw3f -lm
+python=/usr/bin/python3  # Debian's, which has python3-numpy
+
+for lines in 20 23; do
+  "$python" "$root/bench/make_input.py" $((1 << lines)) "$work/in$lines.dat"
+done
+
+runs="--warmup 2 --min-runs 10"
+hyperfine $runs --export-json "$work/e2e20.json" \
+  -n tavelo "$tavelo $work/in20.dat $work/out.txt 1 1000 batch" \
+  -n tavelo-1-thread "TAVELO_THREADS=1 $tavelo $work/in20.dat $work/out.txt 1 1000 batch" \
+  -n plain-c "$work/peer_plain $work/in20.dat $work/peer.txt 1000" \
+  -n numpy "$python $root/bench/numpy_peer.py $work/in20.dat $work/numpy.txt 1000" >/dev/null
+
+"$tavelo" "$work/in23.dat" "$work/out23.txt" 1 1000 batch
+out23=$(stat -c %s "$work/out23.txt")
+hyperfine $runs --export-json "$work/e2e23.json" \
+  -n tavelo "$tavelo $work/in23.dat $work/out23.txt 1 1000 batch" \
+  -n cat-and-dd "cat $work/in23.dat >/dev/null && dd if=/dev/zero of=$work/dd.txt bs=1M count=$out23 iflag=count_bytes status=none" >/dev/null
+
+peak() {  # peak resident kilobytes of one batch run
+  /usr/bin/time -v "$tavelo" "$1" "$work/out.txt" 1 1000 batch 2>&1 | sed -n 's/.*Maximum resident set size (kbytes): //p'
+}
+peak20=$(peak "$work/in20.dat")
+peak23=$(peak "$work/in23.dat")
+
+"$build/bench/tavelo_bench" --benchmark_format=json --benchmark_out="$work/micro.json" \
+  --benchmark_out_format=json >/dev/null 2>&1
+TAVELO_THREADS=1 "$build/bench/tavelo_bench" --benchmark_filter='^Transform(Plain)?/1048576/' \
+  --benchmark_format=json --benchmark_out="$work/micro1.json" --benchmark_out_format=json >/dev/null 2>&1
+
+"$python" "$root/bench/report.py" "$work" "$peak20" "$peak23"
