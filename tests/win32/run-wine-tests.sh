@@ -43,7 +43,11 @@ cd "$work/run"
 cp "$root"/examples/*.dat .
 
 failures=0
-pass() { echo "ok   $1"; }
+passes=0
+pass() {
+  echo "ok   $1"
+  passes=$((passes + 1))
+}
 fail() {
   echo "FAIL $1: $2"
   failures=$((failures + 1))
@@ -189,5 +193,5 @@ else
   [ "$status" -eq 0 ] && pass "Exit closes the window, exit status 0" || fail "Exit" "exit status $status"
 fi
 
-echo "$failures failure(s)"
+echo "wine: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]
