@@ -1,111 +1,23 @@
 #include "output/output_file.h"
 
-#include <cerrno>
-#include <climits>
-#include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "output/output_file_platform.h"
 
 namespace tavelo {
 namespace {
 
+// Smaller writes are gathered to this size; a larger block goes to the file as it is.
 constexpr std::size_t kFlushSize = 1 << 20;
-
-// Follows symbolic links to the file they finally name, so that the rename replaces that
-// file and not the link. A dangling link resolves to the path it points to.
-std::string resolveLinks(std::string path) {
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    std::vector<char> link(PATH_MAX + 1);
-    const ssize_t length = ::readlink(path.c_str(), link.data(), link.size() - 1);
-    if (length < 0) return path;
-    std::string next(link.data(), static_cast<std::size_t>(length));
-    if (!next.empty() && next[0] != '/') {
-      const std::size_t slash = path.rfind('/');
-      next = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + next;
-    }
-    path = next;
-  }
-  return path;
-}
-
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Writes every byte, going on after short writes and interruptions.
-bool writeAll(int fd, const char* data, std::size_t left) {
-  while (left > 0) {
-    const ssize_t written = ::write(fd, data, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    left -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-mode_t newFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
 
 }  // namespace
 
 OutputFile::~OutputFile() { discard(); }
 
-OutputFile::Status OutputFile::open(const std::string& path) {
-  discard();
-  failed_ = false;
-  buffer_.clear();
-  if (path.empty() || path.find('\0') != std::string::npos) return Status::openFailed;
-  target_ = resolveLinks(path);
-
-  struct stat info;
-  const bool exists = ::stat(target_.c_str(), &info) == 0;
-  if (exists && S_ISDIR(info.st_mode)) return Status::openFailed;
-  if (exists && !S_ISREG(info.st_mode)) {
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
-    return fd_ >= 0 ? Status::ok : Status::openFailed;
-  }
-  if (exists) {
-    // The target must be writable as opening it would find it; the probe changes nothing.
-    const int probe = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
-    if (probe < 0) return Status::openFailed;
-    ::close(probe);
-  }
-
-  std::string pattern = folderOf(target_) + "/.tavelo-XXXXXX";
-  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd_ >= 0) {
-    temporary_ = pattern;
-    if (exists) {
-      ::fchmod(fd_, info.st_mode & 07777);
-      // Replacing someone else's file as root keeps its owner; failing that is harmless.
-      if (::geteuid() == 0 && ::fchown(fd_, info.st_uid, info.st_gid) != 0) errno = 0;
-    } else {
-      ::fchmod(fd_, newFileMode());
-    }
-    return Status::ok;
-  }
-  // A folder that holds no new file of ours may still let the target itself be written.
-  if (errno == ENOENT || errno == ENOTDIR) return Status::openFailed;
-  fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  return fd_ >= 0 ? Status::ok : Status::openFailed;
-}
-
 OutputFile::Status OutputFile::write(std::string_view bytes) {
   if (failed_ || fd_ < 0) return Status::writeFailed;
   if (bytes.size() >= kFlushSize) {
-    // A large block goes to the file as it is, after what was buffered before it.
+    // Whatever was buffered goes first, so the bytes stay in order.
     if (flush() != Status::ok) return Status::writeFailed;
-    if (!writeAll(fd_, bytes.data(), bytes.size())) failed_ = true;
+    if (!file_platform::writeAll(fd_, bytes.data(), bytes.size())) failed_ = true;
     return failed_ ? Status::writeFailed : Status::ok;
   }
   buffer_.append(bytes);
@@ -114,7 +26,7 @@ OutputFile::Status OutputFile::write(std::string_view bytes) {
 }
 
 OutputFile::Status OutputFile::flush() {
-  if (!writeAll(fd_, buffer_.data(), buffer_.size())) {
+  if (!file_platform::writeAll(fd_, buffer_.data(), buffer_.size())) {
     failed_ = true;
     return Status::writeFailed;
   }
@@ -127,13 +39,13 @@ OutputFile::Status OutputFile::commit() {
   if (!failed_) flush();
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) failed_ = true;
+  if (!file_platform::closeFile(fd)) failed_ = true;
   if (failed_) {
     discard();
     return Status::writeFailed;
   }
   if (!temporary_.empty()) {
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    if (!file_platform::replaceFile(temporary_, target_)) {
       discard();
       return Status::writeFailed;
     }
@@ -144,11 +56,11 @@ OutputFile::Status OutputFile::commit() {
 
 void OutputFile::discard() {
   if (fd_ >= 0) {
-    ::close(fd_);
+    file_platform::closeFile(fd_);
     fd_ = -1;
   }
   if (!temporary_.empty()) {
-    ::unlink(temporary_.c_str());
+    file_platform::removeFile(temporary_);
     temporary_.clear();
   }
 }

@@ -1,8 +1,10 @@
-// OutputFile on Windows: the same contract as on POSIX systems, with the Win32 file API.
+// OutputFile on Windows: open, and the file calls of output_file_platform.h, with the
+// Win32 file API.
 // fd_ holds a C runtime descriptor over the Win32 handle, so the class is the same on
 // both platforms.
 
 #include "output/output_file.h"
+#include "output/output_file_platform.h"
 
 #include <string>
 
@@ -13,7 +15,6 @@
 namespace tavelo {
 namespace {
 
-constexpr std::size_t kFlushSize = 1 << 20;
 constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 // The folder part of `path`, with its separator, or empty for a bare name ("C:" stays
@@ -33,8 +34,6 @@ int descriptorOf(HANDLE handle) {
 }
 
 }  // namespace
-
-OutputFile::~OutputFile() { discard(); }
 
 OutputFile::Status OutputFile::open(const std::string& path) {
   discard();
@@ -85,59 +84,27 @@ OutputFile::Status OutputFile::open(const std::string& path) {
   return fd_ >= 0 ? Status::ok : Status::openFailed;
 }
 
-OutputFile::Status OutputFile::write(std::string_view bytes) {
-  if (failed_ || fd_ < 0) return Status::writeFailed;
-  buffer_.append(bytes);
-  if (buffer_.size() >= kFlushSize) return flush();
-  return Status::ok;
-}
+namespace file_platform {
 
-OutputFile::Status OutputFile::flush() {
-  const char* data = buffer_.data();
-  std::size_t left = buffer_.size();
+bool writeAll(int fd, const char* data, std::size_t left) {
+  constexpr std::size_t kChunk = 1 << 20;
   while (left > 0) {
-    const DWORD chunk = left > kFlushSize ? static_cast<DWORD>(kFlushSize) : static_cast<DWORD>(left);
+    const DWORD chunk = left > kChunk ? static_cast<DWORD>(kChunk) : static_cast<DWORD>(left);
     DWORD written = 0;
-    if (!::WriteFile(handleOf(fd_), data, chunk, &written, nullptr) || written == 0) {
-      failed_ = true;
-      return Status::writeFailed;
-    }
+    if (!::WriteFile(handleOf(fd), data, chunk, &written, nullptr) || written == 0) return false;
     data += written;
     left -= written;
   }
-  buffer_.clear();
-  return Status::ok;
+  return true;
 }
 
-OutputFile::Status OutputFile::commit() {
-  if (fd_ < 0) return Status::writeFailed;
-  if (!failed_) flush();
-  const int fd = fd_;
-  fd_ = -1;
-  if (::_close(fd) != 0) failed_ = true;
-  if (failed_) {
-    discard();
-    return Status::writeFailed;
-  }
-  if (!temporary_.empty()) {
-    if (!::MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      discard();
-      return Status::writeFailed;
-    }
-    temporary_.clear();
-  }
-  return Status::ok;
+bool closeFile(int fd) { return ::_close(fd) == 0; }
+
+bool replaceFile(const std::string& from, const std::string& to) {
+  return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
-void OutputFile::discard() {
-  if (fd_ >= 0) {
-    ::_close(fd_);
-    fd_ = -1;
-  }
-  if (!temporary_.empty()) {
-    ::DeleteFileA(temporary_.c_str());
-    temporary_.clear();
-  }
-}
+void removeFile(const std::string& path) { ::DeleteFileA(path.c_str()); }
 
+}  // namespace file_platform
 }  // namespace tavelo
