@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+
+#include "output/six_digits.h"
 
 namespace tavelo {
 namespace {
@@ -155,6 +158,41 @@ constexpr char kTwoDigits[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The six digits of `digits` (in [100000, 999999]) as text.
+void writeSixDigits(char* out, std::uint32_t digits) {
+  const std::uint32_t top = digits / 10000;  // the first two digits
+  const std::uint32_t rest = digits % 10000;
+  std::memcpy(out, kTwoDigits + 2 * top, 2);
+  std::memcpy(out + 2, kTwoDigits + 2 * (rest / 100), 2);
+  std::memcpy(out + 4, kTwoDigits + 2 * (rest % 100), 2);
+}
+
+// Whether a double is a widened float: then six digits come from roundSixDigits.
+bool isFloatValued(double magnitude) {
+  return magnitude <= std::numeric_limits<float>::max() &&
+         static_cast<double>(static_cast<float>(magnitude)) == magnitude;
+}
+
+// "%14.5e" of a finite nonzero float: fourteen characters.
+char* floatField(char* out, float value) {
+  const SixDigits six = roundSixDigits(std::fabs(value));
+  // Straight into `out`: a staging buffer read back wider than it was written stalls.
+  const std::uint32_t decimals = six.digits % 100000;
+  out[0] = ' ';
+  out[1] = std::signbit(value) ? '-' : ' ';
+  out[2] = static_cast<char>('0' + six.digits / 100000);
+  out[3] = '.';
+  std::memcpy(out + 4, kTwoDigits + 2 * (decimals / 1000), 2);
+  std::memcpy(out + 6, kTwoDigits + 2 * (decimals / 10 % 100), 2);
+  out[8] = static_cast<char>('0' + decimals % 10);
+  out[9] = 'e';
+  out[10] = six.exponent < 0 ? '-' : '+';
+  const int e = six.exponent < 0 ? -six.exponent : six.exponent;  // at most 45
+  out[11] = '0';
+  std::memcpy(out + 12, kTwoDigits + 2 * e, 2);
+  return out + 14;
+}
+
 bool roundQuick(double magnitude, int count, Rounded& r) {
   const int biased = static_cast<int>(std::bit_cast<std::uint64_t>(magnitude) >> 52);
   if (count > kQuickDigits || biased == 0) return false;  // subnormals go the long way
@@ -194,6 +232,13 @@ bool roundQuick(double magnitude, int count, Rounded& r) {
 // Fast rounding, the same result as roundExact. std::to_chars rounds correctly to the
 // nearest, but an exact tie goes to even, not away from zero.
 void roundFast(double magnitude, int count, Rounded& r) {
+  if (count == kGeneralSignificant && isFloatValued(magnitude)) {
+    const SixDigits six = roundSixDigits(static_cast<float>(magnitude));
+    writeSixDigits(r.digits, six.digits);
+    r.count = count;
+    r.exponent = six.exponent;
+    return;
+  }
   if (roundQuick(magnitude, count, r)) return;
 
   // Step 1: two guard digits. Whatever the conversion did with its own last digit, the
@@ -323,6 +368,10 @@ char* formatScientific(char* out, double value, int decimals) {
 }
 
 char* formatScientificField(char* out, double value, int decimals, int width) {
+  if (decimals == kGeneralSignificant - 1 && width == kFloatFieldWidth && std::isfinite(value) &&
+      value != 0 && isFloatValued(std::fabs(value))) {
+    return floatField(out, static_cast<float>(value));
+  }
   // The length is known before the digits are: sign, mantissa, e, sign, three digits.
   decimals = std::clamp(decimals, 0, kMaxDecimals);
   // The common case, a finite nonzero value that rounds quickly, written in one go.
@@ -350,6 +399,11 @@ char* formatScientificField(char* out, double value, int decimals, int width) {
   const int blanks = std::max(0, std::min(width, kMaxNumberText) - length);
   std::memset(out, ' ', static_cast<std::size_t>(blanks));
   return formatScientific(out + blanks, value, decimals);
+}
+
+char* formatFloatField(char* out, float value) {
+  if (std::isfinite(value) && value != 0) return floatField(out, value);
+  return formatScientificField(out, value, kGeneralSignificant - 1, kFloatFieldWidth);
 }
 
 char* formatGeneral(char* out, double value) { return general<roundFast>(out, value); }

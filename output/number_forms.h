@@ -32,6 +32,11 @@ char* formatScientific(char* out, double value, int decimals);
 // `width` is clamped to kMaxNumberText.
 char* formatScientificField(char* out, double value, int decimals, int width);
 
+// "%14.5e" of a float: what formatScientificField(out, value, 5, 14) writes, in exact
+// integer arithmetic for every finite float. The spectrum lines are made of it.
+inline constexpr int kFloatFieldWidth = 14;
+char* formatFloatField(char* out, float value);
+
 // General form with six significant digits ("%g"): fixed notation when the decimal
 // exponent X of the rounded value lies in [-4, 6), else scientific; trailing zeros and a
 // trailing point removed. So 8000, 0.5, 0.0001, 1e+006, 1e-005, 1.#INF.

@@ -22,8 +22,7 @@ constexpr std::string_view kDefaultTitle = "Fast Fourier Transform";
 constexpr std::string_view kDefaultUnit = "unit";
 constexpr int kMaxLabelFields = 100;
 constexpr std::size_t kMaxUnitLength = kTitleCapacity - 1;
-constexpr int kNumberWidth = 14;
-constexpr int kNumberDecimals = 5;
+constexpr int kNumberWidth = kFloatFieldWidth;  // "%14.5e"
 // Six fields of fourteen characters and CR LF.
 constexpr std::size_t kSpectrumLineLength = 6 * kNumberWidth + 2;
 // Spectrum lines per block: blocks are formatted on all threads and written in order.
@@ -83,7 +82,7 @@ char* spectrumLine(char* out, const Complex& value, int r, float fs, float count
       value.real(),
       value.imag(),
   };
-  for (float v : values) out = formatScientificField(out, v, kNumberDecimals, kNumberWidth);
+  for (float v : values) out = formatFloatField(out, v);
   *out++ = '\r';
   *out++ = '\n';
   return out;

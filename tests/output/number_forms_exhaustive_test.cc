@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -23,6 +24,15 @@ std::uint64_t firstMismatch(std::uint64_t first, std::uint64_t last) {
     const char* fastEnd = formatScientific(fast, value, 5);
     const char* exactEnd = formatScientificExact(exact, value, 5);
     if (fastEnd - fast != exactEnd - exact || std::memcmp(fast, exact, fastEnd - fast) != 0) {
+      return bits;
+    }
+    // The float field against the exact form right-aligned in fourteen characters.
+    const std::ptrdiff_t blanks = std::max<std::ptrdiff_t>(0, 14 - (exactEnd - exact));
+    char field[kMaxNumberText];
+    std::memset(field, ' ', static_cast<std::size_t>(blanks));
+    std::memcpy(field + blanks, exact, static_cast<std::size_t>(exactEnd - exact));
+    const char* floatEnd = formatFloatField(fast, static_cast<float>(value));
+    if (floatEnd - fast != blanks + (exactEnd - exact) || std::memcmp(fast, field, floatEnd - fast) != 0) {
       return bits;
     }
     fastEnd = formatGeneral(fast, value);

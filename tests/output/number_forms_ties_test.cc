@@ -39,6 +39,9 @@ std::string difference(double value) {
   if (fast != exact) return fast + " vs " + exact;
   const std::string fastField = text(field, value);
   if (fastField != std::string(14 - std::min<std::size_t>(14, exact.size()), ' ') + exact) return "field " + fastField;
+  char floatText[kMaxNumberText];
+  const std::string floatField(floatText, formatFloatField(floatText, static_cast<float>(value)));
+  if (floatField != fastField) return "float field " + floatField;
   const std::string general = text(formatGeneral, value);
   const std::string generalExact = text(formatGeneralExact, value);
   if (general != generalExact) return general + " vs " + generalExact;
