@@ -39,6 +39,38 @@ bool readSimpleFloat(const char* p, const char* last, float& value) {
   return true;
 }
 
+// Bytes that must lie ahead of a line start for the quick look at the line: any line the
+// look accepts ends within them.
+constexpr std::size_t kQuickWindow = 64;
+
+// The common data line, such as "-0.123456\n" or "1 2 0.5\r\n": short, no NUL, not a
+// header line, and the selected field is the last one and a simple number (see
+// readSimpleFloat). Then `value` is its value and true is returned with `length`, the
+// bytes of the line with its line feed. False leaves both alone, and the line is taken
+// the long way. `start` must have kQuickWindow bytes readable.
+bool readQuickLine(const char* start, int column, float& value, std::size_t& length) {
+  if (start[1] == ':') return false;  // a header line, or a line with a colon there
+  const char* q = start;
+  const char* const window = start + kQuickWindow;
+  for (int field = 1;; ++field) {
+    while (q < window && isSeparator(*q)) ++q;
+    if (q == window || *q == '\n' || *q == '\r' || *q == '\0') return false;
+    if (field == column) break;
+    while (q < window && !isSeparator(*q)) {
+      if (*q == '\n' || *q == '\0') return false;
+      ++q;
+    }
+  }
+  const char* const first = q;
+  while (q < window && !isSeparator(*q) && *q != '\n' && *q != '\0') ++q;
+  if (q == window || *q != '\n') return false;  // more fields follow, or a NUL
+  // One carriage return before the line feed is not part of the line.
+  const char* const last = q[-1] == '\r' ? q - 1 : q;
+  if (!readSimpleFloat(first, last, value)) return false;
+  length = static_cast<std::size_t>(q - start) + 1;
+  return true;
+}
+
 }  // namespace
 
 void parseColumnBlock(const char* text, std::size_t size, bool endOfFile, int column, ColumnBlock& block) {
@@ -51,6 +83,15 @@ void parseColumnBlock(const char* text, std::size_t size, bool endOfFile, int co
   bool valueSeen = false;  // a number was read in this stretch
   std::size_t p = 0;
   while (p < size) {
+    // Step 0: most lines are taken in one short look.
+    std::size_t quickLength;
+    if (column >= 1 && size - p >= kQuickWindow && readQuickLine(text + p, column, value, quickLength)) {
+      valueSeen = true;
+      block.values.push_back(value);
+      p += quickLength;
+      continue;
+    }
+
     // Step 1: one read, as LineReader::next takes it.
     const char* start = text + p;
     const std::size_t span = size - p < kPiece ? size - p : kPiece;

@@ -116,6 +116,17 @@ INSTANTIATE_TEST_SUITE_P(
         // field count.
         Case{"CarriageReturnAfterASeparatorEndsAPiece", std::string(1496, ' ') + "5 \r\n1 2 3\n"},
         Case{"PieceWithSeparators", std::string(1497, ' ') + "4 5" + "6 7 8\n1 2 3\n"},
+        // Short lines, most of them taken in one look, beside every kind that is not:
+        // a second field, a NUL, a colon, an exponent, too many digits, a lone or doubled
+        // carriage return, separators alone, a word.
+        Case{"ShortLinesOfEveryKind", [] {
+               std::string s;
+               for (int i = 0; i < 40; ++i) {
+                 s += "-0.073127\n0.5\r\n 1.25\t\n+2\n1.5 2\n3\0 4\n5:0\n1e5\n12345678901234567890\n"s;
+                 s += "0.5\r\r\n7\r8\n\t, \r\n16777217\n.5\n9.\n-\nabc\n1.5abc\n2 3 4\r\n,6,7\n"s;
+               }
+               return s;
+             }()},
         Case{"ManyFieldsOnAPiece", [] {
                std::string s;
                for (int i = 0; i < 749; ++i) s += "1,";
