@@ -61,12 +61,26 @@ bool readQuickLine(const char* start, int column, float& value, std::size_t& len
       ++q;
     }
   }
-  const char* const first = q;
-  while (q < window && !isSeparator(*q) && *q != '\n' && *q != '\0') ++q;
-  if (q == window || *q != '\n') return false;  // more fields follow, or a NUL
+  // The field in one pass, in readSimpleFloat's form, and right after it the line end.
+  bool negative = false;
+  if (*q == '-' || *q == '+') negative = *q++ == '-';
+  std::uint64_t m = 0;
+  int digits = 0;
+  int decimals = 0;
+  for (; q < window && *q >= '0' && *q <= '9' && digits <= 18; ++q, ++digits) {
+    m = m * 10 + static_cast<unsigned>(*q - '0');
+  }
+  if (q < window && *q == '.') {
+    for (++q; q < window && *q >= '0' && *q <= '9' && digits <= 18; ++q, ++digits, ++decimals) {
+      m = m * 10 + static_cast<unsigned>(*q - '0');
+    }
+  }
+  if (digits == 0 || digits > 18 || m > (std::uint64_t{1} << 24) || decimals > 10) return false;
   // One carriage return before the line feed is not part of the line.
-  const char* const last = q[-1] == '\r' ? q - 1 : q;
-  if (!readSimpleFloat(first, last, value)) return false;
+  if (q + 1 < window && *q == '\r') ++q;
+  if (q == window || *q != '\n') return false;  // more of the field or more fields, or a NUL
+  const float magnitude = static_cast<float>(m) / kExactPowers[decimals];
+  value = negative ? -magnitude : magnitude;
   length = static_cast<std::size_t>(q - start) + 1;
   return true;
 }
