@@ -30,7 +30,19 @@ void scientificOf(benchmark::State& state) {
 
 char* field(char* out, double value, int decimals) { return formatScientificField(out, value, decimals, 14); }
 
+// The spectrum lines' form of a float.
+void floatFieldOf(benchmark::State& state) {
+  const std::vector<double> values = spectrumLikeValues();
+  std::vector<float> floats(values.begin(), values.end());
+  char text[kMaxNumberText];
+  for (auto _ : state) {
+    for (const float v : floats) benchmark::DoNotOptimize(formatFloatField(text, v));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(floats.size()));
+}
+
 BENCHMARK(scientificOf<field>)->Name("ScientificField14e5");
+BENCHMARK(floatFieldOf)->Name("FloatField");
 BENCHMARK(scientificOf<formatScientificExact>)->Name("ScientificExactReference");
 
 }  // namespace

@@ -3,15 +3,15 @@
 // as one product of m with a 128-bit constant and a shift, and its integer part T decides
 // the rounding: the six digits are (T + 1) / 2, which rounds an exact half up.
 //
-// Why T is exact. For k >= 0 the constant is 5^k itself (below 2^117 for k <= 50) and the
-// shift is by -(e2 + k + 1) >= 0: m * 5^k / 2^shift, cut to an integer, is T. For k < 0,
-// j = -k, the constant is R = ceil(2^L / 5^j) and T = floor(m * R / 2^(L - t)) with
-// t = e2 + 1 - j. The exact V = m * 2^t / 5^j has a denominator b of 5^j (t >= 0) or
-// 5^j * 2^-t (t < 0), so V lies at least 1/b below the next integer; the product exceeds
-// V by less than m * 2^t / 2^L, which is below 1/b once 2^L > m * 2^t * 5^j (t >= 0) or
-// 2^L > m * 5^j (t < 0). With V below 2^25 (T < 2 * 10^7, below) m * 2^t = V * 5^j is below
-// 2^25 * 5^j, so L = 25 + bit length of 5^(2j) satisfies both; then R < 2^26 * 5^j + 1
-// and m * R < 2^127 for j <= 33.
+// Why T is exact. For k >= 0 the constant is 5^k times a power of two 2^a, exact, and
+// the shift is by a - (e2 + k + 1) >= 0: m * 5^k * 2^a / 2^shift, cut to an integer, is T.
+// For k < 0, j = -k, the constant is R = ceil(2^L / 5^j) and T = floor(m * R / 2^(L - t))
+// with t = e2 + 1 - j. The exact V = m * 2^t / 5^j has a denominator b of 5^j (t >= 0)
+// or 5^j * 2^-t (t < 0), so V lies at least 1/b below the next integer; the product
+// exceeds V by less than m * 2^t / 2^L, which is below 1/b once 2^L > m * 2^t * 5^j
+// (t >= 0) or 2^L > m * 5^j (t < 0). With V below 2^25 (T < 2 * 10^7, below) m * 2^t =
+// V * 5^j is below 2^25 * 5^j, so any L of at least 25 + the bit length of 5^(2j)
+// satisfies both. The table is built under these conditions and checks them.
 
 #include "output/six_digits.h"
 
@@ -96,6 +96,11 @@ constexpr Wide ceilPowerOfTwoOver(int exponent, const Wide& d) {
 // (the largest float, 3.4e38).
 constexpr int kMinScale = -33;
 constexpr int kMaxScale = 50;
+// Up to this scale the constant is moved up into [2^103, 2^104): the product with m then
+// has its integer part T in its upper half (the shift is 97 to 111), so one full
+// product and one low one give it. Above it (only subnormals below 10^-39), 5^k has 105
+// bits or more and the product takes three limbs.
+constexpr int kMaxNarrowScale = 44;
 
 // The constant for scale k and `base`, with shift = base - e2.
 struct Scale {
@@ -110,15 +115,21 @@ constexpr std::array<Scale, kMaxScale - kMinScale + 1> makeScales() {
     Wide constant{};
     int base = 0;
     if (k >= 0) {
+      // 5^k * 2^a, exact; shift = a - (e2 + k + 1).
       constant = powerOfFive(k);
       base = -(k + 1);
+      for (; k <= kMaxNarrowScale && bitLength(constant) < 104; ++base) constant = doubled(constant);
     } else {
+      // R = ceil(2^L / 5^j) with L = 103 + bit length of 5^j, so R lies in [2^103, 2^104);
+      // L is at least the 25 + bit length of 5^(2j) that exactness asks for.
       const int j = -k;
-      const int exponent = 25 + bitLength(powerOfFive(2 * j));
+      const int exponent = 103 + bitLength(powerOfFive(j));
+      if (exponent < 25 + bitLength(powerOfFive(2 * j))) throw "a reciprocal is not exact enough";
       constant = ceilPowerOfTwoOver(exponent, powerOfFive(j));
       base = exponent + j - 1;  // shift = L - t = L - (e2 + 1 - j)
     }
     if (constant.limb[2] != 0) throw "a scale constant is wider than 128 bits";
+    if (k <= kMaxNarrowScale && bitLength(constant) != 104) throw "a narrow constant is not in [2^103, 2^104)";
     scales[static_cast<std::size_t>(k - kMinScale)] = Scale{constant.limb[1], constant.limb[0], base};
   }
   return scales;
@@ -165,16 +176,24 @@ SixDigits roundSixDigits(float magnitude) {
   int x = (e * 78913) >> 18;
 
   // Step 3: T = floor(2 * magnitude * 10^(5 - X0)), below 2 * 10^7.
-  const Scale& scale = kScales[static_cast<std::size_t>(5 - x - kMinScale)];
-  const Product low = multiply(m, scale.low);
-  const Product high = multiply(m, scale.high);
-  std::uint64_t limbs[4] = {low.low, low.high + high.low, high.high, 0};
-  limbs[2] += limbs[1] < high.low ? 1 : 0;
+  const int k = 5 - x;
+  const Scale& scale = kScales[static_cast<std::size_t>(k - kMinScale)];
   const int shift = scale.base - e2;
-  const int word = shift >> 6;
-  const int within = shift & 63;
-  // The upper limb goes in two steps, so that a shift of 64 - 0 never happens.
-  std::uint64_t t = (limbs[word] >> within) | ((limbs[word + 1] << 1) << (63 - within));
+  std::uint64_t t;
+  if (k <= kMaxNarrowScale) {
+    // floor(m * C / 2^64) fits 64 bits, since m * C < 2^128.
+    const std::uint64_t upper = m * scale.high + multiply(m, scale.low).high;
+    t = upper >> (shift - 64);
+  } else {
+    const Product low = multiply(m, scale.low);
+    const Product high = multiply(m, scale.high);
+    std::uint64_t limbs[4] = {low.low, low.high + high.low, high.high, 0};
+    limbs[2] += limbs[1] < high.low ? 1 : 0;
+    const int word = shift >> 6;
+    const int within = shift & 63;
+    // The upper limb goes in two steps, so that a shift of 64 - 0 never happens.
+    t = (limbs[word] >> within) | ((limbs[word + 1] << 1) << (63 - within));
+  }
 
   // Step 4: a magnitude of at least 10^(X0 + 1) has exponent X0 + 1: one digit less.
   // floor(floor(y) / 10) = floor(y / 10), so T stays exact. Without a branch, since
