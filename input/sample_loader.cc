@@ -68,6 +68,34 @@ Outcome readColumnSerial(const RunSettings& settings, const LoadLimits& limits,
   return padSamples(limits, fresh, taken);
 }
 
+// Asks for huge pages for the whole pages inside [data, data + bytes) where the system
+// offers them: memory touched for the first time then takes few page faults.
+void adviseHugePages(const void* data, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kPage = 4096;
+  const auto first = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+  const auto last = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
+// The read buffer, aligned to a huge page: filling 8 MiB of fresh memory page by small
+// page costs more than parsing it on every thread.
+constexpr std::align_val_t kHugePage{std::size_t{2} << 20};
+struct BufferFree {
+  void operator()(char* buffer) const { ::operator delete(buffer, kHugePage); }
+};
+using ReadBuffer = std::unique_ptr<char, BufferFree>;
+
+ReadBuffer newReadBuffer(std::size_t capacity) {
+  ReadBuffer buffer(static_cast<char*>(::operator new(capacity, kHugePage)));
+  adviseHugePages(buffer.get(), capacity);
+  return buffer;
+}
+
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -83,10 +111,11 @@ class ParallelColumn {
   Outcome read(std::FILE* file) {
     const std::size_t blockSize = std::max<std::size_t>(limits_.readBlock, 1);
     const std::size_t capacity = blockSize + LineReader::kMaxLineLength;
-    std::unique_ptr<char[]> buffer(new char[capacity]);
+    const ReadBuffer buffer = newReadBuffer(capacity);
     std::size_t kept = 0;  // bytes carried over at the front of the buffer
     bool ended = false;
-    bool first = true;
+    struct stat info {};
+    fileSize_ = fstat(fileno(file), &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
     while (!ended) {
       const std::size_t got = std::fread(buffer.get() + kept, 1, blockSize, file);
       if (got < blockSize) ended = true;  // the end of the file, or a read error: both end it
@@ -98,8 +127,6 @@ class ParallelColumn {
       std::size_t end = 0;
       const Outcome outcome = parseBlock(buffer.get(), size, ended, end);
       if (outcome != Outcome::kLoaded) return outcome;
-      if (first && !ended) reserveFor(file, size);
-      first = false;
       kept = size - end;
       std::memmove(buffer.get(), buffer.get() + end, kept);
     }
@@ -137,14 +164,14 @@ class ParallelColumn {
     });
     if (noMemory) throw std::bad_alloc();
     end = parts == 0 ? 0 : bounds[static_cast<std::size_t>(parts) - 1] + blocks.back().end;
-    return join(blocks);
+    return join(blocks, size, endOfFile);
   }
 
   // Appends the parts' samples in file order, failing as the serial loader fails: at the
   // first data line beyond the limit, or at the first short line (refused before its
   // sample would meet the limit). The order is settled first, then the parts are copied
   // into place on all threads.
-  Outcome join(std::span<const ColumnBlock> blocks) {
+  Outcome join(std::span<const ColumnBlock> blocks, std::size_t blockBytes, bool endOfFile) {
     std::vector<std::size_t> offsets;
     std::vector<float> repeated;  // the value each part's leading repeats take
     std::size_t total = fresh_.size();
@@ -157,6 +184,7 @@ class ParallelColumn {
       total += block.values.size();
       if (block.values.size() > block.leadingRepeats) last_ = block.values.back();
     }
+    reserveAhead(total, blockBytes, endOfFile);
     grow(total);
     parallelFor(static_cast<int>(blocks.size()), [&](int i) {
       const ColumnBlock& block = blocks[static_cast<std::size_t>(i)];
@@ -169,39 +197,33 @@ class ParallelColumn {
     return Outcome::kLoaded;
   }
 
-  // Grows the set to `size` elements, zeros for now. Room taken anew asks for huge pages
-  // where the system offers them: a large set is then touched with few page faults.
+  // Grows the set to `size` elements, zeros for now. Room taken anew asks for huge pages.
   void grow(std::size_t size) {
     if (size > fresh_.capacity()) {
       fresh_.reserve(std::max(size, 2 * fresh_.capacity()));
-      adviseHugePages();
+      adviseHugePages(fresh_.data(), fresh_.capacity() * sizeof(Complex));
     }
     fresh_.resize(size);
   }
 
-  void adviseHugePages() {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kPage = 4096;
-    const auto first = (reinterpret_cast<std::uintptr_t>(fresh_.data()) + kPage - 1) & ~(kPage - 1);
-    const auto last = reinterpret_cast<std::uintptr_t>(fresh_.data() + fresh_.capacity()) & ~(kPage - 1);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
-  }
-
-  // After the first block, room for the samples the whole file will likely give, rounded
-  // up to the padded count: the set then grows without copies. Only reserved, not
-  // touched, so a guess too large costs no memory in use; a failed guess is ignored.
-  void reserveFor(std::FILE* file, std::size_t blockBytes) {
-    struct stat info {};
-    if (fresh_.empty() || blockBytes == 0 || fstat(fileno(file), &info) != 0) return;
-    const double perByte = double(fresh_.size()) / double(blockBytes);
-    const double expected = perByte * double(info.st_size) * 1.01 + 16;
+  // Before the samples of the first block are placed: room for what the whole file will
+  // likely give (exactly, when the block ends the file), rounded up to the padded count,
+  // so the set grows without copies. Only reserved, not touched, so a guess too large
+  // costs no memory in use; a failed guess is ignored.
+  void reserveAhead(std::size_t total, std::size_t blockBytes, bool endOfFile) {
+    if (estimated_) return;
+    estimated_ = true;
+    double expected = double(total);
+    if (!endOfFile) {
+      if (total == 0 || blockBytes == 0 || fileSize_ == 0) return;
+      expected = double(total) / double(blockBytes) * double(fileSize_) * 1.01 + 16;
+    }
     std::size_t padded = 1;
     while (double(padded) < expected && padded < limits_.maxSamples) padded *= 2;
     if (padded <= fresh_.capacity()) return;
     try {
       fresh_.reserve(padded);
-      adviseHugePages();
+      adviseHugePages(fresh_.data(), fresh_.capacity() * sizeof(Complex));
     } catch (const std::bad_alloc&) {
     }
   }
@@ -210,6 +232,8 @@ class ParallelColumn {
   const int column_;
   std::vector<Complex>& fresh_;
   float last_ = 0.0f;  // the value a sample without a number of its own repeats
+  std::size_t fileSize_ = 0;  // at the start of the load, for the estimate
+  bool estimated_ = false;
   std::vector<ColumnBlock> blocks_;  // the parts of a block, kept for the next block
 };
 
