@@ -10,6 +10,8 @@
 # -DTAVELO_WINDOWS_TESTS=ON by scripts/build-windows.sh). The screenshot is kept as
 # BUILD_FOLDER/tavelo-window.png.
 set -euo pipefail
+# A command that fails stops the script; say which, as most of them run quietly.
+trap 'echo "wine tests: stopped at line $LINENO: $BASH_COMMAND" >&2' ERR
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${1:-$root/build-win64}" && pwd)"
 exe="$build/app/tavelo.exe"
@@ -21,6 +23,7 @@ done
 # Everything runs on a private X display.
 if [ -z "${TAVELO_WINE_DISPLAY_READY:-}" ]; then
   export TAVELO_WINE_DISPLAY_READY=1
+  echo "wine tests: starting a virtual display"
   exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build"
 fi
 
@@ -34,7 +37,12 @@ trap cleanup EXIT
 
 # One Wine session for every test: the prefix once, the server kept running. Wine draws
 # the windows' frames itself, as there is no window manager.
-wineboot -i >/dev/null 2>&1
+echo "wine tests: preparing a Wine prefix"
+if ! wineboot -i >"$work/wineboot.log" 2>&1; then
+  cat "$work/wineboot.log" >&2
+  echo "wine tests: wineboot failed" >&2
+  exit 1
+fi
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 wineserver -p 2>/dev/null || true
 
