@@ -38,10 +38,15 @@ trap cleanup EXIT
 # One Wine session for every test: the prefix once, the server kept running. Wine draws
 # the windows' frames itself, as there is no window manager.
 echo "wine tests: preparing a Wine prefix"
+# A first start of Wine on a busy machine may fail once; a second try starts afresh.
 if ! wineboot -i >"$work/wineboot.log" 2>&1; then
-  cat "$work/wineboot.log" >&2
-  echo "wine tests: wineboot failed" >&2
-  exit 1
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+  if ! wineboot -i >>"$work/wineboot.log" 2>&1; then
+    cat "$work/wineboot.log" >&2
+    echo "wine tests: wineboot failed" >&2
+    exit 1
+  fi
 fi
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 wineserver -p 2>/dev/null || true
