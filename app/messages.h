@@ -22,4 +22,12 @@ inline constexpr std::string_view kCouldNotComputeFft = "Could not compute FFT."
 inline constexpr std::string_view kColumnError = "Column error.";
 inline constexpr std::string_view kFrequencyError = "Frequency error.";
 
+// Fewer than five command-line fields ask for the window; these say why there is none.
+inline constexpr std::string_view kNoWindowInThisBuild =
+    "The window is not available in this build; run a batch run instead: "
+    "tavelo INPUT OUTPUT COLUMN FREQUENCY X.";
+inline constexpr std::string_view kNoDisplay =
+    "No display is available for the window; run a batch run instead: "
+    "tavelo INPUT OUTPUT COLUMN FREQUENCY X.";
+
 }  // namespace tavelo::messages

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QtGlobal>
 
+#include "app/messages.h"
 #include "app/window_entry.h"
 #include "ui/main_dialog.h"
 #include "ui/qt/qt_services.h"
@@ -24,10 +25,6 @@ bool displayAvailable() {
   return hasValue("QT_QPA_PLATFORM") || hasValue("DISPLAY") || hasValue("WAYLAND_DISPLAY");
 }
 
-constexpr std::string_view kNoDisplay =
-    "No display is available for the window; run a batch run instead: "
-    "tavelo INPUT OUTPUT COLUMN FREQUENCY X.";
-
 MessageSink* startupMessages = nullptr;
 
 // While the application starts, a display that is named but does not answer makes Qt
@@ -35,7 +32,7 @@ MessageSink* startupMessages = nullptr;
 // Qt's warnings about the failed connection are dropped so that one line is all there is.
 void startupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString&) {
   if (type != QtFatalMsg) return;
-  if (startupMessages != nullptr) startupMessages->show(kNoDisplay);
+  if (startupMessages != nullptr) startupMessages->show(messages::kNoDisplay);
   std::_Exit(1);
 }
 
@@ -43,7 +40,7 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
 
 int runWindow(RunSettings& settings, MessageSink& messages, int argc, char** argv) {
   if (!displayAvailable()) {
-    messages.show(kNoDisplay);
+    messages.show(messages::kNoDisplay);
     return 1;
   }
   startupMessages = &messages;
