@@ -86,6 +86,22 @@ bool isSmooth(std::size_t n) {
   return primes.empty() || primes.back() <= kLargestDirectFactor;
 }
 
+// body(begin, end) over [0, count) in chunks spread over the threads: the passes over
+// whole long arrays are bound by memory bandwidth, which one core does not fill.
+template <class Body>
+void forChunks(std::size_t count, const Body& body) {
+  constexpr std::size_t kChunk = std::size_t{1} << 15;
+  if (count <= kChunk) {
+    body(std::size_t{0}, count);
+    return;
+  }
+  const int chunks = static_cast<int>((count + kChunk - 1) / kChunk);
+  parallelFor(chunks, [&](int chunk) {
+    const std::size_t begin = static_cast<std::size_t>(chunk) * kChunk;
+    body(begin, std::min(count, begin + kChunk));
+  });
+}
+
 // ---- Self-sorting mixed-radix stages -------------------------------------------------
 
 // Stage with radix R after sub-transforms of length `span`: for each j = b*span + t, the
@@ -411,14 +427,19 @@ struct FftPlan::Impl {
     } else {
       C* a = scratch;
       C* rest = scratch + m;
-      for (std::size_t j = 0; j < n; ++j) a[j] = mul(data[j], chirp[j]);
-      std::fill(a + n, a + m, C(0.0, 0.0));
+      forChunks(m, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t j = begin; j < end; ++j) a[j] = j < n ? mul(data[j], chirp[j]) : C(0.0, 0.0);
+      });
       inner->forward(a, rest);
       // The inverse transform as conj(forward(conj(.))): the conjugate is taken here and
       // after, so no pass of its own.
-      for (std::size_t k = 0; k < m; ++k) a[k] = std::conj(mul(a[k], kernel[k]));
+      forChunks(m, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) a[k] = std::conj(mul(a[k], kernel[k]));
+      });
       inner->forward(a, rest);
-      for (std::size_t k = 0; k < n; ++k) data[k] = mul(chirp[k], std::conj(a[k]));
+      forChunks(n, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) data[k] = mul(chirp[k], std::conj(a[k]));
+      });
     }
   }
 };
@@ -457,7 +478,9 @@ struct RealFftPlan::Impl {
   void forward(const double* input, C* output, C* scratch) const {
     if (n % 2 != 0) {
       C* z = scratch;
-      for (std::size_t j = 0; j < n; ++j) z[j] = C(input[j], 0.0);
+      forChunks(n, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t j = begin; j < end; ++j) z[j] = C(input[j], 0.0);
+      });
       complex.forward(z, scratch + n);
       std::copy(z, z + n / 2 + 1, output);
       return;
@@ -466,15 +489,19 @@ struct RealFftPlan::Impl {
     // transforms are separated by their symmetries and joined with one twiddle.
     const std::size_t half = n / 2;
     C* z = scratch;
-    for (std::size_t j = 0; j < half; ++j) z[j] = C(input[2 * j], input[2 * j + 1]);
+    forChunks(half, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t j = begin; j < end; ++j) z[j] = C(input[2 * j], input[2 * j + 1]);
+    });
     complex.forward(z, scratch + half);
-    for (std::size_t k = 0; k <= half; ++k) {
-      const C a = z[k == half ? 0 : k];
-      const C b = std::conj(z[k == 0 ? 0 : half - k]);
-      const C even = 0.5 * (a + b);
-      const C odd = 0.5 * timesMinusI(a - b);
-      output[k] = even + mul(twiddles[k], odd);
-    }
+    forChunks(half + 1, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t k = begin; k < end; ++k) {
+        const C a = z[k == half ? 0 : k];
+        const C b = std::conj(z[k == 0 ? 0 : half - k]);
+        const C even = 0.5 * (a + b);
+        const C odd = 0.5 * timesMinusI(a - b);
+        output[k] = even + mul(twiddles[k], odd);
+      }
+    });
   }
 };
 
