@@ -6,6 +6,7 @@
 #include <numbers>
 #include <utility>
 
+#include "spectrum/for_chunks.h"
 #include "spectrum/parallel_for.h"
 
 namespace tavelo {
@@ -84,22 +85,6 @@ std::vector<std::size_t> radicesOf(std::size_t n) {
 bool isSmooth(std::size_t n) {
   const std::vector<std::size_t> primes = factorize(n);
   return primes.empty() || primes.back() <= kLargestDirectFactor;
-}
-
-// body(begin, end) over [0, count) in chunks spread over the threads: the passes over
-// whole long arrays are bound by memory bandwidth, which one core does not fill.
-template <class Body>
-void forChunks(std::size_t count, const Body& body) {
-  constexpr std::size_t kChunk = std::size_t{1} << 15;
-  if (count <= kChunk) {
-    body(std::size_t{0}, count);
-    return;
-  }
-  const int chunks = static_cast<int>((count + kChunk - 1) / kChunk);
-  parallelFor(chunks, [&](int chunk) {
-    const std::size_t begin = static_cast<std::size_t>(chunk) * kChunk;
-    body(begin, std::min(count, begin + kChunk));
-  });
 }
 
 // ---- Self-sorting mixed-radix stages -------------------------------------------------
