@@ -32,6 +32,12 @@ std::string oneLine(std::string_view text) {
   return line;
 }
 
+// unit^2, with a compound unit in parentheses: (m/s^2)^2, not m/s^2^2.
+std::string squared(std::string_view unit) {
+  const bool compound = unit.find_first_of("/^* ") != std::string_view::npos;
+  return compound ? "(" + std::string(unit) + ")^2" : std::string(unit) + "^2";
+}
+
 std::string unitOf(const AnalysisSource& source) { return source.unit.empty() ? "unit" : oneLine(source.unit); }
 
 void key(std::string& out, std::string_view name, std::string_view value) {
@@ -73,7 +79,7 @@ std::string description(const AnalysisSource& source, const SpectralResult& r, c
   key(out, "averaging", r.welch ? averageName(r.average) : "none");
   keyNumber(out, "frequency resolution [Hz]", r.resolution);
   keyNumber(out, "equivalent noise bandwidth [Hz]", r.noiseBandwidth);
-  key(out, "parseval [" + unit + "^2]",
+  key(out, "parseval [" + squared(unit) + "]",
       shortestText(r.parsevalIntegral) + " integral of the density vs " + shortestText(r.parsevalMeanSquare) +
           " mean square of the detrended windowed data");
   out += "frequency [Hz]";
@@ -107,13 +113,13 @@ std::string shortestText(double value) {
 }
 
 std::string valueHeading(Scaling scaling, std::string_view unit) {
-  const std::string u(unit);
-  return scaling == Scaling::kDensity ? "psd [" + u + "^2/Hz]" : "power [" + u + "^2]";
+  const std::string u = squared(unit);
+  return scaling == Scaling::kDensity ? "psd [" + u + "/Hz]" : "power [" + u + "]";
 }
 
 std::string decibelHeading(Scaling scaling, std::string_view unit) {
-  const std::string u(unit);
-  return scaling == Scaling::kDensity ? "psd_db [dB(" + u + "^2/Hz)]" : "power_db [dB(" + u + "^2)]";
+  const std::string u = squared(unit);
+  return scaling == Scaling::kDensity ? "psd_db [dB(" + u + "/Hz)]" : "power_db [dB(" + u + ")]";
 }
 
 bool writeAnalysis(const AnalysisSource& source, const SpectralResult& result, AnalysisFormat format,
