@@ -35,7 +35,12 @@ std::string oneLine(std::string_view text) {
 // unit^2, with a compound unit in parentheses: (m/s^2)^2, not m/s^2^2.
 std::string squared(std::string_view unit) {
   const bool compound = unit.find_first_of("/^* ") != std::string_view::npos;
-  return compound ? "(" + std::string(unit) + ")^2" : std::string(unit) + "^2";
+  std::string text;
+  if (compound) text += '(';
+  text += unit;
+  if (compound) text += ')';
+  text += "^2";
+  return text;
 }
 
 std::string unitOf(const AnalysisSource& source) { return source.unit.empty() ? "unit" : oneLine(source.unit); }
