@@ -19,6 +19,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kQuotedMax = 60;
 
 bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isMissingMark(std::string_view text) {
   if (text.empty() || text == "NA" || text == "N/A" || text == "null" || text == "NULL") return true;
@@ -103,8 +104,45 @@ class TableReading {
       }
       dataSeen_ = true;
       if (!resolveColumns()) return false;
+      if (options_.separators.empty() && !rules_.decimalComma && looksLikeDecimalComma(line)) {
+        std::string message;
+        message.append("line ").append(std::to_string(lineNumber)).append(": ").append(quoteForMessage(line));
+        message.append(" reads as numbers with a decimal comma; say --decimal-comma, or name the separators with "
+                       "--separator");
+        result_.error = TableError{TableError::Kind::kAmbiguous, lineNumber, std::move(message)};
+        return false;
+      }
     }
     return readDataLine(line, lineNumber);
+  }
+
+  // A comma between two digits, blanks or tabs between fields away from any comma, and
+  // every field a number when the comma is the decimal mark.
+  static bool looksLikeDecimalComma(std::string_view line) {
+    bool commaInNumber = false;
+    bool blankBetweenFields = false;
+    for (std::size_t i = 1; i + 1 < line.size(); ++i) {
+      if (line[i] == ',' && isDigit(line[i - 1]) && isDigit(line[i + 1])) commaInNumber = true;
+    }
+    for (std::size_t i = 0; i < line.size();) {
+      if (!isBlankOrTab(line[i])) {
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      while (j < line.size() && isBlankOrTab(line[j])) ++j;
+      if (i > 0 && j < line.size() && line[i - 1] != ',' && line[j] != ',') blankBetweenFields = true;
+      i = j;
+    }
+    if (!commaInNumber || !blankBetweenFields) return false;
+    const FieldRules commaRules = decimalCommaFieldRules();
+    FieldCursor cursor(line, commaRules);
+    Field field;
+    double value = 0.0;
+    while (cursor.next(field)) {
+      if (readTableNumber(field.text, true, value) != NumberStatus::kNumber) return false;
+    }
+    return true;
   }
 
   static bool isHeaderLine(std::string_view line) {

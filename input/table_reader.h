@@ -28,6 +28,11 @@
 //
 // A selected field that is no number, or beyond the end of its line, is an error that
 // names the line and the field found, unless `missing` says what stands in for it.
+//
+// With the default separators, a first data line whose fields are separated by blanks or
+// tabs and all read as numbers with a decimal comma ("0,000<tab>0,2576") is refused: read
+// with the comma as a separator it would give the digits after the comma, a plausible
+// and wrong signal. Commas without blanks ("0,2576") are plain CSV.
 
 #include <cstddef>
 #include <string>
@@ -76,6 +81,7 @@ struct TableError {
     kNotNumber,       // a selected field is no number (or out of range)
     kMissing,         // a data line ends before a selected column
     kUnknownColumn,   // no column of that name, or more than one
+    kAmbiguous,       // the first data line has decimal commas, and no decimal comma was said
     kBadOptions,      // a column below 1, or a separator set that cannot work
     kNoMemory,        // "Could not allocate memory."
   };
