@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <system_error>
 
@@ -10,6 +11,10 @@ namespace tavelo {
 namespace {
 
 constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// 10^0 to 10^22: every one a double exactly.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The decimal exponent of the first nonzero digit of a matched number; only its sign is
 // used, to tell an overflow from an underflow. Saturates far beyond any double.
@@ -35,32 +40,51 @@ long long leadingExponent(std::string_view mantissa, char mark, std::string_view
 
 NumberStatus readTableNumber(std::string_view text, bool decimalComma, double& value) {
   const char mark = decimalComma ? ',' : '.';
-  // Step 1: match the whole field against the form, remembering its parts.
-  std::size_t p = 0;
-  const std::size_t n = text.size();
+  // Step 1: match the whole field against the form. On the way, gather the digits into
+  // an integer (exact for up to 19 of them) and the power of ten that scales it.
+  const char* p = text.data();
+  const char* const last = p + text.size();
   bool negative = false;
-  if (p < n && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
-  const std::size_t mantissaFirst = p;
-  std::size_t digits = 0;
-  while (p < n && isDigit(text[p])) ++p, ++digits;
-  if (p < n && text[p] == mark) {
-    ++p;
-    while (p < n && isDigit(text[p])) ++p, ++digits;
+  if (p < last && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  const char* const mantissaFirst = p;
+  std::uint64_t significand = 0;
+  for (; p < last && isDigit(*p); ++p) significand = significand * 10 + static_cast<unsigned>(*p - '0');
+  std::size_t digits = static_cast<std::size_t>(p - mantissaFirst);
+  long long scale = 0;
+  if (p < last && *p == mark) {
+    const char* const fractionFirst = ++p;
+    for (; p < last && isDigit(*p); ++p) significand = significand * 10 + static_cast<unsigned>(*p - '0');
+    digits += static_cast<std::size_t>(p - fractionFirst);
+    scale = -(p - fractionFirst);
   }
   if (digits == 0) return NumberStatus::kNotNumber;
-  const std::size_t mantissaLast = p;
-  std::size_t exponentFirst = p;
-  if (p < n && (text[p] == 'e' || text[p] == 'E')) {
-    ++p;
-    exponentFirst = p;
-    if (p < n && (text[p] == '+' || text[p] == '-')) ++p;
-    const std::size_t expDigits = p;
-    while (p < n && isDigit(text[p])) ++p;
-    if (p == expDigits) return NumberStatus::kNotNumber;
+  const char* const mantissaLast = p;
+  const char* exponentFirst = p;
+  if (p < last && (*p == 'e' || *p == 'E')) {
+    exponentFirst = ++p;
+    bool negativeExponent = false;
+    if (p < last && (*p == '+' || *p == '-')) negativeExponent = *p++ == '-';
+    const char* const exponentDigits = p;
+    long long exponent = 0;
+    for (; p < last && isDigit(*p); ++p) {
+      if (exponent < 1'000'000'000LL) exponent = exponent * 10 + (*p - '0');
+    }
+    if (p == exponentDigits) return NumberStatus::kNotNumber;
+    scale += negativeExponent ? -exponent : exponent;
   }
-  if (p != n) return NumberStatus::kNotNumber;
+  if (p != last) return NumberStatus::kNotNumber;
 
-  // Step 2: std::from_chars takes no leading plus and only the point as the mark.
+  // Step 2: the exact fast path. A significand below 2^53 and a power of ten up to 10^22
+  // are both doubles exactly, so one multiplication or division rounds correctly.
+  constexpr std::uint64_t kExactSignificand = std::uint64_t{1} << 53;
+  if (digits <= 19 && significand <= kExactSignificand && scale >= -22 && scale <= 22) {
+    const double m = static_cast<double>(significand);
+    const double result = scale >= 0 ? m * kPowersOfTen[scale] : m / kPowersOfTen[-scale];
+    value = negative ? -result : result;
+    return NumberStatus::kNumber;
+  }
+
+  // Step 3: std::from_chars, which takes no leading plus and only the point as the mark.
   std::string_view convert = text.substr(text[0] == '+' ? 1 : 0);
   char local[64];
   std::string longer;
@@ -76,9 +100,9 @@ NumberStatus readTableNumber(std::string_view text, bool decimalComma, double& v
   double parsed = 0.0;
   const auto [end, ec] = std::from_chars(convert.data(), convert.data() + convert.size(), parsed);
   if (ec == std::errc::result_out_of_range) {
-    // Step 3: beyond the range of double. Below it, the nearest double is a zero.
-    const std::string_view mantissa = text.substr(mantissaFirst, mantissaLast - mantissaFirst);
-    const std::string_view exponent = text.substr(exponentFirst, exponentFirst < n ? n - exponentFirst : 0);
+    // Beyond the range of double. Below it, the nearest double is a zero.
+    const std::string_view mantissa(mantissaFirst, static_cast<std::size_t>(mantissaLast - mantissaFirst));
+    const std::string_view exponent(exponentFirst, static_cast<std::size_t>(last - exponentFirst));
     if (leadingExponent(mantissa, mark, exponent) > 0) return NumberStatus::kOutOfRange;
     value = negative ? -0.0 : 0.0;
     return NumberStatus::kNumber;

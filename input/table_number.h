@@ -11,7 +11,9 @@
 // it reads as a zero of its sign.
 //
 // Neither function throws or allocates (except for a field longer than 64 characters in
-// decimal-comma form), and neither depends on the locale.
+// decimal-comma form), and neither depends on the locale. Up to 19 digits scaled by at
+// most 10^22 take an exact path of one multiplication or division; the rest goes to
+// std::from_chars.
 
 #include <string_view>
 

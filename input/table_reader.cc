@@ -65,6 +65,7 @@ class TableReading {
     const char* p = text.data();
     const char* const end = p + text.size();
     const bool hasCr = std::memchr(p, '\r', text.size()) != nullptr;
+    reserveFor(text);
     std::size_t lineNumber = 0;
     while (p < end) {
       const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
@@ -84,6 +85,21 @@ class TableReading {
   }
 
  private:
+  // Room for the lines the text likely holds, from the line length at its start, so the
+  // values are rarely copied as they grow. Only reserved, not touched: a guess too large
+  // costs no memory in use, and one that cannot be had is no error.
+  void reserveFor(std::string_view text) {
+    constexpr std::size_t kSample = std::size_t{64} << 10;
+    const std::string_view start = text.substr(0, kSample);
+    const std::size_t lines = static_cast<std::size_t>(std::count(start.begin(), start.end(), '\n')) + 1;
+    const double expected = static_cast<double>(lines) * static_cast<double>(text.size()) / static_cast<double>(start.size() + 1) * 1.1 + 16;
+    try {
+      table_.samples.reserve(static_cast<std::size_t>(expected));
+      if (options_.timeColumn.chosen()) table_.times.reserve(static_cast<std::size_t>(expected));
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
   bool readLine(std::string_view line, std::size_t lineNumber) {
     std::size_t first = 0;
     while (first < line.size() && isBlankOrTab(line[first])) ++first;

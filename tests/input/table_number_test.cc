@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 #include <limits>
 #include <random>
 #include <string>
@@ -53,6 +55,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"HalfwayBetweenDoublesRoundsToEven", "9007199254740993", false, kNumber, 9007199254740992.0},
         Case{"LargestDouble", "1.7976931348623157e308", false, kNumber, std::numeric_limits<double>::max()},
         Case{"SmallestSubnormal", "4.9406564584124654e-324", false, kNumber, std::numeric_limits<double>::denorm_min()},
+        // The exact fast path and its edges: 2^53 with 10^22 inside, one more digit or
+        // one more power of ten beside it.
+        Case{"FastPathLargestSignificand", "9007199254740992e22", false, kNumber, 9007199254740992e22},
+        Case{"FastPathLargestPower", "1e22", false, kNumber, 1e22},
+        Case{"BeyondTheFastPathPower", "1e23", false, kNumber, 1e23},
+        Case{"FastPathSmallestPower", "1e-22", false, kNumber, 1e-22},
+        Case{"BeyondTheFastPathSmallPower", "1e-23", false, kNumber, 1e-23},
+        Case{"TwentyOneDigits", "123456789012345678901", false, kNumber, 123456789012345678901.0},
+        Case{"LeadingZerosAreNotSignificant", "0.0000000000000000000000000123", false, kNumber, 1.23e-26},
+        Case{"NegativeZero", "-0", false, kNumber, -0.0},
         Case{"BelowRangeIsZero", "1e-400", false, kNumber, 0.0},
         Case{"BelowRangeNegativeIsNegativeZero", "-1e-400", false, kNumber, -0.0},
         Case{"ZeroWithHugeExponent", "0e999999", false, kNumber, 0.0},
@@ -93,6 +105,24 @@ TEST(TableNumber, EqualsStrtodOnRandomTexts) {
       ASSERT_EQ(status, NumberStatus::kNumber) << text;
       ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(reference)) << text;
     }
+  }
+}
+
+// The texts the exact fast path takes: fixed-point numbers of up to 19 digits.
+TEST(TableNumber, FixedPointEqualsStrtod) {
+  std::mt19937_64 random(8);
+  char text[64];
+  for (int i = 0; i < 1000000; ++i) {
+    const int digits = 1 + static_cast<int>(random() % 19);
+    const int fraction = static_cast<int>(random() % static_cast<unsigned>(digits + 4));
+    std::snprintf(text, sizeof text, "%0*llu", digits, static_cast<unsigned long long>(random() % 10000000000000000000ull));
+    std::string fixed(text + (std::strlen(text) > static_cast<std::size_t>(digits) ? std::strlen(text) - static_cast<std::size_t>(digits) : 0));
+    fixed.insert(fixed.size() - std::min<std::size_t>(fixed.size(), static_cast<std::size_t>(fraction)), ".");
+    if (random() % 2) fixed.insert(0, "-");
+    double value = 0.0;
+    ASSERT_EQ(readTableNumber(fixed, false, value), NumberStatus::kNumber) << fixed;
+    const double reference = std::strtod(fixed.c_str(), nullptr);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(reference)) << fixed;
   }
 }
 
