@@ -1,4 +1,4 @@
-// The analysis reader on 2^20 data lines held in memory: one column as the legacy files
+// The analysis reader on 2^20 data lines held in memory, in parts and serially: one column as the legacy files
 // have it, a spreadsheet CSV of time and signal with a names row (the signal read with
 // its time column), and the same with decimal commas.
 
@@ -36,6 +36,7 @@ std::string makeText(Shape shape) {
   return text;
 }
 
+template <bool kSerial>
 void readTableOf(benchmark::State& state, Shape shape) {
   const std::string text = makeText(shape);
   TableOptions options;
@@ -44,7 +45,7 @@ void readTableOf(benchmark::State& state, Shape shape) {
   options.decimalComma = shape == Shape::kDecimalComma;
   std::size_t lines = 0;
   for (auto _ : state) {
-    const TableResult result = readTable(text, options);
+    const TableResult result = kSerial ? readTableSerial(text, options) : readTable(text, options);
     if (!result.ok()) state.SkipWithError(result.error.message.c_str());
     lines = result.table.dataLines;
     benchmark::DoNotOptimize(result.table.samples.data());
@@ -53,9 +54,16 @@ void readTableOf(benchmark::State& state, Shape shape) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-BENCHMARK_CAPTURE(readTableOf, OneColumn2To20Lines, Shape::kOneColumn)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(readTableOf, CsvWithTime2To20Lines, Shape::kCsvWithTime)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(readTableOf, DecimalComma2To20Lines, Shape::kDecimalComma)->Unit(benchmark::kMillisecond)->UseRealTime();
+void inParts(benchmark::State& state, Shape shape) { readTableOf<false>(state, shape); }
+void serially(benchmark::State& state, Shape shape) { readTableOf<true>(state, shape); }
+
+// In parts on every thread, and one line after the other on one.
+BENCHMARK_CAPTURE(inParts, OneColumn2To20Lines, Shape::kOneColumn)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(inParts, CsvWithTime2To20Lines, Shape::kCsvWithTime)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(inParts, DecimalComma2To20Lines, Shape::kDecimalComma)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(serially, OneColumn2To20Lines, Shape::kOneColumn)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(serially, CsvWithTime2To20Lines, Shape::kCsvWithTime)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(serially, DecimalComma2To20Lines, Shape::kDecimalComma)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tavelo

@@ -113,8 +113,9 @@ NumberStatus readTableNumber(std::string_view text, bool decimalComma, double& v
 }
 
 NumberStatus readTimeValue(std::string_view text, bool decimalComma, double& value) {
-  const std::size_t firstColon = text.find(':');
-  if (firstColon == std::string_view::npos) return readTableNumber(text, decimalComma, value);
+  const NumberStatus number = readTableNumber(text, decimalComma, value);
+  const std::size_t firstColon = number == NumberStatus::kNotNumber ? text.find(':') : std::string_view::npos;
+  if (firstColon == std::string_view::npos) return number;
   // Clock time: one or two whole parts before the seconds, each of digits only; the
   // parts after the first have two digits, as a clock shows them.
   double whole = 0.0;

@@ -1,6 +1,9 @@
 #include "input/table_reader.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <span>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -8,6 +11,7 @@
 #include "input/column_name.h"
 #include "input/table_fields.h"
 #include "input/table_number.h"
+#include "spectrum/parallel_for.h"
 
 namespace tavelo {
 
@@ -57,16 +61,19 @@ std::string_view trimTrailing(std::string_view text) {
 
 class TableReading {
  public:
-  TableReading(const TableOptions& options, const FieldRules& rules, TableResult& result)
-      : options_(options), rules_(rules), result_(result), table_(result.table) {}
+  // `table` receives what is read. A part of the text after the first data line reads
+  // with `part` set: the columns are already known, and a missing value at its start that
+  // takes the previous line's value is left to the join (counted in leading*()).
+  TableReading(const TableOptions& options, const FieldRules& rules, Table& table, bool part = false)
+      : options_(options), rules_(rules), table_(table), dataSeen_(part), part_(part) {}
 
-  // Reads every line; false once a line failed.
-  bool readLines(std::string_view text) {
+  // Reads the lines of `text` until its end, or a failure, or with `stopAfterData` the
+  // first data line. Returns where it stopped; lines() counts the lines read.
+  std::size_t readLines(std::string_view text, bool stopAfterData) {
     const char* p = text.data();
     const char* const end = p + text.size();
     const bool hasCr = std::memchr(p, '\r', text.size()) != nullptr;
     reserveFor(text);
-    std::size_t lineNumber = 0;
     while (p < end) {
       const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
       if (lineEnd == nullptr) lineEnd = end;
@@ -77,11 +84,31 @@ class TableReading {
       }
       const char* next = lineEnd;
       if (next < end) next += (*next == '\r' && next + 1 < end && next[1] == '\n') ? 2 : 1;
-      ++lineNumber;
-      if (!readLine(std::string_view(p, static_cast<std::size_t>(lineEnd - p)), lineNumber)) return false;
+      ++lines_;
+      const bool wasData = dataSeen_;
+      if (!readLine(std::string_view(p, static_cast<std::size_t>(lineEnd - p)), lines_)) {
+        return static_cast<std::size_t>(next - text.data());
+      }
       p = next;
+      if (stopAfterData && !wasData && dataSeen_) break;
     }
-    return dataSeen_ || resolveColumns();
+    if (p == end && !dataSeen_) resolveColumns();  // a name must exist even without data
+    return static_cast<std::size_t>(p - text.data());
+  }
+
+  bool failed() const { return failure_.kind != TableError::Kind::kNone; }
+  std::size_t lines() const { return lines_; }
+  std::size_t leadingSamples() const { return leadingSamples_; }
+  std::size_t leadingTimes() const { return leadingTimes_; }
+
+  // The failure, its line counted after `linesBefore` lines of the text.
+  TableError error(std::size_t linesBefore) const {
+    TableError error{failure_.kind, 0, failure_.detail};
+    if (failure_.line > 0) {
+      error.line = linesBefore + failure_.line;
+      error.message.assign("line ").append(std::to_string(error.line)).append(": ").append(failure_.detail);
+    }
+    return error;
   }
 
  private:
@@ -121,12 +148,10 @@ class TableReading {
       dataSeen_ = true;
       if (!resolveColumns()) return false;
       if (options_.separators.empty() && !rules_.decimalComma && looksLikeDecimalComma(line)) {
-        std::string message;
-        message.append("line ").append(std::to_string(lineNumber)).append(": ").append(quoteForMessage(line));
-        message.append(" reads as numbers with a decimal comma; say --decimal-comma, or name the separators with "
-                       "--separator");
-        result_.error = TableError{TableError::Kind::kAmbiguous, lineNumber, std::move(message)};
-        return false;
+        std::string detail = quoteForMessage(line);
+        detail.append(" reads as numbers with a decimal comma; say --decimal-comma, or name the separators with "
+                      "--separator");
+        return fail(TableError::Kind::kAmbiguous, lineNumber, std::move(detail));
       }
     }
     return readDataLine(line, lineNumber);
@@ -225,8 +250,7 @@ class TableReading {
       column = lookup.column;
       return true;
     }
-    result_.error = TableError{TableError::Kind::kUnknownColumn, 0, lookup.error};
-    return false;
+    return fail(TableError::Kind::kUnknownColumn, 0, lookup.error);
   }
 
   bool readDataLine(std::string_view line, std::size_t lineNumber) {
@@ -252,17 +276,28 @@ class TableReading {
       if (!hasText(line)) return true;  // separators only: a blank line
       if (options_.missing == MissingRule::kError) {
         const bool signalFirst = status != NumberStatus::kNumber && (timeStatus == NumberStatus::kNumber || column < timeColumn);
-        return fail(line, lineNumber, signalFirst ? column : timeColumn, signalFirst ? signal : time,
-                    signalFirst ? status : timeStatus);
+        return failValue(line, lineNumber, signalFirst ? column : timeColumn, signalFirst ? signal : time,
+                         signalFirst ? status : timeStatus);
       }
       const bool previous = options_.missing == MissingRule::kPrevious;
-      if (status != NumberStatus::kNumber) value = previous && !table_.samples.empty() ? table_.samples.back() : 0.0;
-      if (timeStatus != NumberStatus::kNumber) timeValue = previous && !table_.times.empty() ? table_.times.back() : 0.0;
+      if (status != NumberStatus::kNumber) value = substitute(previous, table_.samples, leadingSamples_);
+      if (timeStatus != NumberStatus::kNumber) timeValue = substitute(previous, table_.times, leadingTimes_);
     }
     table_.samples.push_back(value);
     if (timeColumn > 0) table_.times.push_back(timeValue);
     ++table_.dataLines;
     return true;
+  }
+
+  // What stands in for a missing value. In a part, the previous line's value is not known
+  // while every value so far is a stand-in: those are counted and filled in at the join.
+  double substitute(bool previous, const std::vector<double>& values, std::size_t& leading) const {
+    if (!previous) return 0.0;
+    if (part_ && leading == values.size()) {
+      ++leading;
+      return 0.0;
+    }
+    return values.empty() ? 0.0 : values.back();
   }
 
   NumberStatus read(const Field* field, bool asTime, double& value) const {
@@ -280,9 +315,14 @@ class TableReading {
     return false;
   }
 
-  bool fail(std::string_view line, std::size_t lineNumber, int column, const Field* field, NumberStatus status) {
-    std::string message;
-    message.append("line ").append(std::to_string(lineNumber)).append(": column ").append(std::to_string(column)).append(" is ");
+  bool fail(TableError::Kind kind, std::size_t lineNumber, std::string detail) {
+    failure_ = Failure{kind, lineNumber, std::move(detail)};
+    return false;
+  }
+
+  bool failValue(std::string_view line, std::size_t lineNumber, int column, const Field* field, NumberStatus status) {
+    std::string detail;
+    detail.append("column ").append(std::to_string(column)).append(" is ");
     TableError::Kind kind = TableError::Kind::kNotNumber;
     if (field == nullptr) {
       kind = TableError::Kind::kMissing;
@@ -290,51 +330,191 @@ class TableReading {
       Field any;
       int count = 0;
       while (cursor.next(any)) ++count;
-      message.append("missing: the line has ").append(std::to_string(count)).append(count == 1 ? " field" : " fields");
+      detail.append("missing: the line has ").append(std::to_string(count)).append(count == 1 ? " field" : " fields");
     } else if (field->text.empty()) {
-      message += "empty, not a number";
+      detail.append("empty, not a number");
     } else {
-      message += quoteForMessage(field->text);
-      message += status == NumberStatus::kOutOfRange ? ", out of range" : ", not a number";
+      detail.append(quoteForMessage(field->text));
+      detail.append(status == NumberStatus::kOutOfRange ? ", out of range" : ", not a number");
     }
-    result_.error = TableError{kind, lineNumber, std::move(message)};
-    return false;
+    return fail(kind, lineNumber, std::move(detail));
   }
+
+  // A failure as it is found: its line is counted within the text this reading read.
+  struct Failure {
+    TableError::Kind kind = TableError::Kind::kNone;
+    std::size_t line = 0;  // 0 for a failure of no line
+    std::string detail;    // the message after "line N: "
+  };
 
   const TableOptions& options_;
   const FieldRules& rules_;
-  TableResult& result_;
   Table& table_;
-  bool dataSeen_ = false;
+  bool dataSeen_;
+  const bool part_;
   bool firstLineChecked_ = false;
+  std::size_t lines_ = 0;
+  std::size_t leadingSamples_ = 0;
+  std::size_t leadingTimes_ = 0;
+  Failure failure_;
 };
 
 }  // namespace
 
-TableResult readTable(std::string_view text, const TableOptions& options) {
-  TableResult result;
+namespace {
+
+// Below this many bytes after the first data line, the parts would cost more than they
+// save.
+constexpr std::size_t kParallelFrom = std::size_t{1} << 20;
+constexpr std::size_t kSmallestPart = std::size_t{256} << 10;
+
+// Checks the options and finds the rules and the text that is read (before a Ctrl-Z,
+// after a byte-order mark); false with `result.error` set when the options cannot work.
+bool prepare(std::string_view& text, const TableOptions& options, FieldRules& rules, TableResult& result) {
   if (!options.column.chosen() || options.column.number < 0 || options.timeColumn.number < 0) {
     result.error = TableError{TableError::Kind::kBadOptions, 0, "a column is counted from 1"};
-    return result;
+    return false;
   }
   if (!options.separators.empty()) {
     if (std::optional<std::string> problem = separatorProblem(options.separators, options.decimalComma)) {
       result.error = TableError{TableError::Kind::kBadOptions, 0, std::move(*problem)};
-      return result;
+      return false;
     }
   }
-  const FieldRules rules = !options.separators.empty() ? explicitFieldRules(options.separators, options.decimalComma)
-                           : options.decimalComma      ? decimalCommaFieldRules()
-                                                       : defaultFieldRules();
+  rules = !options.separators.empty() ? explicitFieldRules(options.separators, options.decimalComma)
+          : options.decimalComma      ? decimalCommaFieldRules()
+                                      : defaultFieldRules();
   if (const void* z = std::memchr(text.data(), kCtrlZ, text.size())) {
     text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(z) - text.data()));
   }
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  return true;
+}
+
+TableResult noMemory() {
+  TableResult result;
+  result.error = TableError{TableError::Kind::kNoMemory, 0, "Could not allocate memory."};
+  return result;
+}
+
+struct Part {
+  Table table;
+  std::unique_ptr<TableReading> reading;
+};
+
+// Cuts `text` after line feeds into parts of about `step` bytes: every part begins where
+// a line begins.
+std::vector<std::string_view> cutIntoParts(std::string_view text, std::size_t step) {
+  std::vector<std::string_view> parts;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t want = from + step;
+    std::size_t to = text.size();
+    if (want < text.size()) {
+      const void* lf = std::memchr(text.data() + want - 1, '\n', text.size() - (want - 1));
+      if (lf != nullptr) to = static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1;
+    }
+    parts.push_back(text.substr(from, to - from));
+    from = to;
+  }
+  return parts;
+}
+
+// Appends the values of the parts [0, count) to `all`, in order, the stand-ins at the
+// start of each part taking the last value before it.
+void join(std::vector<double>& all, std::span<const Part> parts, bool times,
+          std::size_t (TableReading::*leading)() const) {
+  std::vector<std::size_t> offsets;
+  std::vector<double> before;
+  std::size_t total = all.size();
+  double last = all.empty() ? 0.0 : all.back();
+  for (const Part& part : parts) {
+    const std::vector<double>& values = times ? part.table.times : part.table.samples;
+    offsets.push_back(total);
+    before.push_back(last);
+    total += values.size();
+    if (values.size() > ((*part.reading).*leading)()) last = values.back();
+  }
+  all.resize(total);
+  parallelFor(static_cast<int>(parts.size()), [&](int i) {
+    const auto k = static_cast<std::size_t>(i);
+    const std::vector<double>& values = times ? parts[k].table.times : parts[k].table.samples;
+    const std::size_t stand = ((*parts[k].reading).*leading)();
+    double* into = all.data() + offsets[k];
+    for (std::size_t j = 0; j < values.size(); ++j) into[j] = j < stand ? before[k] : values[j];
+  });
+}
+
+}  // namespace
+
+TableResult readTableSerial(std::string_view text, const TableOptions& options) {
+  TableResult result;
+  FieldRules rules;
+  if (!prepare(text, options, rules, result)) return result;
   try {
-    TableReading(options, rules, result).readLines(text);
+    TableReading reading(options, rules, result.table);
+    reading.readLines(text, false);
+    if (reading.failed()) result.error = reading.error(0);
   } catch (const std::bad_alloc&) {
-    result.table = Table{};
-    result.error = TableError{TableError::Kind::kNoMemory, 0, "Could not allocate memory."};
+    return noMemory();
+  }
+  return result;
+}
+
+TableResult readTable(std::string_view text, const TableOptions& options, std::size_t partBytes) {
+  TableResult result;
+  FieldRules rules;
+  if (!prepare(text, options, rules, result)) return result;
+  try {
+    // The header, the names row and the first data line, where the columns are settled.
+    TableReading head(options, rules, result.table);
+    const std::string_view rest = text.substr(head.readLines(text, true));
+    if (head.failed()) {
+      result.error = head.error(0);
+      return result;
+    }
+    const int workers = workerCount();
+    if (rest.empty() || (partBytes == 0 && (rest.size() < kParallelFrom || workers == 1))) {
+      head.readLines(rest, false);
+      if (head.failed()) result.error = head.error(0);
+      return result;
+    }
+
+    const std::size_t step =
+        partBytes > 0 ? partBytes : std::max(rest.size() / (static_cast<std::size_t>(workers) * 4), kSmallestPart);
+    const std::vector<std::string_view> pieces = cutIntoParts(rest, step);
+    std::vector<Part> parts(pieces.size());
+    std::atomic<bool> outOfMemory{false};
+    parallelFor(static_cast<int>(parts.size()), [&](int i) {
+      Part& part = parts[static_cast<std::size_t>(i)];
+      try {
+        part.table.column = result.table.column;
+        part.table.timeColumn = result.table.timeColumn;
+        part.reading = std::make_unique<TableReading>(options, rules, part.table, true);
+        part.reading->readLines(pieces[static_cast<std::size_t>(i)], false);
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+      }
+    });
+    if (outOfMemory) return noMemory();
+
+    // The first part that failed ends the join, as the serial reading ends there.
+    std::size_t joined = 0;
+    std::size_t lines = head.lines();
+    for (; joined < parts.size(); ++joined) {
+      if (parts[joined].reading->failed()) {
+        result.error = parts[joined].reading->error(lines);
+        ++joined;
+        break;
+      }
+      lines += parts[joined].reading->lines();
+    }
+    const std::span<const Part> taken(parts.data(), joined);
+    join(result.table.samples, taken, false, &TableReading::leadingSamples);
+    if (result.table.timeColumn > 0) join(result.table.times, taken, true, &TableReading::leadingTimes);
+    result.table.dataLines = result.table.samples.size();
+  } catch (const std::bad_alloc&) {
+    return noMemory();
   }
   return result;
 }

@@ -98,6 +98,12 @@ struct TableResult {
 
 // Reads the chosen column (and time column) of every data line of `text`. On failure
 // the table holds what was read before it. Never throws: a lack of memory is kNoMemory.
-TableResult readTable(std::string_view text, const TableOptions& options);
+//
+// readTable reads a large text after its first data line in parts on every thread and
+// joins them in file order; readTableSerial takes one line after the other. Both give
+// the same result: the serial one is the reference. `partBytes` (for tests) sets the
+// size of the parts and makes even a small text read in parts.
+TableResult readTable(std::string_view text, const TableOptions& options, std::size_t partBytes = 0);
+TableResult readTableSerial(std::string_view text, const TableOptions& options);
 
 }  // namespace tavelo

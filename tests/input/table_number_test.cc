@@ -115,10 +115,13 @@ TEST(TableNumber, FixedPointEqualsStrtod) {
   for (int i = 0; i < 1000000; ++i) {
     const int digits = 1 + static_cast<int>(random() % 19);
     const int fraction = static_cast<int>(random() % static_cast<unsigned>(digits + 4));
-    std::snprintf(text, sizeof text, "%0*llu", digits, static_cast<unsigned long long>(random() % 10000000000000000000ull));
-    std::string fixed(text + (std::strlen(text) > static_cast<std::size_t>(digits) ? std::strlen(text) - static_cast<std::size_t>(digits) : 0));
-    fixed.insert(fixed.size() - std::min<std::size_t>(fixed.size(), static_cast<std::size_t>(fraction)), ".");
-    if (random() % 2) fixed.insert(0, "-");
+    // `digits` digits, leading zeros and all, the point `fraction` digits from the end.
+    const unsigned long long integer = random() % 10000000000000000000ull;
+    std::snprintf(text, sizeof text, "%019llu", integer);
+    const std::string_view all(text + 19 - digits, static_cast<std::size_t>(digits));
+    const std::size_t point = static_cast<std::size_t>(std::max(0, digits - fraction));
+    std::string fixed(random() % 2 ? "-" : "");
+    fixed.append(all.substr(0, point)).append(".").append(all.substr(point));
     double value = 0.0;
     ASSERT_EQ(readTableNumber(fixed, false, value), NumberStatus::kNumber) << fixed;
     const double reference = std::strtod(fixed.c_str(), nullptr);
