@@ -1,5 +1,6 @@
 // The analysis reader on a text of any content with any options: reading in parts of any
-// size must give exactly the serial reading's table or failure; a table holds one finite
+// size, and reading every line by the general path alone, must give exactly the serial
+// reading's table or failure; a table holds one finite
 // value per data line (and per line in the time column); a failure's line lies in the
 // text.
 
@@ -43,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const tavelo::TableResult serial = tavelo::readTableSerial(text, options);
   require(same(tavelo::readTable(text, options, part), serial));
+  require(same(tavelo::readTablePlain(text, options), serial));
   if (serial.ok()) {
     require(serial.table.samples.size() == serial.table.dataLines);
     require(serial.table.times.size() == (serial.table.timeColumn > 0 ? serial.table.dataLines : 0));

@@ -38,12 +38,11 @@ long long leadingExponent(std::string_view mantissa, char mark, std::string_view
 
 }  // namespace
 
-NumberStatus readTableNumber(std::string_view text, bool decimalComma, double& value) {
+NumberScan scanTableNumber(const char* first, const char* last, bool decimalComma, double& value) {
   const char mark = decimalComma ? ',' : '.';
-  // Step 1: match the whole field against the form. On the way, gather the digits into
-  // an integer (exact for up to 19 of them) and the power of ten that scales it.
-  const char* p = text.data();
-  const char* const last = p + text.size();
+  // Step 1: match the form at the start. On the way, gather the digits into an integer
+  // (exact for up to 19 of them) and the power of ten that scales it.
+  const char* p = first;
   bool negative = false;
   if (p < last && (*p == '+' || *p == '-')) negative = *p++ == '-';
   const char* const mantissaFirst = p;
@@ -57,7 +56,7 @@ NumberStatus readTableNumber(std::string_view text, bool decimalComma, double& v
     digits += static_cast<std::size_t>(p - fractionFirst);
     scale = -(p - fractionFirst);
   }
-  if (digits == 0) return NumberStatus::kNotNumber;
+  if (digits == 0) return NumberScan{first, NumberStatus::kNotNumber};
   const char* const mantissaLast = p;
   const char* exponentFirst = p;
   if (p < last && (*p == 'e' || *p == 'E')) {
@@ -69,10 +68,10 @@ NumberStatus readTableNumber(std::string_view text, bool decimalComma, double& v
     for (; p < last && isDigit(*p); ++p) {
       if (exponent < 1'000'000'000LL) exponent = exponent * 10 + (*p - '0');
     }
-    if (p == exponentDigits) return NumberStatus::kNotNumber;
+    if (p == exponentDigits) return NumberScan{first, NumberStatus::kNotNumber};
     scale += negativeExponent ? -exponent : exponent;
   }
-  if (p != last) return NumberStatus::kNotNumber;
+  const char* const end = p;
 
   // Step 2: the exact fast path. A significand below 2^53 and a power of ten up to 10^22
   // are both doubles exactly, so one multiplication or division rounds correctly.
@@ -81,11 +80,11 @@ NumberStatus readTableNumber(std::string_view text, bool decimalComma, double& v
     const double m = static_cast<double>(significand);
     const double result = scale >= 0 ? m * kPowersOfTen[scale] : m / kPowersOfTen[-scale];
     value = negative ? -result : result;
-    return NumberStatus::kNumber;
+    return NumberScan{end, NumberStatus::kNumber};
   }
 
   // Step 3: std::from_chars, which takes no leading plus and only the point as the mark.
-  std::string_view convert = text.substr(text[0] == '+' ? 1 : 0);
+  std::string_view convert(first + (*first == '+' ? 1 : 0), static_cast<std::size_t>(end - first - (*first == '+' ? 1 : 0)));
   char local[64];
   std::string longer;
   if (decimalComma) {
@@ -98,18 +97,27 @@ NumberStatus readTableNumber(std::string_view text, bool decimalComma, double& v
     convert = std::string_view(copy, convert.size());
   }
   double parsed = 0.0;
-  const auto [end, ec] = std::from_chars(convert.data(), convert.data() + convert.size(), parsed);
+  const auto [stop, ec] = std::from_chars(convert.data(), convert.data() + convert.size(), parsed);
   if (ec == std::errc::result_out_of_range) {
     // Beyond the range of double. Below it, the nearest double is a zero.
     const std::string_view mantissa(mantissaFirst, static_cast<std::size_t>(mantissaLast - mantissaFirst));
-    const std::string_view exponent(exponentFirst, static_cast<std::size_t>(last - exponentFirst));
-    if (leadingExponent(mantissa, mark, exponent) > 0) return NumberStatus::kOutOfRange;
+    const std::string_view exponent(exponentFirst, static_cast<std::size_t>(end - exponentFirst));
+    if (leadingExponent(mantissa, mark, exponent) > 0) return NumberScan{end, NumberStatus::kOutOfRange};
     value = negative ? -0.0 : 0.0;
-    return NumberStatus::kNumber;
+    return NumberScan{end, NumberStatus::kNumber};
   }
-  if (ec != std::errc() || end != convert.data() + convert.size()) return NumberStatus::kNotNumber;
+  if (ec != std::errc() || stop != convert.data() + convert.size()) return NumberScan{first, NumberStatus::kNotNumber};
   value = parsed;
-  return NumberStatus::kNumber;
+  return NumberScan{end, NumberStatus::kNumber};
+}
+
+NumberStatus readTableNumber(std::string_view text, bool decimalComma, double& value) {
+  double parsed = 0.0;
+  const char* const last = text.data() + text.size();
+  const NumberScan scan = scanTableNumber(text.data(), last, decimalComma, parsed);
+  if (scan.status == NumberStatus::kNotNumber || scan.end != last) return NumberStatus::kNotNumber;
+  if (scan.status == NumberStatus::kNumber) value = parsed;
+  return scan.status;
 }
 
 NumberStatus readTimeValue(std::string_view text, bool decimalComma, double& value) {

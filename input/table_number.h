@@ -23,6 +23,16 @@ enum class NumberStatus { kNumber, kNotNumber, kOutOfRange };
 
 NumberStatus readTableNumber(std::string_view text, bool decimalComma, double& value);
 
+// The number at the start of [first, last) by the same form, and where it ends, so that a
+// caller can find a field's end in the same pass. `end` is first when the text does not
+// begin with the form (status kNotNumber); otherwise it is just after the digits, and
+// `value` is set when the status is kNumber.
+struct NumberScan {
+  const char* end;
+  NumberStatus status;
+};
+NumberScan scanTableNumber(const char* first, const char* last, bool decimalComma, double& value);
+
 // A time column's field: a number of seconds, or a clock time m:ss or h:mm:ss, each with
 // an optional fraction of a second in the last part ("1:02:03.250" is 3723.25 seconds).
 NumberStatus readTimeValue(std::string_view text, bool decimalComma, double& value);

@@ -64,8 +64,10 @@ class TableReading {
   // `table` receives what is read. A part of the text after the first data line reads
   // with `part` set: the columns are already known, and a missing value at its start that
   // takes the previous line's value is left to the join (counted in leading*()).
-  TableReading(const TableOptions& options, const FieldRules& rules, Table& table, bool part = false)
-      : options_(options), rules_(rules), table_(table), dataSeen_(part), part_(part) {}
+  // With `plain`, every data line takes the general path (the reference of the fast one).
+  TableReading(const TableOptions& options, const FieldRules& rules, Table& table, bool part = false,
+               bool plain = false)
+      : options_(options), rules_(rules), table_(table), dataSeen_(part), part_(part), plain_(plain) {}
 
   // Reads the lines of `text` until its end, or a failure, or with `stopAfterData` the
   // first data line. Returns where it stopped; lines() counts the lines read.
@@ -253,7 +255,49 @@ class TableReading {
     return fail(TableError::Kind::kUnknownColumn, 0, lookup.error);
   }
 
+  // The common data line, in one pass: the fields up to the last selected one unquoted,
+  // each selected one a number that a separator or the line's end follows directly.
+  // False, having taken nothing, for any other line: the general path reads it.
+  bool readCommonLine(std::string_view line) {
+    const int column = table_.column;
+    const int timeColumn = table_.timeColumn;
+    const int last = std::max(column, timeColumn);
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    double value = 0.0;
+    double timeValue = 0.0;
+    for (int k = 1; k <= last; ++k) {
+      while (p < end && rules_.kindOf(*p) == FieldRules::kSoft) ++p;
+      if (p == end) return false;
+      const bool selected = k == column || k == timeColumn;
+      if (rules_.kindOf(*p) == FieldRules::kHard) {  // an empty field
+        if (selected) return false;
+        ++p;
+        continue;
+      }
+      if (*p == '"') return false;
+      if (selected) {
+        double number = 0.0;
+        const NumberScan scan = scanTableNumber(p, end, rules_.decimalComma, number);
+        if (scan.status != NumberStatus::kNumber) return false;
+        if (scan.end < end && rules_.kindOf(*scan.end) == FieldRules::kText) return false;
+        if (k == column) value = number;
+        if (k == timeColumn) timeValue = number;
+        p = scan.end;
+      } else {
+        while (p < end && rules_.kindOf(*p) == FieldRules::kText) ++p;
+      }
+      while (p < end && rules_.kindOf(*p) == FieldRules::kSoft) ++p;
+      if (p < end && rules_.kindOf(*p) == FieldRules::kHard) ++p;
+    }
+    table_.samples.push_back(value);
+    if (timeColumn > 0) table_.times.push_back(timeValue);
+    ++table_.dataLines;
+    return true;
+  }
+
   bool readDataLine(std::string_view line, std::size_t lineNumber) {
+    if (!plain_ && readCommonLine(line)) return true;
     const int column = table_.column;
     const int timeColumn = table_.timeColumn;
     const int last = std::max(column, timeColumn);
@@ -352,6 +396,7 @@ class TableReading {
   Table& table_;
   bool dataSeen_;
   const bool part_;
+  const bool plain_;
   bool firstLineChecked_ = false;
   std::size_t lines_ = 0;
   std::size_t leadingSamples_ = 0;
@@ -447,18 +492,30 @@ void join(std::vector<double>& all, std::span<const Part> parts, bool times,
 
 }  // namespace
 
-TableResult readTableSerial(std::string_view text, const TableOptions& options) {
+namespace {
+
+TableResult readSerially(std::string_view text, const TableOptions& options, bool plain) {
   TableResult result;
   FieldRules rules;
   if (!prepare(text, options, rules, result)) return result;
   try {
-    TableReading reading(options, rules, result.table);
+    TableReading reading(options, rules, result.table, false, plain);
     reading.readLines(text, false);
     if (reading.failed()) result.error = reading.error(0);
   } catch (const std::bad_alloc&) {
     return noMemory();
   }
   return result;
+}
+
+}  // namespace
+
+TableResult readTableSerial(std::string_view text, const TableOptions& options) {
+  return readSerially(text, options, false);
+}
+
+TableResult readTablePlain(std::string_view text, const TableOptions& options) {
+  return readSerially(text, options, true);
 }
 
 TableResult readTable(std::string_view text, const TableOptions& options, std::size_t partBytes) {

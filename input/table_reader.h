@@ -102,8 +102,11 @@ struct TableResult {
 // readTable reads a large text after its first data line in parts on every thread and
 // joins them in file order; readTableSerial takes one line after the other. Both give
 // the same result: the serial one is the reference. `partBytes` (for tests) sets the
-// size of the parts and makes even a small text read in parts.
+// size of the parts and makes even a small text read in parts. Both take a common data
+// line (unquoted fields, the selected ones plain numbers) in one pass; readTablePlain
+// cuts every line into fields and then reads them, the reference of that fast path.
 TableResult readTable(std::string_view text, const TableOptions& options, std::size_t partBytes = 0);
 TableResult readTableSerial(std::string_view text, const TableOptions& options);
+TableResult readTablePlain(std::string_view text, const TableOptions& options);
 
 }  // namespace tavelo

@@ -1,6 +1,7 @@
-// readTable in parts against readTableSerial: the same table, or the same failure, for
-// every text, every set of options and parts of every size down to one byte, so that
-// every line end, missing value and failure falls on the seam between two parts.
+// readTable in parts against readTableSerial, and both (with their one-pass reading of
+// common lines) against readTablePlain: the same table, or the same failure, for every
+// text, every set of options and parts of every size down to one byte, so that every
+// line end, missing value and failure falls on the seam between two parts.
 
 #include <random>
 #include <string>
@@ -40,6 +41,18 @@ std::vector<TableOptions> optionSets() {
       sets.push_back(options);
     }
   }
+  // The other separator rules, once each.
+  TableOptions comma;
+  comma.column.number = 2;
+  comma.decimalComma = true;
+  comma.missing = MissingRule::kPrevious;
+  sets.push_back(comma);
+  TableOptions tabs;
+  tabs.column.number = 3;
+  tabs.timeColumn.number = 2;
+  tabs.separators = "\t ";
+  tabs.missing = MissingRule::kZero;
+  sets.push_back(tabs);
   return sets;
 }
 
@@ -47,7 +60,10 @@ std::vector<TableOptions> optionSets() {
 std::string randomText(std::mt19937& random, int lines) {
   static const char* const kLines[] = {
       "1.5,2.5,3.5", "-0.25 0.5 0.75", "4,NA,6", "7,,9", "8", "", "  ", "# note", "T: late title",
-      "C: x y z", "\"1\",\"2\",\"3\"", "0:00:01.5,1,2", "1e3\t2e-3\t3", "5,6", ",,", "x,y,z", "9,8,7,", "nan,1,2"};
+      "C: x y z", "\"1\",\"2\",\"3\"", "0:00:01.5,1,2", "1e3\t2e-3\t3", "5,6", ",,", "x,y,z", "9,8,7,", "nan,1,2",
+      // Numbers that end where a field does not: the one-pass reading must leave them.
+      "1\"x,2,3", "1e,2,3", "2e5,1.5e,3", "+.5,-.5,.5", "1 ,2 ,3 ", ", 1, 2", "1,2\t,3", "1.5.5,2,3",
+      "4,5e999,6", "7,1e-999,8", "0,5;1,5;2,5", "12345678901234567890123,1,2"};
   static const char* const kEnds[] = {"\n", "\r\n", "\r", "\n", "\n"};
   std::string text;
   for (int i = 0; i < lines; ++i) {
@@ -66,6 +82,7 @@ TEST(ReadTableInParts, EqualsSerialOnTheFixtures) {
     const std::string text = test::analysisFixture(name);
     for (const TableOptions& options : optionSets()) {
       const TableResult serial = readTableSerial(text, options);
+      expectSameResult(serial, readTablePlain(text, options), std::string(name) + " plain");
       for (const std::size_t part : {1, 2, 3, 7, 20}) {
         expectSameResult(readTable(text, options, part), serial,
                          std::string(name) + " column " + std::to_string(options.column.number) + " part " +
@@ -82,6 +99,7 @@ TEST(ReadTableInParts, EqualsSerialOnRandomTexts) {
     const std::string text = "C: a b c\n1,2,3\n" + randomText(random, 1 + static_cast<int>(random() % 60));
     for (const TableOptions& options : optionSets()) {
       const TableResult serial = readTableSerial(text, options);
+      expectSameResult(serial, readTablePlain(text, options), "round " + std::to_string(round) + " plain");
       for (const std::size_t part : {1, 4, 16, 64}) {
         expectSameResult(readTable(text, options, part), serial,
                          "round " + std::to_string(round) + " part " + std::to_string(part));
