@@ -8,25 +8,10 @@
 #include "app/command_line.h"
 #include "app/message_sink.h"
 #include "app/run_settings.h"
+#include "app/usage.h"
 #include "app/window_entry.h"
 
 namespace {
-
-constexpr std::string_view kUsage =
-    "Usage: tavelo [INPUT [OUTPUT [COLUMN [FREQUENCY [X]]]]]\n"
-    "\n"
-    "Computes the spectrum of one column of a text data file.\n"
-    "\n"
-    "With five arguments Tavelo runs without a window: it reads column COLUMN (counted\n"
-    "from 1) of INPUT, pads it with zeros to a power of two, transforms it and writes\n"
-    "the spectrum sampled at FREQUENCY hertz to OUTPUT. The fifth argument may be\n"
-    "anything; its presence selects this batch run. Messages go to standard error and\n"
-    "the exit status is 1 when a step failed.\n"
-    "\n"
-    "With fewer arguments Tavelo opens its window, prefilled with what was given.\n"
-    "\n"
-    "  -h, --help     show this text\n"
-    "      --version  show the version\n";
 
 // Batch-run messages: one line each on standard error, never blocking.
 class StandardErrorSink : public tavelo::MessageSink {
@@ -41,7 +26,8 @@ class StandardErrorSink : public tavelo::MessageSink {
 int main(int argc, char** argv) {
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
   if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+    const std::string_view usage = tavelo::usageText();
+    std::fwrite(usage.data(), 1, usage.size(), stdout);
     return 0;
   }
   if (arguments.size() == 1 && arguments[0] == "--version") {
