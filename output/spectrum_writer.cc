@@ -2,18 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <new>
 #include <string>
 #include <string_view>
 
 #include "app/field_splitter.h"
+#include "output/line_blocks.h"
 #include "output/number_forms.h"
 #include "output/output_file.h"
-#include "spectrum/parallel_for.h"
 
 namespace tavelo {
 namespace {
@@ -22,11 +17,6 @@ constexpr std::string_view kDefaultTitle = "Fast Fourier Transform";
 constexpr std::string_view kDefaultUnit = "unit";
 constexpr int kMaxLabelFields = 100;
 constexpr std::size_t kMaxUnitLength = kTitleCapacity - 1;
-constexpr int kNumberWidth = kFloatFieldWidth;  // "%14.5e"
-// Six fields of fourteen characters and CR LF.
-constexpr std::size_t kSpectrumLineLength = 6 * kNumberWidth + 2;
-// Spectrum lines per block: blocks are formatted on all threads and written in order.
-constexpr int kBlockLines = 16384;
 
 // Field `column` (counted from 1) of a names or units text, or nothing when the column
 // lies outside the fields found.
@@ -40,7 +30,9 @@ bool pickField(std::string_view text, int column, int maxFields, std::string& fi
   return true;
 }
 
-std::string headerLines(const LoadedHeader& header) {
+}  // namespace
+
+std::string spectrumHeaderLines(const LoadedHeader& header) {
   std::string title(header.titleSeen ? std::string_view(header.titleText) : kDefaultTitle);
   title.resize(std::min(title.size(), kMaxUnitLength));
 
@@ -69,6 +61,8 @@ std::string headerLines(const LoadedHeader& header) {
   return text;
 }
 
+namespace {
+
 // The six values of frequency index r, each rounded to single precision where the
 // computation stores it; the formatting then works on the widened float.
 char* spectrumLine(char* out, const Complex& value, int r, float fs, float countAsFloat) {
@@ -88,60 +82,6 @@ char* spectrumLine(char* out, const Complex& value, int r, float fs, float count
   return out;
 }
 
-// Formats the spectrum lines in blocks on every thread and hands each block to the file
-// in order, while later blocks are being formatted. A block waits only for earlier ones.
-class BlockWriter {
- public:
-  BlockWriter(OutputFile& file, const RunSettings& settings, int lastIndex)
-      : file_(file), settings_(settings), lastIndex_(lastIndex) {}
-
-  void run() {
-    const int blocks = lastIndex_ / kBlockLines + 1;
-    parallelFor(blocks, [this](int block) { writeBlock(block); });
-  }
-
-  // A block that could not be formatted or written; the file then must not be kept.
-  bool failed() const { return failed_; }
-
- private:
-  void writeBlock(int block) {
-    const int first = block * kBlockLines;
-    const int last = std::min(lastIndex_ + 1, first + kBlockLines);
-    const std::size_t capacity = static_cast<std::size_t>(last - first) * kSpectrumLineLength + kMaxNumberText;
-    std::unique_ptr<char[]> text(failed_ ? nullptr : new (std::nothrow) char[capacity]);
-    char* end = text.get();
-    if (text) {
-      const float countAsFloat = static_cast<float>(settings_.N);
-      for (int r = first; r < last; ++r) {
-        end = spectrumLine(end, settings_.samples[static_cast<std::size_t>(r)], r,
-                           settings_.loaded.frequency, countAsFloat);
-      }
-    }
-    std::unique_lock<std::mutex> lock(mutex_);
-    turn_.wait(lock, [&] { return next_ == block; });
-    // A block that could not be formatted fails the file like a failed write.
-    if (!text) failed_ = true;
-    if (!failed_) {
-      lock.unlock();
-      const bool written =
-          file_.write(std::string_view(text.get(), static_cast<std::size_t>(end - text.get()))) ==
-          OutputFile::Status::ok;
-      lock.lock();
-      if (!written) failed_ = true;
-    }
-    ++next_;
-    turn_.notify_all();
-  }
-
-  OutputFile& file_;
-  const RunSettings& settings_;
-  const int lastIndex_;
-  std::mutex mutex_;
-  std::condition_variable turn_;
-  int next_ = 0;
-  std::atomic<bool> failed_{false};
-};
-
 }  // namespace
 
 WriteResult writeSpectrum(const RunSettings& settings) {
@@ -149,16 +89,22 @@ WriteResult writeSpectrum(const RunSettings& settings) {
   OutputFile file;
   if (file.open(settings.outputPath) != OutputFile::Status::ok) return WriteResult::openFailed;
 
-  file.write(headerLines(settings.loaded));
+  file.write(spectrumHeaderLines(settings.loaded));
 
   // The last index is N/2; a record without its samples (never the case after a
   // successful transform) writes no spectrum lines rather than reading past them.
   const long long available = static_cast<long long>(settings.samples.size()) - 1;
   const int lastIndex = static_cast<int>(std::min<long long>(settings.N / 2, available));
-  if (lastIndex >= 0) {
-    BlockWriter writer(file, settings, lastIndex);
-    writer.run();
-    if (writer.failed()) return WriteResult::writeFailed;  // the temporary file is discarded
+  const float countAsFloat = static_cast<float>(settings.N);
+  const auto format = [&](char* out, int first, int last) {
+    for (int r = first; r < last; ++r) {
+      out = spectrumLine(out, settings.samples[static_cast<std::size_t>(r)], r, settings.loaded.frequency,
+                         countAsFloat);
+    }
+    return out;
+  };
+  if (!writeLineBlocks(file, lastIndex + 1, kSpectrumLineLength, format)) {
+    return WriteResult::writeFailed;  // the temporary file is discarded
   }
   return file.commit() == OutputFile::Status::ok ? WriteResult::ok : WriteResult::writeFailed;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <string>
+
 #include "app/run_settings.h"
+#include "output/number_forms.h"
 
 namespace tavelo {
 
@@ -15,5 +18,12 @@ enum class WriteResult {
 // of six numbers, every line ending in CR LF. The file is written aside and renamed over
 // the target once complete; a target that is not a regular file is written directly.
 WriteResult writeSpectrum(const RunSettings& settings);
+
+// The four header lines of a spectrum file, each ending in CR LF: the title, the sampling
+// frequency, the column names (the column's label before each word) and the units.
+std::string spectrumHeaderLines(const LoadedHeader& header);
+
+// Six fields of "%14.5e" and CR LF: what a spectrum line takes.
+inline constexpr std::size_t kSpectrumLineLength = 6 * kFloatFieldWidth + 2;
 
 }  // namespace tavelo
