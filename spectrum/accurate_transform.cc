@@ -27,7 +27,6 @@ using Value = std::complex<double>;
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 constexpr int kBlockLength = 1 << 13;  // 128 KiB of values
 constexpr int kRunLength = 1 << 12;    // butterflies per task in a wide stage
-constexpr int kGatherTask = 1 << 14;   // values placed per task in step 1
 constexpr int kTableTask = 1 << 12;    // twiddles per task
 
 Value twiddleOf(int k, int groupLength) {
@@ -76,11 +75,45 @@ bool allocate(std::vector<Value>& v, std::size_t size) {
   }
 }
 
-// Step 1 on both paths: out[i] = samples[rev(i)] / N.
-void placeReversed(std::span<const Complex> samples, Value* out, int begin, int end, int m, double scale) {
-  for (int i = begin; i < end; ++i) {
-    const Complex c = samples[static_cast<std::size_t>(bitReverse(i, m))];
-    out[i] = Value(double(c.real()) * scale, double(c.imag()) * scale);
+inline Value widened(Complex c, double scale) { return Value(double(c.real()) * scale, double(c.imag()) * scale); }
+
+// Step 1 as the plain path takes it: out[i] = samples[rev(i)] / N.
+void placeReversed(std::span<const Complex> samples, Value* out, int m, double scale) {
+  const int count = 1 << m;
+  for (int i = 0; i < count; ++i) out[i] = widened(samples[static_cast<std::size_t>(bitReverse(i, m))], scale);
+}
+
+// The lowest `bits` bits of v reversed.
+unsigned reversed(unsigned v, int bits) {
+  v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
+  v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
+  v = ((v >> 4) & 0x0f0f0f0fu) | ((v & 0x0f0f0f0fu) << 4);
+  v = ((v >> 8) & 0x00ff00ffu) | ((v & 0x00ff00ffu) << 8);
+  v = (v >> 16) | (v << 16);
+  return bits == 0 ? 0 : v >> (32 - bits);
+}
+
+// Step 1 in tiles. An index is (high, middle, low) with kTileBits bits at each end, and
+// its reverse is (rev low, rev middle, rev high): the values for the tile of one middle
+// part all come from the tile of the reversed middle part, read and written row by row.
+constexpr int kTileBits = 5;
+constexpr unsigned kTileSide = 1u << kTileBits;
+
+void placeTiles(std::span<const Complex> samples, Value* out, int m, double scale, unsigned midFirst,
+                unsigned midLast) {
+  const int midBits = m - 2 * kTileBits;
+  Complex tile[kTileSide][kTileSide];
+  for (unsigned mid = midFirst; mid < midLast; ++mid) {
+    const std::size_t source = std::size_t{reversed(mid, midBits)} << kTileBits;
+    for (unsigned high = 0; high < kTileSide; ++high) {
+      const Complex* row = samples.data() + ((std::size_t{high} << (m - kTileBits)) | source);
+      for (unsigned low = 0; low < kTileSide; ++low) tile[high][low] = row[low];
+    }
+    for (unsigned high = 0; high < kTileSide; ++high) {
+      Value* row = out + ((std::size_t{high} << (m - kTileBits)) | (std::size_t{mid} << kTileBits));
+      const unsigned revHigh = reversed(high, kTileBits);
+      for (unsigned low = 0; low < kTileSide; ++low) row[low] = widened(tile[reversed(low, kTileBits)][revHigh], scale);
+    }
   }
 }
 
@@ -98,9 +131,16 @@ bool accurateTransform(std::span<const Complex> samples, std::vector<Value>& spe
   }
   Value* x = spectrum.data();
   const double scale = 1.0 / double(count);
-  parallelFor((count + kGatherTask - 1) / kGatherTask, [&](int task) {
-    placeReversed(samples, x, task * kGatherTask, std::min(count, (task + 1) * kGatherTask), m, scale);
-  });
+  if (m < 2 * kTileBits + 4) {
+    placeReversed(samples, x, m, scale);
+  } else {
+    const int mids = 1 << (m - 2 * kTileBits);
+    const int midsPerTask = std::max(1, mids / 256);
+    parallelFor(mids / midsPerTask, [&](int task) {
+      const unsigned first = static_cast<unsigned>(task * midsPerTask);
+      placeTiles(samples, x, m, scale, first, first + static_cast<unsigned>(midsPerTask));
+    });
+  }
   parallelFor((count / 2 + kTableTask - 1) / kTableTask, [&](int task) {
     const int last = std::min(count / 2, (task + 1) * kTableTask);
     for (int i = task * kTableTask; i < last; ++i) table[static_cast<std::size_t>(i)] = twiddleOf(i, count);
@@ -143,7 +183,7 @@ bool accurateTransformPlain(std::span<const Complex> samples, std::vector<Value>
   Value* x = spectrum.data();
 
   // Step 1: bit-reversed order, scaled.
-  placeReversed(samples, x, 0, count, m, 1.0 / double(count));
+  placeReversed(samples, x, m, 1.0 / double(count));
 
   // Step 2: the stages.
   for (int groupLength = 2; groupLength <= count; groupLength *= 2) {
