@@ -6,7 +6,7 @@
 #include <cmath>
 #include <optional>
 
-#include "input/number_syntax.h"
+#include "base/number_syntax.h"
 
 namespace tavelo {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/limits.h"
 #include "output/line_blocks.h"
 #include "output/number_forms.h"
 #include "output/output_file.h"
@@ -28,17 +29,17 @@ char* accurateSpectrumLine(char* out, std::complex<double> value, int r, float f
   return out;
 }
 
-WriteResult writeAccurateSpectrum(const std::string& path, const LoadedHeader& header,
+WriteResult writeAccurateSpectrum(const std::string& path, const SpectrumDescription& description,
                                   std::span<const std::complex<double>> spectrum) {
   if (path.size() >= static_cast<std::size_t>(kPathCapacity)) return WriteResult::openFailed;
   OutputFile file;
   if (file.open(path) != OutputFile::Status::ok) return WriteResult::openFailed;
-  file.write(spectrumHeaderLines(header));
+  file.write(spectrumHeaderLines(description));
 
   const int count = static_cast<int>(spectrum.size());
   const auto format = [&](char* out, int first, int last) {
     for (int r = first; r < last; ++r) {
-      out = accurateSpectrumLine(out, spectrum[static_cast<std::size_t>(r)], r, header.frequency, count);
+      out = accurateSpectrumLine(out, spectrum[static_cast<std::size_t>(r)], r, description.frequency, count);
     }
     return out;
   };

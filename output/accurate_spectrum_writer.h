@@ -10,7 +10,6 @@
 #include <span>
 #include <string>
 
-#include "app/run_settings.h"
 #include "output/spectrum_writer.h"
 
 namespace tavelo {
@@ -21,9 +20,9 @@ namespace tavelo {
 char* accurateSpectrumLine(char* out, std::complex<double> value, int r, float fs, int count);
 
 // Writes lines 0 .. N/2 of `spectrum` (N values, as accurateTransform left them) to
-// `path`, after the header lines that `header` describes; safe writing as for the legacy
-// file.
-WriteResult writeAccurateSpectrum(const std::string& path, const LoadedHeader& header,
+// `path`, after the header lines that `description` gives; safe writing as for the
+// legacy file.
+WriteResult writeAccurateSpectrum(const std::string& path, const SpectrumDescription& description,
                                   std::span<const std::complex<double>> spectrum);
 
 }  // namespace tavelo

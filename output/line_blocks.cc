@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "output/number_forms.h"
-#include "spectrum/parallel_for.h"
+#include "base/parallel_for.h"
 
 namespace tavelo {
 namespace {

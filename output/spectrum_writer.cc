@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/field_splitter.h"
+#include "base/field_splitter.h"
+#include "base/limits.h"
+#include "base/text_rules.h"
 #include "output/line_blocks.h"
 #include "output/number_forms.h"
 #include "output/output_file.h"
@@ -32,21 +34,22 @@ bool pickField(std::string_view text, int column, int maxFields, std::string& fi
 
 }  // namespace
 
-std::string spectrumHeaderLines(const LoadedHeader& header) {
+std::string spectrumHeaderLines(const SpectrumDescription& description) {
+  const HeaderLines& header = description.header;
   std::string title(header.titleSeen ? std::string_view(header.titleText) : kDefaultTitle);
   title.resize(std::min(title.size(), kMaxUnitLength));
 
   std::string label;
-  if (header.namesSeen) pickField(header.namesText, header.column, kMaxLabelFields, label);
+  if (header.namesSeen) pickField(header.namesText, description.column, kMaxLabelFields, label);
 
   std::string unit;
-  if (!header.unitSeen || !pickField(header.unitText, header.column, header.column, unit)) {
+  if (!header.unitSeen || !pickField(header.unitText, description.column, description.column, unit)) {
     unit = kDefaultUnit;
   }
   unit.resize(std::min(unit.size(), kMaxUnitLength));
 
   std::array<char, kMaxNumberText> number;
-  const char* numberEnd = formatGeneral(number.data(), header.frequency);
+  const char* numberEnd = formatGeneral(number.data(), description.frequency);
 
   std::string text;
   text += "T: " + title + "\r\n";
@@ -84,26 +87,25 @@ char* spectrumLine(char* out, const Complex& value, int r, float fs, float count
 
 }  // namespace
 
-WriteResult writeSpectrum(const RunSettings& settings) {
-  if (settings.outputPath.size() >= static_cast<std::size_t>(kPathCapacity)) return WriteResult::openFailed;
+WriteResult writeSpectrum(const std::string& path, const SpectrumDescription& description,
+                          std::span<const Complex> spectrum) {
+  if (path.size() >= static_cast<std::size_t>(kPathCapacity)) return WriteResult::openFailed;
   OutputFile file;
-  if (file.open(settings.outputPath) != OutputFile::Status::ok) return WriteResult::openFailed;
+  if (file.open(path) != OutputFile::Status::ok) return WriteResult::openFailed;
 
-  file.write(spectrumHeaderLines(settings.loaded));
+  file.write(spectrumHeaderLines(description));
 
-  // The last index is N/2; a record without its samples (never the case after a
-  // successful transform) writes no spectrum lines rather than reading past them.
-  const long long available = static_cast<long long>(settings.samples.size()) - 1;
-  const int lastIndex = static_cast<int>(std::min<long long>(settings.N / 2, available));
-  const float countAsFloat = static_cast<float>(settings.N);
+  // The last index is N/2; an empty spectrum (never the case after a successful
+  // transform) writes no spectrum lines.
+  const int lines = spectrum.empty() ? 0 : static_cast<int>(spectrum.size() / 2) + 1;
+  const float countAsFloat = static_cast<float>(spectrum.size());
   const auto format = [&](char* out, int first, int last) {
     for (int r = first; r < last; ++r) {
-      out = spectrumLine(out, settings.samples[static_cast<std::size_t>(r)], r, settings.loaded.frequency,
-                         countAsFloat);
+      out = spectrumLine(out, spectrum[static_cast<std::size_t>(r)], r, description.frequency, countAsFloat);
     }
     return out;
   };
-  if (!writeLineBlocks(file, lastIndex + 1, kSpectrumLineLength, format)) {
+  if (!writeLineBlocks(file, lines, kSpectrumLineLength, format)) {
     return WriteResult::writeFailed;  // the temporary file is discarded
   }
   return file.commit() == OutputFile::Status::ok ? WriteResult::ok : WriteResult::writeFailed;

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <new>
 
-#include "spectrum/parallel_for.h"
+#include "base/parallel_for.h"
 #include "spectrum/transform.h"
 
 namespace tavelo {

@@ -340,8 +340,8 @@ TEST(OptionsParse, WithoutOptionsMatchesTheFieldReading) {
       {"-", "b", "-7", "-.5"},
   };
   for (const auto& line : lines) {
-    RunSettings settings;
-    const int count = parseArguments(settings, line);
+    const RunFields settings = parseArguments(line);
+    const int count = settings.fieldCount;
     const Options o = parse(line).options;
     EXPECT_EQ(o.fieldCount, count);
     EXPECT_EQ(o.mode, count == 5 ? RunMode::legacyBatch : RunMode::window);

@@ -74,17 +74,17 @@ std::vector<Complex> tone(int dataCount, int paddedCount, double bins, double se
   return samples;
 }
 
-LoadedHeader header(float frequency) {
-  LoadedHeader h;
-  h.titleText = "Tone";
-  h.titleSeen = true;
-  h.namesText = "time volts";
-  h.namesSeen = true;
-  h.unitText = "s V";
-  h.unitSeen = true;
-  h.column = 2;
-  h.frequency = frequency;
-  return h;
+SpectrumDescription header(float frequency) {
+  SpectrumDescription d;
+  d.header.titleText = "Tone";
+  d.header.titleSeen = true;
+  d.header.namesText = "time volts";
+  d.header.namesSeen = true;
+  d.header.unitText = "s V";
+  d.header.unitSeen = true;
+  d.column = 2;
+  d.frequency = frequency;
+  return d;
 }
 
 // The accurate and the legacy file of the same samples, and the samples themselves.
@@ -107,13 +107,9 @@ Files writeBoth(const TempDir& dir, const std::vector<Complex>& samples, float f
   EXPECT_TRUE(accurateTransform(samples, spectrum));
   EXPECT_EQ(writeAccurateSpectrum(files.accurate, header(frequency), spectrum), WriteResult::ok);
 
-  RunSettings settings;
-  settings.samples = samples;
-  settings.N = static_cast<int>(samples.size());
-  settings.loaded = header(frequency);
-  settings.outputPath = files.legacy;
-  EXPECT_TRUE(transform(settings.samples.data(), settings.N, true));
-  EXPECT_EQ(writeSpectrum(settings), WriteResult::ok);
+  std::vector<Complex> legacy = samples;
+  EXPECT_TRUE(transform(legacy.data(), static_cast<int>(legacy.size()), true));
+  EXPECT_EQ(writeSpectrum(files.legacy, header(frequency), legacy), WriteResult::ok);
   return files;
 }
 
