@@ -97,14 +97,41 @@ TEST(AccurateRun, OptionsMayStandAnywhereAndNameTheFields) {
   EXPECT_NE(readFile(first).bytes, readFile(sourceFile("tests/e2e/data/tone.expected")).bytes);
 }
 
-TEST(AccurateRun, AFailedStepSaysWhatTheBatchRunSays) {
+struct FailureCase {
+  const char* name;
+  const char* input;   // a file in the folder, written with `content`, or a path
+  const char* content;  // nullptr: no file
+  const char* output;  // in the folder, or an absolute path
+  const char* column;
+};
+
+class AccurateFailure : public testing::TestWithParam<FailureCase> {};
+
+// The same messages, in the same order, as the batch run without options gives, and
+// exit status 1.
+TEST_P(AccurateFailure, SaysWhatTheBatchRunSays) {
+  const FailureCase& c = GetParam();
   TempDir dir;
-  const std::string missing = dir.file("missing.dat");
-  const auto run = runProgram(taveloBinary(), {"--accurate", missing, dir.file("out.txt"), "1", "10"});
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.standardError, "tavelo: Could not open " + missing + ".\n");
-  EXPECT_FALSE(readFile(dir.file("out.txt")).exists);
+  const std::string input = c.content == nullptr ? dir.file(c.input) : dir.write(c.input, c.content);
+  const std::string output = c.output[0] == '/' ? std::string(c.output) : dir.file(c.output);
+  const auto legacy = runProgram(taveloBinary(), {input, output, c.column, "10", "x"});
+  const auto accurate = runProgram(taveloBinary(), {"--accurate", input, output, c.column, "10"});
+  EXPECT_EQ(legacy.exitStatus, 1);
+  EXPECT_EQ(accurate.exitStatus, 1);
+  EXPECT_NE(accurate.standardError, "");
+  EXPECT_EQ(accurate.standardError, legacy.standardError);
+  if (c.output[0] != '/') {
+    EXPECT_FALSE(readFile(output).exists);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AccurateFailure,
+    testing::Values(FailureCase{"MissingInput", "missing.dat", nullptr, "out.txt", "1"},
+                    FailureCase{"ShortLine", "in.dat", "1 2\n3\n", "out.txt", "2"},
+                    FailureCase{"OutputFolderMissing", "in.dat", "1\n2\n", "no/out.txt", "1"},
+                    FailureCase{"FullDisk", "in.dat", "1\n2\n", "/dev/full", "1"}),
+    test::RowName());
 
 struct RefusedCase {
   const char* name;
