@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "base/number_syntax.h"
 
@@ -166,6 +167,11 @@ class Parser {
 
   void fail(std::string message) {
     if (error_.empty()) error_ = std::move(message) + std::string(kSeeHelp);
+  }
+
+  bool refuse(std::string message) {
+    fail(std::move(message));
+    return false;
   }
 
   void invalid(std::string_view what, std::string_view value, std::string_view why = {}) {
@@ -377,41 +383,42 @@ class Parser {
     return {o, ""};
   }
 
-  void finish() {
+  using Fields = std::array<std::optional<std::string_view>, kMaxFields>;
+
+  // The positional fields fill the places the named ones left, in order; with
+  // --output-dir every one is an input file. False after a failure.
+  bool placeFields(Fields& fields) {
     Options& o = options_;
-    std::array<std::optional<std::string_view>, kMaxFields> fields = named_;
-    std::array<bool, kMaxFields> isNamed{};
-    for (std::size_t s = 0; s < kMaxFields; ++s) isNamed[s] = named_[s].has_value();
-
+    fields = named_;
     if (!o.outputDir.empty()) {
-      if (named_[kOutput]) return fail("--output and --output-dir cannot be combined");
+      if (named_[kOutput]) return refuse("--output and --output-dir cannot be combined");
       for (std::string_view p : positionals_) o.inputPaths.emplace_back(p);
-      if (o.inputPaths.empty()) return fail("--output-dir needs at least one input file");
-      if (!named_[kColumn]) return fail("--output-dir needs --column");
-      if (!named_[kFrequency]) return fail("--output-dir needs --frequency");
-    } else {
-      std::size_t next = 0;
-      for (std::string_view p : positionals_) {
-        while (next < kMaxFields && fields[next]) ++next;
-        if (next == kMaxFields) return fail("unexpected argument '" + std::string(p) + "'");
-        fields[next++] = p;
-      }
+      if (o.inputPaths.empty()) return refuse("--output-dir needs at least one input file");
+      if (!named_[kColumn]) return refuse("--output-dir needs --column");
+      if (!named_[kFrequency]) return refuse("--output-dir needs --frequency");
+      return true;
     }
-    for (const auto& f : fields) o.fieldCount += f ? 1 : 0;
+    std::size_t next = 0;
+    for (std::string_view p : positionals_) {
+      while (next < kMaxFields && fields[next]) ++next;
+      if (next == kMaxFields) return refuse("unexpected argument '" + std::string(p) + "'");
+      fields[next++] = p;
+    }
+    return true;
+  }
 
-    const bool batch = resultAsked_ || fields[kExtra].has_value();
-    o.mode = batch ? RunMode::analysisBatch : RunMode::window;
+  std::string fieldName(Slot slot) const {
+    static constexpr std::array<std::string_view, kMaxFields> kNamed = {"INPUT", "--output", "--column",
+                                                                        "--frequency", "X"};
+    return std::string(named_[slot] ? kNamed[slot] : kSlotNames[slot]);
+  }
 
-    const auto fieldName = [&](Slot s) {
-      static constexpr std::array<std::string_view, kMaxFields> kLong = {"INPUT", "--output", "--column", "--frequency", "X"};
-      return std::string(isNamed[s] ? kLong[s] : kSlotNames[s]);
-    };
-
-    if (fields[kInput]) o.inputPath = *fields[kInput];
-    if (fields[kOutput]) o.outputPath = *fields[kOutput];
+  // Column and frequency read whole. The window takes numbers or empty fields; a batch
+  // run also a column name and a frequency from a column.
+  void readNumbers(const Fields& fields, bool batch) {
+    Options& o = options_;
     if (fields[kColumn]) {
       const std::string_view text = *fields[kColumn];
-      // The window takes a column number, or an empty field; a batch run also a name.
       if (looksNumeric(text) || !batch || text.empty()) {
         const std::optional<int> n = wholeInteger(text);
         if (!(n && *n >= 1) && !(text.empty() && !batch)) return invalid(fieldName(kColumn), text);
@@ -433,12 +440,15 @@ class Parser {
         o.frequency = *f;
       }
     }
+  }
 
+  // The rules between options: what needs what, and what cannot go together.
+  void checkCombinations() {
+    Options& o = options_;
     if (!viewOption_.empty() && o.plotPath.empty()) return fail(viewOption_ + " needs --plot");
     if (o.decimalComma && o.separators.find(',') != std::string::npos) {
       return fail("--separator cannot hold ',' with --decimal-comma");
     }
-
     if (!firstAnalysisOption_.empty()) {
       if (formatGiven_ && o.format == OutputFormat::legacy) {
         return fail(firstAnalysisOption_ + " needs --format=csv or --format=tsv");
@@ -453,19 +463,34 @@ class Parser {
     if (o.segment == 0) {
       if (overlap_) return fail("--overlap needs --segment");
       if (averageGiven_) return fail("--average needs --segment");
-    } else {
-      o.overlap = overlap_.value_or(o.segment / 2);
-      if (o.overlap >= o.segment) {
-        return invalid("--overlap", std::to_string(o.overlap),
-                       "must be below the segment length " + std::to_string(o.segment));
-      }
-      if (o.nfft != 0 && o.nfft < o.segment) {
-        return invalid("--nfft", std::to_string(o.nfft),
-                       "must not be below the segment length " + std::to_string(o.segment));
-      }
+      return;
     }
+    o.overlap = overlap_.value_or(o.segment / 2);
+    if (o.overlap >= o.segment) {
+      return invalid("--overlap", std::to_string(o.overlap),
+                     "must be below the segment length " + std::to_string(o.segment));
+    }
+    if (o.nfft != 0 && o.nfft < o.segment) {
+      return invalid("--nfft", std::to_string(o.nfft),
+                     "must not be below the segment length " + std::to_string(o.segment));
+    }
+  }
 
-    if (!batch) return;
+  void finish() {
+    Options& o = options_;
+    Fields fields;
+    if (!placeFields(fields)) return;
+    for (const auto& f : fields) o.fieldCount += f ? 1 : 0;
+    const bool batch = resultAsked_ || fields[kExtra].has_value();
+    o.mode = batch ? RunMode::analysisBatch : RunMode::window;
+    if (fields[kInput]) o.inputPath = *fields[kInput];
+    if (fields[kOutput]) o.outputPath = *fields[kOutput];
+    readNumbers(fields, batch);
+    if (!error_.empty()) return;
+    checkCombinations();
+    if (!error_.empty() || !batch) return;
+
+    // A batch run needs its fields; a csv or tsv file without OUTPUT goes to standard output.
     if (o.outputDir.empty()) {
       if (!fields[kInput]) return fail("missing INPUT");
       if (!fields[kOutput]) {
