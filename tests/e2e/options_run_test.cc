@@ -49,9 +49,17 @@ ToneFiles writeTone(const TempDir& dir, int lines, int padded) {
   return {dir.write("tone.dat", text), dir.write("tone.f32", raw)};
 }
 
-TEST(AccurateRun, AgreesWithADoubleFftWhereTheLegacyRunDoesNot) {
+struct LengthCase {
+  const char* name;
+  int lines;
+  int padded;
+};
+
+class AccurateRun : public testing::TestWithParam<LengthCase> {};
+
+TEST_P(AccurateRun, AgreesWithADoubleFftWhereTheLegacyRunDoesNot) {
   TempDir dir;
-  const ToneFiles tone = writeTone(dir, 60000, 65536);
+  const ToneFiles tone = writeTone(dir, GetParam().lines, GetParam().padded);
   const std::string accurate = dir.file("accurate.txt");
   const std::string legacy = dir.file("legacy.txt");
   const auto run = runProgram(taveloBinary(), {"--accurate", tone.data, accurate, "2", "1000"});
@@ -84,7 +92,12 @@ TEST(AccurateRun, AgreesWithADoubleFftWhereTheLegacyRunDoesNot) {
   EXPECT_GT(legacyError, 1e-4);
 }
 
-TEST(AccurateRun, OptionsMayStandAnywhereAndNameTheFields) {
+INSTANTIATE_TEST_SUITE_P(Lengths, AccurateRun,
+                         testing::Values(LengthCase{"PaddedToTwoTo16", 60000, 1 << 16},
+                                         LengthCase{"TwoTo20", 1 << 20, 1 << 20}),
+                         test::RowName());
+
+TEST(AccurateOptions, MayStandAnywhereAndNameTheFields) {
   TempDir dir;
   const std::string first = dir.file("first.txt");
   const std::string second = dir.file("second.txt");
