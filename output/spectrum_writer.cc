@@ -147,7 +147,11 @@ class BlockWriter {
 WriteResult writeSpectrum(const RunSettings& settings) {
   if (settings.outputPath.size() >= static_cast<std::size_t>(kPathCapacity)) return WriteResult::openFailed;
   OutputFile file;
-  if (file.open(settings.outputPath) != OutputFile::Status::ok) return WriteResult::openFailed;
+  switch (file.open(settings.outputPath)) {
+    case OutputFile::Status::ok: break;
+    case OutputFile::Status::openFailed: return WriteResult::openFailed;
+    case OutputFile::Status::writeFailed: return WriteResult::writeFailed;
+  }
 
   file.write(headerLines(settings.loaded));
 
