@@ -253,6 +253,15 @@ INSTANTIATE_TEST_SUITE_P(
                        return e.back().exitStatus != 126;
                      },
                      false},
+        SurvivalCase{"AnotherUsersFileInASharedStickyFolder", 4096,
+                     [](Scene& s, std::vector<Ending>& e, std::string&) {
+                       // Everyone may write the file, but only its owner may replace it.
+                       ::chmod(s.out.c_str(), 01777);
+                       ::chmod(s.target.c_str(), 0666);
+                       runOnce(s, e, unprivileged);
+                       return e.back().exitStatus != 126;
+                     },
+                     false},
         SurvivalCase{"NoFreeInode", 4096,
                      [](Scene& s, std::vector<Ending>& e, std::string& skip) {
                        // A file system of two inodes, its root and the target, and too small for the output.

@@ -77,6 +77,8 @@ struct Faults {
   static inline bool failTemporaryClose = false;
   static inline bool failRename = false;
   static inline int failWriteAfter = -1;   // writes that succeed before one fails with EIO
+  static inline bool interruptWrites = false;  // every other write is interrupted, the others short
+  static inline bool failSync = false;
   static inline int writesBeforeCut = 0;   // writes into the target before it was cut
   static inline bool cut = false;
   static inline bool lockedAtCut = false;
@@ -89,6 +91,8 @@ struct Faults {
     failTemporaryClose = false;
     failRename = false;
     failWriteAfter = -1;
+    interruptWrites = false;
+    failSync = false;
     writesBeforeCut = 0;
     cut = false;
     lockedAtCut = false;
@@ -116,7 +120,14 @@ struct Faults {
       if (failWriteAfter == 0) return errno = EIO, -1;
       if (failWriteAfter > 0) --failWriteAfter;
       if (!cut) ++writesBeforeCut;
+      static bool interrupt = false;
+      if (interruptWrites && (interrupt = !interrupt)) return errno = EINTR, -1;
+      if (interruptWrites) size = (size + 1) / 2;
       return file_calls::systemCalls().write(fd, data, size);
+    };
+    calls.fsync = [](int fd) {
+      if (failSync) return errno = EIO, -1;
+      return file_calls::systemCalls().fsync(fd);
     };
     calls.ftruncate = [](int fd, off_t length) {
       cut = true;
@@ -191,6 +202,35 @@ TEST(DirectWrite, TouchesTheTargetOnlyOnceTheWholeOutputIsReadyAndLocked) {
   EXPECT_EQ(Faults::writesBeforeCut, 0);
   EXPECT_TRUE(Faults::lockedAtCut) << "cut without holding the lock";
   EXPECT_TRUE(holds(target, output));
+}
+
+TEST(DirectWrite, ALostSyncIsAWriteError) {
+  TempDir dir;
+  const std::string target = dir.write("out.txt", kEarlier);
+  Faults faults;
+  Faults::createError = EACCES;
+  Faults::failSync = true;
+  OutputFile file;
+  ASSERT_EQ(file.open(target), Status::ok);
+  EXPECT_EQ(writeAndCommit(file, largeOutput()), Status::writeFailed);
+}
+
+TEST(Writing, GoesOnAfterInterruptedAndShortWrites) {
+  for (const bool unnamed : {true, false}) {
+    for (const bool direct : {false, true}) {
+      TempDir dir;
+      const std::string target = dir.write("out.txt", kEarlier);
+      Faults faults;
+      Faults::refuseUnnamed = !unnamed;
+      Faults::createError = direct ? EACCES : 0;
+      Faults::interruptWrites = true;
+      OutputFile file;
+      ASSERT_EQ(file.open(target), Status::ok);
+      const std::string output = largeOutput();
+      EXPECT_EQ(writeAndCommit(file, output), Status::ok);
+      EXPECT_TRUE(holds(target, output)) << (unnamed ? "unnamed" : "named") << (direct ? ", direct" : "");
+    }
+  }
 }
 
 // The temporary file fails at its last steps: nothing of it may stay, and the earlier
