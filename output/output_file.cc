@@ -29,14 +29,19 @@ OutputFile::Status OutputFile::open(const std::string& path) {
   failed_ = false;
   buffer_.clear();
   if (path.empty() || path.find('\0') != std::string::npos) return Status::openFailed;
-  return statusOf(file_platform::openTarget(path, target_));
+  const Status status = statusOf(file_platform::openTarget(path, target_));
+  // A refused target keeps nothing open that a later write could reach.
+  if (status != Status::ok) discard();
+  return status;
 }
 
 OutputFile::Status OutputFile::openStandardOutput() {
   discard();
   failed_ = false;
   buffer_.clear();
-  return statusOf(file_platform::openStandardOutput(target_));
+  const Status status = statusOf(file_platform::openStandardOutput(target_));
+  if (status != Status::ok) discard();
+  return status;
 }
 
 OutputFile::Status OutputFile::write(std::string_view bytes) {
