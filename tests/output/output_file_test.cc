@@ -76,6 +76,7 @@ struct Faults {
   static inline int temporaryFd = -1;      // the last temporary file opened
   static inline bool failTemporaryClose = false;
   static inline bool failRename = false;
+  static inline bool failLink = false;
   static inline int failWriteAfter = -1;   // writes that succeed before one fails with EIO
   static inline bool interruptWrites = false;  // every other write is interrupted, the others short
   static inline bool failSync = false;
@@ -90,6 +91,7 @@ struct Faults {
     temporaryFd = -1;
     failTemporaryClose = false;
     failRename = false;
+    failLink = false;
     failWriteAfter = -1;
     interruptWrites = false;
     failSync = false;
@@ -115,6 +117,10 @@ struct Faults {
     calls.renameAt = [](int fromFolder, const char* from, int toFolder, const char* to) {
       if (failRename) return errno = EXDEV, -1;
       return file_calls::systemCalls().renameAt(fromFolder, from, toFolder, to);
+    };
+    calls.linkAt = [](int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+      if (failLink) return errno = EMLINK, -1;
+      return file_calls::systemCalls().linkAt(fromFolder, from, toFolder, to, flags);
     };
     calls.write = [](int fd, const void* data, std::size_t size) -> ssize_t {
       if (failWriteAfter == 0) return errno = EIO, -1;
@@ -264,6 +270,7 @@ TEST_P(LateFailure, LeavesNoPartOfTheNewFile) {
 
 void failClose() { Faults::failTemporaryClose = true; }
 void failRename() { Faults::failRename = true; }
+void failLink() { Faults::failLink = true; }
 void failThirdWrite() { Faults::failWriteAfter = 2; }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -273,6 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LateFailureCase{"CloseUnnamedOfANewTarget", false, true, failClose},
                     LateFailureCase{"CloseNamedOfANewTarget", false, false, failClose},
                     LateFailureCase{"RenameUnnamed", true, true, failRename},
+                    LateFailureCase{"NamingTheUnnamed", true, true, failLink},
+                    LateFailureCase{"NamingTheUnnamedAsANewTarget", false, true, failLink},
                     LateFailureCase{"RenameNamed", true, false, failRename},
                     LateFailureCase{"WriteUnnamed", true, true, failThirdWrite},
                     LateFailureCase{"WriteNamed", false, false, failThirdWrite}),
@@ -415,6 +424,8 @@ INSTANTIATE_TEST_SUITE_P(
                  Status::openFailed, nullptr},
         LinkCase{"DanglingLinkMakesTheFileItNames", [](const fs::path& d) { link("private/new.txt", d / "link"); },
                  "link", Status::ok, "private/new.txt"},
+        LinkCase{"LinkEndingInASlashNamesAFolder", [](const fs::path& d) { link("private/new.txt/", d / "link"); },
+                 "link", Status::openFailed, nullptr},
         LinkCase{"LinkToAFolder", [](const fs::path& d) { link("private", d / "link"); }, "link", Status::openFailed,
                  nullptr},
         LinkCase{"LinkThroughALinkedFolder",
