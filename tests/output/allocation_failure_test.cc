@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run_settings.h"
 #include "output/file_calls_posix.h"
 #include "output/output_file.h"
 #include "output/spectrum_writer.h"
@@ -64,24 +63,25 @@ std::vector<std::string> filesIn(const TempDir& dir) {
   return names;
 }
 
-// A transformed record of N = 2^17 samples: 65537 spectrum lines in blocks of 16384
-// lines, each block about 1.4 MB of text.
-RunSettings spectrumOf(const std::string& output) {
-  RunSettings settings;
-  settings.outputPath = output;
-  settings.N = 1 << 17;
-  settings.samples.resize(static_cast<std::size_t>(settings.N));
-  for (std::size_t i = 0; i < settings.samples.size(); ++i) settings.samples[i] = Complex(float(i % 13), -float(i % 5));
-  settings.loaded.column = 1;
-  settings.loaded.frequency = 100.0f;
-  return settings;
+// A spectrum of N = 2^17 values: 65537 lines in blocks of 16384 lines, each block about
+// 1.4 MB of text.
+std::vector<Complex> spectrum() {
+  std::vector<Complex> values(std::size_t{1} << 17);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = Complex(float(i % 13), -float(i % 5));
+  return values;
+}
+
+SpectrumDescription description() {
+  SpectrumDescription described;
+  described.column = 1;
+  described.frequency = 100.0f;
+  return described;
 }
 
 TEST(WriterAllocation, WritesTheWholeSpectrumWhenMemoryIsThere) {
   TempDir dir;
   const std::string out = dir.write("out.txt", kEarlier);
-  const RunSettings settings = spectrumOf(out);
-  ASSERT_EQ(writeSpectrum(settings), WriteResult::ok);
+  ASSERT_EQ(writeSpectrum(out, description(), spectrum()), WriteResult::ok);
   const std::string bytes = readFile(out).bytes;
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 4 + (1 << 16) + 1);
 }
@@ -89,11 +89,11 @@ TEST(WriterAllocation, WritesTheWholeSpectrumWhenMemoryIsThere) {
 TEST(WriterAllocation, ABlockThatCannotBeFormattedFailsTheWriteAndKeepsTheEarlierFile) {
   TempDir dir;
   const std::string out = dir.write("out.txt", kEarlier);
-  const RunSettings settings = spectrumOf(out);
+  const std::vector<Complex> values = spectrum();
   WriteResult result;
   {
     AllocationLimit limit(1 << 20);
-    result = writeSpectrum(settings);
+    result = writeSpectrum(out, description(), values);
   }
   EXPECT_EQ(result, WriteResult::writeFailed);
   EXPECT_EQ(readFile(out).bytes, kEarlier);
