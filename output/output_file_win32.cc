@@ -85,8 +85,8 @@ Opening openTarget(const std::string& path, Target& target) {
     }
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
   }
-  // Out of space, or a name the folder cannot hold: the earlier file is kept.
-  return target.existed ? Opening::notSafely : Opening::refused;
+  // Out of space, or a name the folder cannot hold: an earlier file is kept.
+  return Opening::notSafely;
 }
 
 Opening openStandardOutput(Target& target) {
