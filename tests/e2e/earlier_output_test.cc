@@ -289,7 +289,14 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      true},
         SurvivalCase{"KilledInTheMiddleOfALargeWrite", 1 << 22,
-                     [](Scene& s, std::vector<Ending>& e, std::string&) {
+                     [](Scene& s, std::vector<Ending>& e, std::string& skip) {
+                       // Only an unnamed temporary file survives no kill -9.
+                       const int probe = ::open(s.out.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+                       if (probe < 0) {
+                         skip = "the file system has no unnamed temporary files";
+                         return false;
+                       }
+                       ::close(probe);
                        const pid_t child = startTavelo({s.in, s.target, "2", "100", "x"}, plain);
                        const bool caught = waitUntilWriting(child, s.out);
                        ::kill(child, SIGKILL);
