@@ -389,7 +389,7 @@ void linkOwnedBy(const fs::path& to, const fs::path& at, uid_t owner) {
   fs::create_symlink(to, at);
   ASSERT_EQ(::lchown(at.c_str(), owner, owner), 0);
 }
-// A folder like /tmp: sticky, everyone may write, owned by `owner`.
+// A shared folder like the system temporary one: sticky, everyone may write, owned by `owner`.
 void sharedFolder(const fs::path& dir, uid_t owner, mode_t mode = 01777) {
   fs::create_directory(dir);
   ASSERT_EQ(::chmod(dir.c_str(), mode), 0);
