@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
   tavelo::Session session(std::move(fields));
   StandardErrorSink messages;
   if (options.mode == tavelo::RunMode::window) return tavelo::runWindow(session, messages, argc, argv);
+  session.allowStandardStreams(true);
   if (options.accurate) return tavelo::runAccurateBatch(session, messages);
   return tavelo::runBatch(session, messages);
 }
