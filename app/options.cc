@@ -264,9 +264,9 @@ class Parser {
       case Id::logFrequency: o.logFrequency = true; viewOption_ = what; break;
       case Id::plotSize: plotSize(what, value); viewOption_ = what; break;
       case Id::missing:
-        if (value == "error") o.missing = MissingRule::error;
-        else if (value == "previous") o.missing = MissingRule::previous;
-        else if (value == "zero") o.missing = MissingRule::zero;
+        if (value == "error") o.missing = MissingRule::kError;
+        else if (value == "previous") o.missing = MissingRule::kPrevious;
+        else if (value == "zero") o.missing = MissingRule::kZero;
         else invalid(what, value);
         break;
       case Id::decimalComma: o.decimalComma = true; break;

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "input/table_reader.h"
 #include "spectrum/detrend.h"
 #include "spectrum/spectral_density.h"
 #include "spectrum/window.h"
@@ -36,7 +37,6 @@ enum class RunMode {
 
 enum class OutputFormat { legacy, csv, tsv };
 
-enum class MissingRule { error, previous, zero };
 enum class PlotFormat { none, svg, png };
 
 inline constexpr int kDefaultPeakCount = 10;
@@ -83,7 +83,7 @@ struct Options {
   int plotHeight = kDefaultPlotHeight;
 
   // Reading rules of the analysis mode.
-  MissingRule missing = MissingRule::error;
+  MissingRule missing = MissingRule::kError;
   bool decimalComma = false;
   std::string separators;  // empty: the format's own separators
 

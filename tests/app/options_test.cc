@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"FifthFieldWithAnOption",
                   {"in.dat", "out.txt", "2", "100", "x", "--missing=zero"},
                   with(legacyRun(), [](Options& o) {
-                    o.missing = MissingRule::zero;
+                    o.missing = MissingRule::kZero;
                     o.fieldCount = 5;
                   })},
         ParseCase{"FifthFieldWithNamedFieldsOnly",
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                   with(legacyRun(), [](Options& o) {
                     o.decimalComma = true;
                     o.separators = ";\t";
-                    o.missing = MissingRule::previous;
+                    o.missing = MissingRule::kPrevious;
                   })},
         ParseCase{"ExponentFrequencyReadWhole",
                   {"in.dat", "-c2", "-f", "1e3", "--format=csv"},
