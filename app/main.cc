@@ -51,6 +51,7 @@ std::string_view notYetAvailable(const tavelo::Options& o) {
   if (o.missing != tavelo::MissingRule::kError) return "--missing";
   if (o.decimalComma) return "--decimal-comma";
   if (!o.separators.empty()) return "--separator";
+  if (o.outputPath == "-") return "OUTPUT '-' (standard output)";
   return {};
 }
 
