@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegion>
+#include <QValidator>
 #include <qdrawutil.h>
 
 #include "ui/qt/plot_box.h"
@@ -63,6 +64,30 @@ QString toQt(std::string_view text) {
   return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
 }
 std::string fromQt(const QString& text) { return text.toLocal8Bit().toStdString(); }
+
+// Keeps what the user edits within `limit` bytes of the logic's text, which may hold more
+// bytes than characters: what goes beyond is taken off before the cursor, so typing stops
+// at the limit and a paste is cut to it. A text the logic sets is not the user's and is
+// let through as it is.
+class ByteLimit final : public QValidator {
+ public:
+  ByteLimit(int limit, QObject* parent) : QValidator(parent), limit_(limit) {}
+
+  State validate(QString& input, int& position) const override {
+    if (settingText) return Acceptable;
+    while (fromQt(input).size() > static_cast<std::size_t>(limit_) && position > 0) {
+      const int width = position >= 2 && input[position - 1].isLowSurrogate() ? 2 : 1;
+      input.remove(position - width, width);
+      position -= width;
+    }
+    return fromQt(input).size() <= static_cast<std::size_t>(limit_) ? Acceptable : Invalid;
+  }
+
+  bool settingText = false;
+
+ private:
+  int limit_;
+};
 
 bool sameName(std::string_view a, std::string_view b) {
   return QString::compare(toQt(a), toQt(b), Qt::CaseInsensitive) == 0;
@@ -165,7 +190,11 @@ QWidget* QtDialog::control(int id) const {
 
 std::string QtDialog::text(int id) const {
   const QWidget* widget = control(id);
-  if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) return fromQt(edit->text());
+  if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+    const auto set = setTexts_.find(id);
+    if (set != setTexts_.end() && set->second.shown == edit->text()) return set->second.bytes;
+    return fromQt(edit->text());
+  }
   if (const auto* label = qobject_cast<const QLabel*>(widget)) return fromQt(label->text());
   if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) return fromQt(button->text());
   return {};
@@ -174,7 +203,12 @@ std::string QtDialog::text(int id) const {
 void QtDialog::setText(int id, std::string_view text) {
   QWidget* widget = control(id);
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-    edit->setText(toQt(text));
+    const QString shown = toQt(text);
+    auto* limit = const_cast<ByteLimit*>(dynamic_cast<const ByteLimit*>(edit->validator()));
+    if (limit) limit->settingText = true;
+    edit->setText(shown);
+    if (limit) limit->settingText = false;
+    setTexts_[id] = {std::string(text), shown};
     // The beginning of the text shows, as in a field that does not scroll by itself.
     edit->setCursorPosition(0);
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
@@ -182,6 +216,15 @@ void QtDialog::setText(int id, std::string_view text) {
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     button->setText(toQt(text));
   }
+}
+
+void QtDialog::setTextLimit(int id, int limit) {
+  auto* edit = qobject_cast<QLineEdit*>(control(id));
+  if (!edit || limit < 0) return;
+  // A character takes at least one byte, so the length limit holds too, and the validator
+  // counts the bytes.
+  edit->setMaxLength(limit);
+  edit->setValidator(new ByteLimit(limit, edit));
 }
 
 void QtDialog::setEnabled(int id, bool enabled) {
