@@ -67,14 +67,12 @@ std::string fromQt(const QString& text) { return text.toLocal8Bit().toStdString(
 
 // Keeps what the user edits within `limit` bytes of the logic's text, which may hold more
 // bytes than characters: what goes beyond is taken off before the cursor, so typing stops
-// at the limit and a paste is cut to it. A text the logic sets is not the user's and is
-// let through as it is.
+// at the limit and a paste is cut to it.
 class ByteLimit final : public QValidator {
  public:
   ByteLimit(int limit, QObject* parent) : QValidator(parent), limit_(limit) {}
 
   State validate(QString& input, int& position) const override {
-    if (settingText) return Acceptable;
     while (fromQt(input).size() > static_cast<std::size_t>(limit_) && position > 0) {
       const int width = position >= 2 && input[position - 1].isLowSurrogate() ? 2 : 1;
       input.remove(position - width, width);
@@ -82,8 +80,6 @@ class ByteLimit final : public QValidator {
     }
     return fromQt(input).size() <= static_cast<std::size_t>(limit_) ? Acceptable : Invalid;
   }
-
-  bool settingText = false;
 
  private:
   int limit_;
@@ -204,10 +200,11 @@ void QtDialog::setText(int id, std::string_view text) {
   QWidget* widget = control(id);
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     const QString shown = toQt(text);
-    auto* limit = const_cast<ByteLimit*>(dynamic_cast<const ByteLimit*>(edit->validator()));
-    if (limit) limit->settingText = true;
+    // A text the logic sets is not the user's: the limit lets it through as it is.
+    const QValidator* limit = edit->validator();
+    edit->setValidator(nullptr);
     edit->setText(shown);
-    if (limit) limit->settingText = false;
+    edit->setValidator(limit);
     setTexts_[id] = {std::string(text), shown};
     // The beginning of the text shows, as in a field that does not scroll by itself.
     edit->setCursorPosition(0);
@@ -221,9 +218,7 @@ void QtDialog::setText(int id, std::string_view text) {
 void QtDialog::setTextLimit(int id, int limit) {
   auto* edit = qobject_cast<QLineEdit*>(control(id));
   if (!edit || limit < 0) return;
-  // A character takes at least one byte, so the length limit holds too, and the validator
-  // counts the bytes.
-  edit->setMaxLength(limit);
+  // The validator counts bytes: a length limit would count UTF-16 units.
   edit->setValidator(new ByteLimit(limit, edit));
 }
 
