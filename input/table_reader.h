@@ -56,11 +56,11 @@ struct ColumnChoice {
 };
 
 struct TableOptions {
-  std::string separators;     // empty: the mode's own (see table_fields.h)
+  std::string separators;  // empty: the mode's own (see table_fields.h)
   bool decimalComma = false;
   MissingRule missing = MissingRule::kError;
-  ColumnChoice column;        // the signal
-  ColumnChoice timeColumn;    // a second column read as times; none when not chosen
+  ColumnChoice column;      // the signal
+  ColumnChoice timeColumn;  // a second column read as times; none when not chosen
 };
 
 struct Table {
@@ -78,12 +78,12 @@ struct Table {
 struct TableError {
   enum class Kind {
     kNone,
-    kNotNumber,       // a selected field is no number (or out of range)
-    kMissing,         // a data line ends before a selected column
-    kUnknownColumn,   // no column of that name, or more than one
-    kAmbiguous,       // the first data line has decimal commas, and no decimal comma was said
-    kBadOptions,      // a column below 1, or a separator set that cannot work
-    kNoMemory,        // "Could not allocate memory."
+    kNotNumber,      // a selected field is no number (or out of range)
+    kMissing,        // a data line ends before a selected column
+    kUnknownColumn,  // no column of that name, or more than one
+    kAmbiguous,      // the first data line has decimal commas, and no decimal comma was said
+    kBadOptions,     // a column below 1, or a separator set that cannot work
+    kNoMemory,       // "Could not allocate memory."
   };
   Kind kind = Kind::kNone;
   std::size_t line = 0;  // the line of the file, for kNotNumber and kMissing

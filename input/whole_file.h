@@ -24,7 +24,8 @@ struct WholeFile {
 };
 
 // `maxBytes` bounds what may be held; a longer input is kNoMemory (tests lower it).
-WholeFile readWholeFile(const std::string& path, std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
+WholeFile readWholeFile(const std::string& path,
+                        std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
 
 // The rest of an open stream (standard input), which stays open.
 WholeFile readWholeStream(std::FILE* stream, std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
