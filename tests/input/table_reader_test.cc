@@ -245,3 +245,52 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace tavelo
+
+namespace tavelo {
+namespace {
+
+// Texts far beyond what the legacy rules could hold: read whole, with the right values.
+TEST(ReadTableHuge, AMillionFieldsOnOneLine) {
+  std::string line;
+  for (int k = 1; k <= 1000000; ++k) line.append(std::to_string(k % 1000)).push_back(k % 3 == 0 ? '\t' : ',');
+  line.back() = '\n';
+  const std::string text = line + line;
+  for (const int column : {1, 999999, 1000000}) {
+    TableOptions options;
+    options.column.number = column;
+    const TableResult result = readTable(text, options);
+    ASSERT_TRUE(result.ok()) << result.error.message;
+    EXPECT_EQ(result.table.samples, std::vector<double>(2, column % 1000)) << column;
+  }
+  TableOptions beyond;
+  beyond.column.number = 1000001;
+  EXPECT_EQ(readTable(text, beyond).error.message, "line 1: column 1000001 is missing: the line has 1000000 fields");
+}
+
+TEST(ReadTableHuge, ANumberOfAHundredThousandDigits) {
+  // 0.000...0001 followed by a long run of digits, scaled back by the exponent.
+  const std::string digits = "1" + std::string(100000, '0');
+  TableOptions options;
+  options.column.number = 1;
+  const TableResult result = readTable(digits + "e-100000\n" + digits + "\n", options);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error.line, 2u);
+  EXPECT_EQ(result.error.message, "line 2: column 1 is \"" + digits.substr(0, 60) + "...\", out of range");
+  EXPECT_EQ(result.table.samples, std::vector<double>{1.0});
+}
+
+TEST(ReadTableByName, TheTimeColumnToo) {
+  TableOptions options;
+  options.column.name = "signal";
+  options.timeColumn.name = "time";
+  const TableResult result = readTable("signal,time\n1,0.5\n2,0.75\n", options);
+  ASSERT_TRUE(result.ok()) << result.error.message;
+  EXPECT_EQ(result.table.timeColumn, 2);
+  EXPECT_EQ(result.table.times, (std::vector<double>{0.5, 0.75}));
+  options.timeColumn.name = "t";
+  EXPECT_EQ(readTable("signal,time\n1,0.5\n", options).error.message,
+            "no column named \"t\"; the columns are: signal, time");
+}
+
+}  // namespace
+}  // namespace tavelo
