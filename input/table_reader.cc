@@ -11,7 +11,7 @@
 #include "input/column_name.h"
 #include "input/table_fields.h"
 #include "input/table_number.h"
-#include "spectrum/parallel_for.h"
+#include "base/parallel_for.h"
 
 namespace tavelo {
 

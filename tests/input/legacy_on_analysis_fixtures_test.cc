@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/message_sink.h"
-#include "app/messages.h"
 #include "input/header_scan.h"
 #include "input/sample_loader.h"
 #include "tests/input/analysis_fixture.h"
@@ -33,22 +31,21 @@ class LegacyReading : public testing::TestWithParam<Case> {};
 
 TEST_P(LegacyReading, IsUnchanged) {
   const Case& c = GetParam();
-  for (const auto load : {loadSamples, loadSamplesSerial}) {
-    RunSettings settings;
-    settings.inputPath = test::analysisFixturePath(c.fixture);
-    settings.column = c.column;
-    RecordingSink sink;
-    ASSERT_TRUE(scanHeader(settings));
-    EXPECT_EQ(load(settings, sink, LoadLimits{}), c.loaded);
-    EXPECT_EQ(settings.titleText, c.title);
-    EXPECT_EQ(settings.namesText, c.names);
+  using Load = LoadResult (*)(const std::string&, int, const LoadLimits&);
+  for (const Load load : {Load{loadSamples}, Load{loadSamplesSerial}}) {
+    const std::string path = test::analysisFixturePath(c.fixture);
+    const std::optional<HeaderLines> header = scanHeader(path);
+    ASSERT_TRUE(header.has_value());
+    const LoadResult result = load(path, c.column, LoadLimits{});
+    EXPECT_EQ(result.ok(), c.loaded);
+    EXPECT_EQ(header->titleText, c.title);
+    EXPECT_EQ(header->namesText, c.names);
     if (!c.loaded) {
-      EXPECT_EQ(sink.messages, std::vector<std::string>{std::string(messages::kColumnNumberError)});
+      EXPECT_EQ(result.error, LoadError::columnError);
       continue;
     }
-    EXPECT_TRUE(sink.messages.empty());
-    ASSERT_EQ(settings.dataPoints, static_cast<int>(c.values.size()));
-    for (std::size_t i = 0; i < c.values.size(); ++i) EXPECT_EQ(settings.samples[i].real(), c.values[i]) << i;
+    ASSERT_EQ(result.set.dataPoints, static_cast<int>(c.values.size()));
+    for (std::size_t i = 0; i < c.values.size(); ++i) EXPECT_EQ(result.set.samples[i].real(), c.values[i]) << i;
   }
 }
 
