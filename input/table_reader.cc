@@ -516,6 +516,18 @@ TableResult readSerially(std::string_view text, const TableOptions& options, boo
 
 }  // namespace
 
+namespace {
+
+std::string_view entry(const std::vector<std::string>& texts, int column) {
+  if (column < 1 || static_cast<std::size_t>(column) > texts.size()) return {};
+  return texts[static_cast<std::size_t>(column) - 1];
+}
+
+}  // namespace
+
+std::string_view columnName(const Table& table, int column) { return entry(table.names, column); }
+std::string_view columnUnit(const Table& table, int column) { return entry(table.units, column); }
+
 TableResult readTableSerial(std::string_view text, const TableOptions& options) {
   return readSerially(text, options, false);
 }

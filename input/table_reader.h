@@ -75,6 +75,11 @@ struct Table {
   std::size_t dataLines = 0;       // the data lines taken
 };
 
+// The name and the unit of a column (counted from 1), from the C line or names row and
+// the U line; empty when the file gives none for it.
+std::string_view columnName(const Table& table, int column);
+std::string_view columnUnit(const Table& table, int column);
+
 struct TableError {
   enum class Kind {
     kNone,

@@ -294,3 +294,25 @@ TEST(ReadTableByName, TheTimeColumnToo) {
 
 }  // namespace
 }  // namespace tavelo
+
+namespace tavelo {
+namespace {
+
+TEST(ColumnNameAndUnit, AreEmptyWhereTheFileGivesNone) {
+  TableOptions options;
+  options.column.number = 1;
+  const Table table = readTable(test::analysisFixture("bom_title.dat"), options).table;
+  EXPECT_EQ(columnName(table, 2), "strain");
+  EXPECT_EQ(columnUnit(table, 2), "m/m");
+  EXPECT_EQ(columnName(table, 1), "time");
+  for (const int column : {0, 3, -1}) {
+    EXPECT_EQ(columnName(table, column), "") << column;
+    EXPECT_EQ(columnUnit(table, column), "") << column;
+  }
+  const Table bare = readTable("1 2\n", options).table;
+  EXPECT_EQ(columnName(bare, 1), "");
+  EXPECT_EQ(columnUnit(bare, 1), "");
+}
+
+}  // namespace
+}  // namespace tavelo
