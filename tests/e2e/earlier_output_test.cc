@@ -276,6 +276,19 @@ INSTANTIATE_TEST_SUITE_P(
                        return true;
                      },
                      true},
+        SurvivalCase{"NoFreeInodeForTheAccurateFile", 4096,
+                     [](Scene& s, std::vector<Ending>& e, std::string& skip) {
+                       if (::mount("tavelo-test", s.out.c_str(), "tmpfs", 0, "size=64k,nr_inodes=2,mode=0755") != 0) {
+                         skip = "cannot mount a small file system here";
+                         return false;
+                       }
+                       s.mounted = true;
+                       s.writeEarlier();
+                       e.push_back(waitFor(startTavelo({"--accurate", s.in, s.target, "2", "100"}, plain)));
+                       EXPECT_EQ(e.back().exitStatus, 1);
+                       return true;
+                     },
+                     true},
         SurvivalCase{"FileSizeLimitWithItsDefaultSignal", 4096,
                      [](Scene& s, std::vector<Ending>& e, std::string&) {
                        runOnce(s, e, [] {
