@@ -271,8 +271,10 @@ INSTANTIATE_TEST_SUITE_P(
                        }
                        s.mounted = true;
                        s.writeEarlier();
-                       runOnce(s, e, plain);
-                       EXPECT_EQ(e.back().exitStatus, 1);
+                       const auto run = runProgram(taveloBinary(), {s.in, s.target, "2", "100", "x"}, plain);
+                       e.push_back({run.exitStatus, 0});
+                       EXPECT_EQ(run.exitStatus, 1);
+                       EXPECT_EQ(run.standardError, "tavelo: Could not write " + s.target + ".\n");
                        return true;
                      },
                      true},
@@ -284,8 +286,10 @@ INSTANTIATE_TEST_SUITE_P(
                        }
                        s.mounted = true;
                        s.writeEarlier();
-                       e.push_back(waitFor(startTavelo({"--accurate", s.in, s.target, "2", "100"}, plain)));
-                       EXPECT_EQ(e.back().exitStatus, 1);
+                       const auto run = runProgram(taveloBinary(), {"--accurate", s.in, s.target, "2", "100"}, plain);
+                       e.push_back({run.exitStatus, 0});
+                       EXPECT_EQ(run.exitStatus, 1);
+                       EXPECT_EQ(run.standardError, "tavelo: Could not write " + s.target + ".\n");
                        return true;
                      },
                      true},
