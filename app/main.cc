@@ -14,6 +14,7 @@
 #include "app/options.h"
 #include "app/usage.h"
 #include "base/parallel_for.h"
+#include "output/earlier_file.h"
 #include "run/analysis_run.h"
 #include "run/batch_run.h"
 #include "run/many_files.h"
@@ -123,6 +124,8 @@ int main(int argc, char** argv) {
   tavelo::Session session(std::move(fields));
   if (options.mode == tavelo::RunMode::window) return tavelo::runWindow(session, messages, argc, argv);
   session.allowStandardStreams(true);
+  // The run ends right after its one output: a replaced file's blocks are freed aside.
+  tavelo::freeEarlierFilesAside(true);
   if (options.accurate) return tavelo::runAccurateBatch(session, messages);
   return tavelo::runBatch(session, messages);
 }
