@@ -3,7 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "output/analysis_writer.h"
 #include "spectrum/fft_any.h"
+#include "spectrum/peaks.h"
+#include "spectrum/spectral_density.h"
 
 namespace tavelo {
 namespace {
@@ -47,6 +50,65 @@ void realFft(benchmark::State& state) {
   }
 }
 BENCHMARK(realFft)->Arg(1 << 20)->Arg(1048573)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The periodogram of a whole record with hann and the density scaling, plan and window
+// built inside, as a run does.
+void periodogramHann(benchmark::State& state) {
+  const std::vector<double> x = noise(static_cast<std::size_t>(state.range(0)));
+  SpectralOptions options = periodogramDefaults();
+  options.window = WindowSpec{WindowKind::kHann, 0.0};
+  for (auto _ : state) {
+    const SpectralOutcome outcome = periodogram(x.data(), x.size(), options);
+    benchmark::DoNotOptimize(outcome.result->values.data());
+  }
+}
+BENCHMARK(periodogramHann)->Arg(1 << 20)->Arg(1048573)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Welch over 2^23 samples, segments of 4096 with the default overlap of 2048, fed in
+// blocks of 64 Ki samples as a reader would.
+void welchStream(benchmark::State& state) {
+  const std::vector<double> x = noise(std::size_t{1} << 23);
+  SpectralOptions options = welchDefaults(4096);
+  options.average = state.range(0) == 0 ? Average::kMean : Average::kMedian;
+  for (auto _ : state) {
+    WelchStream stream(options);
+    constexpr std::size_t kBlock = 1 << 16;
+    for (std::size_t at = 0; at < x.size(); at += kBlock) stream.push(x.data() + at, std::min(kBlock, x.size() - at));
+    const SpectralOutcome outcome = stream.finish();
+    benchmark::DoNotOptimize(outcome.result->values.data());
+  }
+}
+BENCHMARK(welchStream)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The analysis file of a 2^20 periodogram (524,289 rows) into memory.
+void analysisFile(benchmark::State& state) {
+  const std::vector<double> x = noise(std::size_t{1} << 20);
+  const SpectralOutcome outcome = periodogram(x.data(), x.size(), periodogramDefaults());
+  AnalysisSource source;
+  source.inputPath = "input.dat";
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    writeAnalysis(source, *outcome.result, AnalysisFormat::kCsv, [&](std::string_view piece) {
+      bytes += piece.size();
+      benchmark::DoNotOptimize(piece.data());
+      return true;
+    });
+  }
+  state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(analysisFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Ten peaks of a 2^20 hann periodogram.
+void peaksOf(benchmark::State& state) {
+  const std::vector<double> x = noise(std::size_t{1} << 20);
+  SpectralOptions options = periodogramDefaults();
+  options.window = WindowSpec{WindowKind::kHann, 0.0};
+  options.scaling = Scaling::kSpectrum;
+  const SpectralOutcome outcome = periodogram(x.data(), x.size(), options);
+  for (auto _ : state) benchmark::DoNotOptimize(findPeaks(*outcome.result, 10).data());
+}
+BENCHMARK(peaksOf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tavelo

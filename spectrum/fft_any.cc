@@ -50,6 +50,50 @@ C root(std::uint64_t k, std::uint64_t m) {
   return C(cosSign * c, -sinSign * s);
 }
 
+// exp(-2 pi i k / m) for every k < m. When m is a multiple of 8 the first octant's
+// values come from std::cos and std::sin and the others from them by the exact
+// symmetries, so a long table costs an eighth of the calls; otherwise each is a root().
+class RootTable {
+ public:
+  explicit RootTable(std::uint64_t m) : m_(m) {
+    if (m % 8 != 0) return;
+    octant_.resize(m / 8 + 1);
+    forChunks(octant_.size(), [&](std::size_t begin, std::size_t end) {
+      for (std::size_t k = begin; k < end; ++k) {
+        const double angle = 2.0 * std::numbers::pi * double(k) / double(m_);
+        octant_[k] = C(std::cos(angle), std::sin(angle));
+      }
+    });
+  }
+
+  C operator()(std::uint64_t k) const {
+    if (octant_.empty()) return root(k, m_);
+    const std::uint64_t eighth = m_ / 8;
+    double sinSign = -1.0;  // the table holds +sin; the root has -sin
+    if (k > 4 * eighth) {
+      k = m_ - k;
+      sinSign = 1.0;
+    }
+    double cosSign = 1.0;
+    if (k > 2 * eighth) {
+      k = 4 * eighth - k;
+      cosSign = -1.0;
+    }
+    C value;
+    if (k > eighth) {
+      const C base = octant_[2 * eighth - k];
+      value = C(base.imag(), base.real());
+    } else {
+      value = octant_[k];
+    }
+    return C(cosSign * value.real(), sinSign * value.imag());
+  }
+
+ private:
+  std::uint64_t m_;
+  std::vector<C> octant_;  // (cos, sin) of 2 pi k / m for k in [0, m/8]
+};
+
 std::vector<std::size_t> factorize(std::size_t n) {
   std::vector<std::size_t> primes;
   for (std::size_t p = 2; p * p <= n; ++p) {
@@ -280,10 +324,11 @@ struct SplitPlan {
 
   SplitPlan(std::size_t a, std::size_t b) : n1(a), n2(b), columns(a), rows(b) {
     const std::uint64_t n = std::uint64_t(n1) * n2;
+    const RootTable roots(n);
     twiddles.resize(n1 * n2);
     parallelFor(static_cast<int>(n2), [&](int index) {
       const std::size_t j2 = static_cast<std::size_t>(index);
-      for (std::size_t k1 = 0; k1 < n1; ++k1) twiddles[j2 * n1 + k1] = root((std::uint64_t(j2) * k1) % n, n);
+      for (std::size_t k1 = 0; k1 < n1; ++k1) twiddles[j2 * n1 + k1] = roots((std::uint64_t(j2) * k1) % n);
     });
   }
 
@@ -389,7 +434,9 @@ struct FftPlan::Impl {
     inner = std::make_unique<FftPlan>(m);
     chirp.resize(n);
     const std::uint64_t twice = 2 * std::uint64_t(n);
-    for (std::size_t j = 0; j < n; ++j) chirp[j] = root((std::uint64_t(j) * j) % twice, twice);
+    forChunks(n, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t j = begin; j < end; ++j) chirp[j] = root((std::uint64_t(j) * j) % twice, twice);
+    });
     kernel.assign(m, C(0.0, 0.0));
     kernel[0] = std::conj(chirp[0]);
     for (std::size_t j = 1; j < n; ++j) kernel[j] = kernel[m - j] = std::conj(chirp[j]);
@@ -455,8 +502,11 @@ struct RealFftPlan::Impl {
 
   explicit Impl(std::size_t length) : n(length), complex(length % 2 == 0 ? length / 2 : length) {
     if (n % 2 == 0) {
+      const RootTable roots(n);
       twiddles.resize(n / 2 + 1);
-      for (std::size_t k = 0; k <= n / 2; ++k) twiddles[k] = root(k, n);
+      forChunks(twiddles.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) twiddles[k] = roots(k);
+      });
     }
   }
 

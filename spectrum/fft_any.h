@@ -10,9 +10,10 @@
 // factor runs as a chirp-z convolution through a transform of a smooth length of at
 // least 2n - 1.
 //
-// Every twiddle is std::cos and std::sin of the double angle 2 pi k / m for an index k
-// already reduced below m, rounded once; no twiddle is the product of two others, so the
-// error stays near 1e-16 of the largest value whatever the length.
+// Every twiddle is std::cos and std::sin of the double angle 2 pi k / m for an integer
+// index k reduced to the first octant (the other octants follow by exact symmetries),
+// rounded once; no twiddle is the product of two others, so the error stays near 1e-16
+// of the largest value whatever the length.
 //
 // A plan is immutable once built: one plan may serve several threads at once, each with
 // its own scratch of scratchSize() values.

@@ -101,7 +101,9 @@ TEST_P(FftAnyLength, WholeCycleCosineHasTwoLinesOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, FftAnyLength, testing::ValuesIn(kLengths),
                          [](const testing::TestParamInfo<std::size_t>& info) {
-                           return "N" + std::to_string(info.param);
+                           std::string name = "N";
+                           name += std::to_string(info.param);
+                           return name;
                          });
 
 TEST(FftAny, OnePlanServesSeveralTransforms) {
