@@ -63,9 +63,11 @@ TEST_P(FftAnyLength, RealTransformMatchesNumpy) {
   EXPECT_LT(relativeError(realFft(x), want), 1e-14) << n;
 }
 
-TEST_P(FftAnyLength, ComplexTransformMatchesTheDirectSum) {
+// The direct sum takes n^2 steps: the lengths up to 10000.
+class FftAnyShortLength : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(FftAnyShortLength, ComplexTransformMatchesTheDirectSum) {
   const std::size_t n = GetParam();
-  if (n > 10000) GTEST_SKIP() << "the direct sum takes n^2 steps";
   const std::vector<ComplexDouble> x = complexNoise(n, static_cast<unsigned>(n) + 7);
   EXPECT_LT(relativeError(fft(x), directDft(x)), 1e-14) << n;
 }
@@ -82,12 +84,12 @@ TEST_P(FftAnyLength, InverseUndoesForward) {
   EXPECT_LT(relativeError(y, x), 1e-14) << n;
 }
 
-// A cosine of a whole number of periods has exactly two lines of n/2; every other line
+// A cosine of a whole number of periods has exactly two lines of n/2 (one of n at DC or
+// Nyquist); every other line
 // is rounding error, which with exactly rounded twiddles stays near 1e-16 of the peak.
 TEST_P(FftAnyLength, WholeCycleCosineHasTwoLinesOnly) {
   const std::size_t n = GetParam();
-  if (n < 3) GTEST_SKIP() << "needs a line between DC and Nyquist";
-  const std::size_t cycles = std::max<std::size_t>(1, n / 7);
+  const std::size_t cycles = n / 7;  // 0, a constant, for the shortest lengths
   std::vector<double> x(n);
   for (std::size_t j = 0; j < n; ++j) {
     const std::size_t index = (j * cycles) % n;
@@ -95,16 +97,20 @@ TEST_P(FftAnyLength, WholeCycleCosineHasTwoLinesOnly) {
   }
   const std::vector<ComplexDouble> spectrum = realFft(x);
   std::vector<ComplexDouble> want(spectrum.size());
-  want[cycles] = cycles * 2 == n ? double(n) : double(n) / 2.0;
+  want[cycles] = cycles == 0 || cycles * 2 == n ? double(n) : double(n) / 2.0;
   EXPECT_LT(relativeError(spectrum, want), 1e-14) << n;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, FftAnyLength, testing::ValuesIn(kLengths),
-                         [](const testing::TestParamInfo<std::size_t>& info) {
-                           std::string name = "N";
-                           name += std::to_string(info.param);
-                           return name;
-                         });
+std::string lengthName(const testing::TestParamInfo<std::size_t>& info) {
+  std::string name = "N";
+  name += std::to_string(info.param);
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, FftAnyLength, testing::ValuesIn(kLengths), lengthName);
+INSTANTIATE_TEST_SUITE_P(Lengths, FftAnyShortLength,
+                         testing::ValuesIn(std::begin(kLengths), std::find(std::begin(kLengths), std::end(kLengths), 29791)),
+                         lengthName);
 
 TEST(FftAny, OnePlanServesSeveralTransforms) {
   const FftPlan plan(1009);
