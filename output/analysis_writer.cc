@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "spectrum/parallel_for.h"
+#include "base/parallel_for.h"
 
 namespace tavelo {
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "spectrum/for_chunks.h"
-#include "spectrum/parallel_for.h"
+#include "base/parallel_for.h"
 
 namespace tavelo {
 namespace {

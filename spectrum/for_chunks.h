@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "spectrum/parallel_for.h"
+#include "base/parallel_for.h"
 
 namespace tavelo {
 

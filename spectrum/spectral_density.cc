@@ -6,7 +6,7 @@
 #include "spectrum/accurate_sum.h"
 #include "spectrum/fft_any.h"
 #include "spectrum/for_chunks.h"
-#include "spectrum/parallel_for.h"
+#include "base/parallel_for.h"
 
 namespace tavelo {
 namespace {
