@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "base/parallel_for.h"
 #include "output/analysis_writer.h"
 #include "spectrum/fft_any.h"
 #include "spectrum/peaks.h"
@@ -19,8 +20,15 @@ std::vector<double> noise(std::size_t n) {
   return values;
 }
 
+// The last argument of each benchmark is the number of threads: 0 for every hardware
+// thread, 1 for the calling thread alone.
+void useThreads(const benchmark::State& state, int argument) {
+  setWorkerCount(static_cast<int>(state.range(argument)));
+}
+
 // The plan is built once outside the timing, as a run over many segments would.
 void complexFft(benchmark::State& state) {
+  useThreads(state, 1);
   const std::size_t n = static_cast<std::size_t>(state.range(0));
   const std::vector<double> parts = noise(2 * n);
   std::vector<ComplexDouble> input(n);
@@ -36,9 +44,10 @@ void complexFft(benchmark::State& state) {
     benchmark::DoNotOptimize(data.data());
   }
 }
-BENCHMARK(complexFft)->Arg(1 << 20)->Arg(1048573)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(complexFft)->ArgsProduct({{1 << 20, 1048573}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void realFft(benchmark::State& state) {
+  useThreads(state, 1);
   const std::size_t n = static_cast<std::size_t>(state.range(0));
   const std::vector<double> input = noise(n);
   const RealFftPlan plan(n);
@@ -49,11 +58,12 @@ void realFft(benchmark::State& state) {
     benchmark::DoNotOptimize(output.data());
   }
 }
-BENCHMARK(realFft)->Arg(1 << 20)->Arg(1048573)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(realFft)->ArgsProduct({{1 << 20, 1048573, 4096}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The periodogram of a whole record with hann and the density scaling, plan and window
 // built inside, as a run does.
 void periodogramHann(benchmark::State& state) {
+  useThreads(state, 1);
   const std::vector<double> x = noise(static_cast<std::size_t>(state.range(0)));
   SpectralOptions options = periodogramDefaults();
   options.window = WindowSpec{WindowKind::kHann, 0.0};
@@ -62,11 +72,12 @@ void periodogramHann(benchmark::State& state) {
     benchmark::DoNotOptimize(outcome.result->values.data());
   }
 }
-BENCHMARK(periodogramHann)->Arg(1 << 20)->Arg(1048573)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(periodogramHann)->ArgsProduct({{1 << 20, 1048573}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Welch over 2^23 samples, segments of 4096 with the default overlap of 2048, fed in
 // blocks of 64 Ki samples as a reader would.
 void welchStream(benchmark::State& state) {
+  useThreads(state, 1);
   const std::vector<double> x = noise(std::size_t{1} << 23);
   SpectralOptions options = welchDefaults(4096);
   options.average = state.range(0) == 0 ? Average::kMean : Average::kMedian;
@@ -78,10 +89,12 @@ void welchStream(benchmark::State& state) {
     benchmark::DoNotOptimize(outcome.result->values.data());
   }
 }
-BENCHMARK(welchStream)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// First argument: 0 for the mean, 1 for the median.
+BENCHMARK(welchStream)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The analysis file of a 2^20 periodogram (524,289 rows) into memory.
 void analysisFile(benchmark::State& state) {
+  useThreads(state, 0);
   const std::vector<double> x = noise(std::size_t{1} << 20);
   const SpectralOutcome outcome = periodogram(x.data(), x.size(), periodogramDefaults());
   AnalysisSource source;
@@ -97,10 +110,11 @@ void analysisFile(benchmark::State& state) {
   }
   state.counters["bytes"] = double(bytes);
 }
-BENCHMARK(analysisFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(analysisFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Ten peaks of a 2^20 hann periodogram.
 void peaksOf(benchmark::State& state) {
+  setWorkerCount(0);
   const std::vector<double> x = noise(std::size_t{1} << 20);
   SpectralOptions options = periodogramDefaults();
   options.window = WindowSpec{WindowKind::kHann, 0.0};
