@@ -418,7 +418,9 @@ struct FftPlan::Impl {
   std::vector<C> kernel;  // the transform of conj(chirp) laid out cyclically, divided by m
   std::unique_ptr<FftPlan> inner;
 
-  explicit Impl(std::size_t length) : n(length) {
+  std::size_t outputs = 1;  // the chirp-z computes X[0..outputs) only
+
+  Impl(std::size_t length, std::size_t wanted) : n(length), outputs(std::clamp<std::size_t>(wanted, 1, length)) {
     if (!isSmooth(n)) {
       buildChirp();
     } else if (n >= kSplitFrom) {
@@ -429,8 +431,10 @@ struct FftPlan::Impl {
     }
   }
 
+  // The cyclic convolution gives X[k] for k < outputs without wrapping when its length
+  // is at least n + outputs - 1: the kernel's lags -(n-1)..outputs-1 then all fit.
   void buildChirp() {
-    m = smoothAtLeast(2 * n - 1);
+    m = smoothAtLeast(n + outputs - 1);
     inner = std::make_unique<FftPlan>(m);
     chirp.resize(n);
     const std::uint64_t twice = 2 * std::uint64_t(n);
@@ -438,8 +442,8 @@ struct FftPlan::Impl {
       for (std::size_t j = begin; j < end; ++j) chirp[j] = root((std::uint64_t(j) * j) % twice, twice);
     });
     kernel.assign(m, C(0.0, 0.0));
-    kernel[0] = std::conj(chirp[0]);
-    for (std::size_t j = 1; j < n; ++j) kernel[j] = kernel[m - j] = std::conj(chirp[j]);
+    for (std::size_t j = 0; j < outputs; ++j) kernel[j] = std::conj(chirp[j]);
+    for (std::size_t j = 1; j < n; ++j) kernel[m - j] = std::conj(chirp[j]);
     std::vector<C> scratch(inner->scratchSize());
     inner->forward(kernel.data(), scratch.data());
     const double scale = 1.0 / double(m);
@@ -469,14 +473,16 @@ struct FftPlan::Impl {
         for (std::size_t k = begin; k < end; ++k) a[k] = std::conj(mul(a[k], kernel[k]));
       });
       inner->forward(a, rest);
-      forChunks(n, [&](std::size_t begin, std::size_t end) {
+      forChunks(outputs, [&](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) data[k] = mul(chirp[k], std::conj(a[k]));
       });
     }
   }
 };
 
-FftPlan::FftPlan(std::size_t n) : impl_(std::make_unique<Impl>(std::max<std::size_t>(n, 1))) {}
+FftPlan::FftPlan(std::size_t n) : FftPlan(n, n) {}
+FftPlan::FftPlan(std::size_t n, std::size_t outputs)
+    : impl_(std::make_unique<Impl>(std::max<std::size_t>(n, 1), outputs)) {}
 FftPlan::~FftPlan() = default;
 FftPlan::FftPlan(FftPlan&&) noexcept = default;
 FftPlan& FftPlan::operator=(FftPlan&&) noexcept = default;
@@ -500,7 +506,9 @@ struct RealFftPlan::Impl {
   FftPlan complex;        // of n/2 for an even length, of n for an odd one
   std::vector<C> twiddles;  // exp(-2 pi i k / n) for k in 0..n/2, even lengths only
 
-  explicit Impl(std::size_t length) : n(length), complex(length % 2 == 0 ? length / 2 : length) {
+  // An odd length needs only the first half of its complex transform's outputs.
+  explicit Impl(std::size_t length)
+      : n(length), complex(length % 2 == 0 ? length / 2 : length, length % 2 == 0 ? length / 2 : length / 2 + 1) {
     if (n % 2 == 0) {
       const RootTable roots(n);
       twiddles.resize(n / 2 + 1);

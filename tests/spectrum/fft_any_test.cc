@@ -123,5 +123,27 @@ TEST(FftAny, OnePlanServesSeveralTransforms) {
   }
 }
 
+// Plans asked for the first outputs only: a chirp-z length convolves over fewer points
+// and must still give those outputs exactly; a smooth length gives them all anyway.
+TEST(FftAny, FirstOutputsOnly) {
+  struct Case {
+    std::size_t n;
+    std::size_t outputs;
+  };
+  for (const Case c : {Case{1009, 505}, Case{1009, 1}, Case{1009, 1009}, Case{97, 49}, Case{2 * 37, 38},
+                       Case{4096, 2049}, Case{65537, 32769}}) {
+    const std::vector<ComplexDouble> x = complexNoise(c.n, static_cast<unsigned>(c.n + c.outputs));
+    // The direct sum where it is short, the full transform (tested above) beyond.
+    const std::vector<ComplexDouble> full = c.n <= 1009 ? directDft(x) : fft(x);
+    const FftPlan plan(c.n, c.outputs);
+    std::vector<ComplexDouble> scratch(plan.scratchSize());
+    std::vector<ComplexDouble> y = x;
+    plan.forward(y.data(), scratch.data());
+    y.resize(c.outputs);
+    const std::vector<ComplexDouble> want(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(c.outputs));
+    EXPECT_LT(relativeError(y, want), 1e-14) << c.n << " " << c.outputs;
+  }
+}
+
 }  // namespace
 }  // namespace tavelo
