@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -57,7 +58,7 @@ class RootTable {
  public:
   explicit RootTable(std::uint64_t m) : m_(m) {
     if (m % 8 != 0) return;
-    octant_.resize(m / 8 + 1);
+    octant_.resize(static_cast<std::size_t>(m / 8 + 1));
     forChunks(octant_.size(), [&](std::size_t begin, std::size_t end) {
       for (std::size_t k = begin; k < end; ++k) {
         const double angle = 2.0 * std::numbers::pi * double(k) / double(m_);
@@ -81,10 +82,10 @@ class RootTable {
     }
     C value;
     if (k > eighth) {
-      const C base = octant_[2 * eighth - k];
+      const C base = octant_[static_cast<std::size_t>(2 * eighth - k)];
       value = C(base.imag(), base.real());
     } else {
-      value = octant_[k];
+      value = octant_[static_cast<std::size_t>(k)];
     }
     return C(cosSign * value.real(), sinSign * value.imag());
   }
@@ -392,7 +393,8 @@ std::size_t splitPoint(std::size_t n) {
 
 // The smallest 2^a 3^b 5^c at least `least`.
 std::size_t smoothAtLeast(std::size_t least) {
-  std::size_t best = std::size_t{1} << 62;
+  // Far above any length a plan is asked for, and with room to double without wrapping.
+  std::size_t best = std::numeric_limits<std::size_t>::max() / 4;
   for (std::size_t p5 = 1; p5 < best; p5 *= 5) {
     for (std::size_t p35 = p5; p35 < best; p35 *= 3) {
       std::size_t value = p35;
@@ -584,11 +586,11 @@ std::vector<ComplexDouble> realFft(const std::vector<double>& input) {
 }
 
 std::vector<ComplexDouble> directDft(const std::vector<ComplexDouble>& data) {
-  const std::uint64_t n = data.size();
-  std::vector<ComplexDouble> result(data.size());
-  for (std::uint64_t k = 0; k < n; ++k) {
+  const std::size_t n = data.size();
+  std::vector<ComplexDouble> result(n);
+  for (std::size_t k = 0; k < n; ++k) {
     C sum(0.0, 0.0);
-    for (std::uint64_t j = 0; j < n; ++j) sum += mul(data[j], root((j * k) % n, n));
+    for (std::size_t j = 0; j < n; ++j) sum += mul(data[j], root((std::uint64_t(j) * k) % n, n));
     result[k] = sum;
   }
   return result;
