@@ -16,6 +16,7 @@
 #include "ui/list_rows.h"
 #include "ui/message_box_sink.h"
 #include "ui/preview.h"
+#include "ui/spectrum_view_data.h"
 
 namespace tavelo::ui {
 namespace {
@@ -170,6 +171,7 @@ void MainDialog::computeSpectrum(DialogHost& host) {
       settings_.computeEnabled = false;
       settings_.spectrumReady = true;
       showButtonStates(host);
+      host.spectrumComputed([this] { return spectrumViewData(settings_); });
     } else {
       services_.showMessage(messages::kCouldNotComputeFft);
     }

@@ -1,0 +1,115 @@
+#include "ui/spectrum_view_data.h"
+
+#include <array>
+#include <charconv>
+
+#include "app/field_splitter.h"
+#include "app/messages.h"
+#include "output/output_file.h"
+#include "output/spectrum_writer.h"
+
+namespace tavelo::ui {
+namespace {
+
+constexpr std::string_view kDefaultTitle = "Fast Fourier Transform";
+constexpr std::size_t kMaxTextLength = kTitleCapacity - 1;
+
+// Field `column` of a names or units line, picked as the spectrum file picks it.
+std::string pickField(std::string_view text, int column, int maxFields) {
+  if (column < 1) return "";
+  std::array<const char*, kMaxLineFields> table{};
+  std::array<char, kLineCapacity + 1> scratch{};
+  const int count = splitFields(kDataSeparators, text, 0, kLineCapacity, table, maxFields, scratch);
+  if (column > count) return "";
+  return table[static_cast<std::size_t>(column - 1)];
+}
+
+void appendNumber(std::string& out, double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  out.append(text, result.ptr);
+}
+
+std::string writeText(const std::string& path, const std::string& text) {
+  OutputFile file;
+  OutputFile::Status status = file.open(path);
+  if (status == OutputFile::Status::ok) status = file.write(text);
+  if (status == OutputFile::Status::ok) status = file.commit();
+  switch (status) {
+    case OutputFile::Status::ok: return "";
+    case OutputFile::Status::openFailed: return messages::couldNotOpen(path);
+    case OutputFile::Status::writeFailed: return messages::couldNotWrite(path);
+  }
+  return "";
+}
+
+}  // namespace
+
+PlotSpectrum SpectrumViewData::plotSpectrum() const {
+  PlotSpectrum spectrum;
+  spectrum.frequencies = frequencies;
+  spectrum.values = magnitudes;
+  spectrum.title = title;
+  spectrum.valueName = label.empty() ? "Magnitude" : label + " magnitude";
+  spectrum.valueUnit = unit;
+  return spectrum;
+}
+
+SpectrumViewData spectrumViewData(const RunSettings& settings) {
+  SpectrumViewData data;
+  const LoadedHeader& header = settings.loaded;
+  data.inputPath = settings.inputPath;
+  data.title = header.titleSeen ? header.titleText : std::string(kDefaultTitle);
+  data.title.resize(std::min(data.title.size(), kMaxTextLength));
+  if (header.namesSeen) data.label = pickField(header.namesText, header.column, 100);
+  if (header.unitSeen) data.unit = pickField(header.unitText, header.column, header.column);
+  data.unit.resize(std::min(data.unit.size(), kMaxTextLength));
+
+  const int n = settings.N;
+  const auto bins = static_cast<std::size_t>(n / 2 + 1);
+  if (n >= 1 && settings.samples.size() >= static_cast<std::size_t>(n)) {
+    data.frequencies.resize(bins);
+    data.magnitudes.resize(bins);
+    for (std::size_t r = 0; r < bins; ++r) {
+      data.frequencies[r] = static_cast<double>(r) * static_cast<double>(header.frequency) / n;
+      data.magnitudes[r] = settings.samples[r].magnitude();
+    }
+  }
+
+  // The legacy file needs the complex values, which only the dialog's set holds: it is
+  // written while that set is still the spectrum shown (no load since), as Output Data
+  // would write it.
+  data.save = [&settings](const SpectrumViewData& shown, const std::string& path,
+                          SpectrumDataFormat format) -> std::string {
+    if (format == SpectrumDataFormat::csv) return writeText(path, spectrumCsv(shown));
+    if (!settings.spectrumReady || spectrumViewData(settings).magnitudes != shown.magnitudes)
+      return "The spectrum shown is no longer loaded: press Compute PSD again to save it.";
+    RunSettings copy = settings;
+    copy.outputPath = path;
+    switch (writeSpectrum(copy)) {
+      case WriteResult::ok: return "";
+      case WriteResult::openFailed: return messages::couldNotOpen(path);
+      case WriteResult::writeFailed: return messages::couldNotWrite(path);
+    }
+    return "";
+  };
+  return data;
+}
+
+std::string spectrumCsv(const SpectrumViewData& data) {
+  std::string text = "frequency [Hz],";
+  text += data.label.empty() ? "magnitude" : data.label + " magnitude";
+  if (!data.unit.empty()) text += " [" + data.unit + "]";
+  text += '\n';
+  const std::size_t count = std::min(data.frequencies.size(), data.magnitudes.size());
+  text.reserve(text.size() + count * 32);
+  for (std::size_t i = 0; i < count; ++i) {
+    appendNumber(text, data.frequencies[i]);
+    text += ',';
+    appendNumber(text, data.magnitudes[i]);
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace tavelo::ui

@@ -1,0 +1,45 @@
+#pragma once
+
+// What the spectrum view shows of the dialog's last computed spectrum: a copy of the
+// magnitudes with their frequencies and the header texts of the loaded data, so the view
+// keeps showing it while the dialog loads the next set. Toolkit-free.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/run_settings.h"
+#include "output/plot_model.h"
+
+namespace tavelo::ui {
+
+enum class SpectrumDataFormat { legacy, csv };
+
+struct SpectrumViewData {
+  std::string inputPath;  // the view's title names its file
+  std::string title;      // the file's title line, or the spectrum file's default
+  std::string label;      // the column's name, may be empty
+  std::string unit;       // the column's unit, empty when the file names none
+  std::vector<double> frequencies;  // indices 0 to N/2, r * fs / N
+  std::vector<double> magnitudes;
+  std::vector<PlotPeak> peaks;  // found by the caller; none when it looked for none
+  // Writes `shown` (this data) to a file; returns the message to show, empty on success.
+  // Set by whoever made the data; unset, saving is not offered.
+  std::function<std::string(const SpectrumViewData& shown, const std::string& path,
+                            SpectrumDataFormat format)>
+      save;
+
+  // The plot's view of it (borrowing the vectors).
+  PlotSpectrum plotSpectrum() const;
+};
+
+// The data of the spectrum in `settings` (which must be ready), with `save` writing CSV
+// from the data, and the legacy file from `settings` while it still holds this spectrum
+// (`settings` must outlive the data).
+SpectrumViewData spectrumViewData(const RunSettings& settings);
+
+// frequency and magnitude as CSV: a header row with the units, then one row per bin, the
+// shortest texts that read back to the same doubles, LF line ends.
+std::string spectrumCsv(const SpectrumViewData& data);
+
+}  // namespace tavelo::ui
