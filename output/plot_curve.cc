@@ -70,52 +70,56 @@ CurveSelection selectCurvePoints(std::span<const double> frequencies, std::span<
   CurveSelection selection = startWithNeighbour(usable, range);
 
   const double left = std::min(axis.pixelLow, axis.pixelHigh);
+  // A value is drawn when it lies in [lowest, kLargest]: that leaves out NaN, the
+  // infinities and, for decibels, everything not above zero, in two comparisons.
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  const double lowest = positiveOnly ? std::numeric_limits<double>::denorm_min() : -kLargest;
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   long long column = std::numeric_limits<long long>::min();
-  double nextBoundary = -std::numeric_limits<double>::infinity();
-  bool open = false;  // a column has points
-  std::size_t first = 0, last = 0, lowest = 0, highest = 0;
-  double lowValue = 0.0, highValue = 0.0;
 
-  const auto flush = [&] {
-    if (!open) return;
-    std::array<std::size_t, 4> points = {first, lowest, highest, last};
+  std::size_t i = range.begin;
+  while (i < range.end) {
+    // The column of frequencies[i], found from its pixel and then settled against the
+    // boundaries themselves, so rounding can never put a point behind the boundary passed.
+    const double f = frequencies[i];
+    const double pixel = std::floor(toPixel(axis, f) - left);
+    long long next = std::isfinite(pixel) ? static_cast<long long>(pixel) : column;
+    if (column != std::numeric_limits<long long>::min()) next = std::max(next, column + 1);
+    column = next;
+    double boundary = 0.0;
+    for (;;) {
+      boundary = fromPixel(axis, left + static_cast<double>(column + 1));
+      if (!(f >= boundary)) break;  // a NaN boundary (an empty axis) ends it too
+      ++column;
+    }
+    // Step 1: the extremes of the column, one pass with two comparisons a point.
+    std::size_t first = kNone, last = kNone, low = kNone, high = kNone;
+    double lowValue = std::numeric_limits<double>::infinity();
+    double highValue = -std::numeric_limits<double>::infinity();
+    // At least frequencies[i] itself lies before the boundary.
+    do {
+      const double v = values[i];
+      if (v >= lowest && v <= kLargest) {
+        if (first == kNone) first = i;
+        last = i;
+        if (v < lowValue) {
+          lowValue = v;
+          low = i;
+        }
+        if (v > highValue) {
+          highValue = v;
+          high = i;
+        }
+      }
+      ++i;
+    } while (i < range.end && frequencies[i] < boundary);
+    // Step 2: its first, lowest, highest and last point, in their order.
+    if (first == kNone) continue;
+    std::array<std::size_t, 4> points = {first, low, high, last};
     std::sort(points.begin(), points.end());
     const auto end = std::unique(points.begin(), points.end());
     selection.kept.insert(selection.kept.end(), points.begin(), end);
-  };
-
-  for (std::size_t i = range.begin; i < range.end; ++i) {
-    if (!usable(i)) continue;
-    const double v = values[i];
-    const double f = frequencies[i];
-    if (f >= nextBoundary) {
-      flush();
-      // The column of f, found from its pixel and then settled against the boundaries
-      // themselves, so that rounding can never put a point behind the boundary passed.
-      const double pixel = std::floor(toPixel(axis, f) - left);
-      long long next = std::isfinite(pixel) ? static_cast<long long>(pixel) : column;
-      if (column != std::numeric_limits<long long>::min()) next = std::max(next, column + 1);
-      column = next;
-      for (;;) {
-        nextBoundary = fromPixel(axis, left + static_cast<double>(column + 1));
-        if (!(f >= nextBoundary)) break;  // a NaN boundary (an empty axis) ends it too
-        ++column;
-      }
-      open = true;
-      first = last = lowest = highest = i;
-      lowValue = highValue = v;
-      continue;
-    }
-    last = i;
-    if (v < lowValue) {
-      lowValue = v;
-      lowest = i;
-    } else if (v > highValue) {
-      highValue = v;
-      highest = i;
-    }
   }
-  flush();
   finishWithNeighbour(selection, usable, range);
   return selection;
 }

@@ -15,6 +15,9 @@ QPen qPen(const PlotPen& pen) {
               Qt::RoundJoin);
   // Dash lengths are in pen widths: 4 on, 3 off, as the SVG's dash array says.
   if (pen.dashed) result.setDashPattern({4.0 / pen.width, 3.0 / pen.width});
+  // With no scaling a cosmetic pen draws the same line, and Qt strokes it many times
+  // faster: it matters for a curve of thousands of tall segments.
+  result.setCosmetic(true);
   return result;
 }
 
