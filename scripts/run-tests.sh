@@ -5,10 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh
-scripts/build.sh -DTAVELO_TESTS=ON
+scripts/build.sh -DTAVELO_TESTS=ON -DTAVELO_WERROR=ON
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 scripts/run-sanitized-tests.sh
 scripts/run-fuzzers.sh "${TAVELO_FUZZ_SECONDS:-25}"
 # The Windows program: cross-built with mingw-w64, then tested under Wine.
-scripts/build-windows.sh
+scripts/build-windows.sh -DTAVELO_WERROR=ON
 tests/win32/run-wine-tests.sh build-win64

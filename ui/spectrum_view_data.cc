@@ -3,10 +3,12 @@
 #include <array>
 #include <charconv>
 
-#include "app/field_splitter.h"
-#include "app/messages.h"
+#include "base/field_splitter.h"
+#include "base/limits.h"
+#include "base/text_rules.h"
 #include "output/output_file.h"
 #include "output/spectrum_writer.h"
+#include "run/messages.h"
 
 namespace tavelo::ui {
 namespace {
@@ -55,38 +57,39 @@ PlotSpectrum SpectrumViewData::plotSpectrum() const {
   return spectrum;
 }
 
-SpectrumViewData spectrumViewData(const RunSettings& settings) {
+SpectrumViewData spectrumViewData(const Session& session) {
   SpectrumViewData data;
-  const LoadedHeader& header = settings.loaded;
-  data.inputPath = settings.inputPath;
+  const SpectrumDescription& loaded = session.loaded();
+  const HeaderLines& header = loaded.header;
+  data.inputPath = session.fields().inputPath;
   data.title = header.titleSeen ? header.titleText : std::string(kDefaultTitle);
   data.title.resize(std::min(data.title.size(), kMaxTextLength));
-  if (header.namesSeen) data.label = pickField(header.namesText, header.column, 100);
-  if (header.unitSeen) data.unit = pickField(header.unitText, header.column, header.column);
+  if (header.namesSeen) data.label = pickField(header.namesText, loaded.column, 100);
+  if (header.unitSeen) data.unit = pickField(header.unitText, loaded.column, loaded.column);
   data.unit.resize(std::min(data.unit.size(), kMaxTextLength));
 
-  const int n = settings.N;
-  const auto bins = static_cast<std::size_t>(n / 2 + 1);
-  if (n >= 1 && settings.samples.size() >= static_cast<std::size_t>(n)) {
+  const std::span<const Complex> spectrum = session.spectrum();
+  if (!spectrum.empty()) {
+    const std::size_t n = spectrum.size();
+    const std::size_t bins = n / 2 + 1;
     data.frequencies.resize(bins);
     data.magnitudes.resize(bins);
     for (std::size_t r = 0; r < bins; ++r) {
-      data.frequencies[r] = static_cast<double>(r) * static_cast<double>(header.frequency) / n;
-      data.magnitudes[r] = settings.samples[r].magnitude();
+      data.frequencies[r] = static_cast<double>(r) * static_cast<double>(loaded.frequency) / static_cast<double>(n);
+      data.magnitudes[r] = spectrum[r].magnitude();
     }
   }
 
-  // The legacy file needs the complex values, which only the dialog's set holds: it is
-  // written while that set is still the spectrum shown (no load since), as Output Data
-  // would write it.
-  data.save = [&settings](const SpectrumViewData& shown, const std::string& path,
-                          SpectrumDataFormat format) -> std::string {
+  // The spectrum file needs the complex values, which only the session holds: it is
+  // written while the session still holds the spectrum shown (no load since), as Output
+  // Data would write it.
+  data.save = [&session](const SpectrumViewData& shown, const std::string& path,
+                         SpectrumDataFormat format) -> std::string {
     if (format == SpectrumDataFormat::csv) return writeText(path, spectrumCsv(shown));
-    if (!settings.spectrumReady || spectrumViewData(settings).magnitudes != shown.magnitudes)
+    if (session.state() != SessionState::spectrumReady ||
+        spectrumViewData(session).magnitudes != shown.magnitudes)
       return "The spectrum shown is no longer loaded: press Compute PSD again to save it.";
-    RunSettings copy = settings;
-    copy.outputPath = path;
-    switch (writeSpectrum(copy)) {
+    switch (writeSpectrum(path, session.loaded(), session.spectrum())) {
       case WriteResult::ok: return "";
       case WriteResult::openFailed: return messages::couldNotOpen(path);
       case WriteResult::writeFailed: return messages::couldNotWrite(path);

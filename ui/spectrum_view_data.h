@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/run_settings.h"
 #include "output/plot_model.h"
+#include "run/session.h"
 
 namespace tavelo::ui {
 
@@ -33,10 +33,10 @@ struct SpectrumViewData {
   PlotSpectrum plotSpectrum() const;
 };
 
-// The data of the spectrum in `settings` (which must be ready), with `save` writing CSV
-// from the data, and the legacy file from `settings` while it still holds this spectrum
-// (`settings` must outlive the data).
-SpectrumViewData spectrumViewData(const RunSettings& settings);
+// The data of the session's spectrum (empty unless it is ready), with `save` writing CSV
+// from the data, and the spectrum file from the session while it still holds this
+// spectrum (`session` must outlive the data).
+SpectrumViewData spectrumViewData(const Session& session);
 
 // frequency and magnitude as CSV: a header row with the units, then one row per bin, the
 // shortest texts that read back to the same doubles, LF line ends.

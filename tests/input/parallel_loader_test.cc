@@ -13,6 +13,7 @@
 #include "input/sample_loader.h"
 #include "tests/support/named_case.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/thread_counts.h"
 
 namespace tavelo {
 namespace {
@@ -21,25 +22,19 @@ using test::PrintTo;
 using namespace std::string_literals;
 
 struct Result {
-  bool ok;
-  std::vector<std::string> messages;
+  LoadError error;
   std::vector<std::uint64_t> samples;  // bit patterns
   int N, dataPoints, zerosPadded;
 };
 
 Result run(bool parallel, const std::string& path, int column, const LoadLimits& limits) {
-  RunSettings settings;
-  settings.inputPath = path;
-  settings.column = column;
-  settings.frequency = 100.0f;
-  RecordingSink sink;
+  const LoadResult loaded = parallel ? loadSamples(path, column, limits) : loadSamplesSerial(path, column, limits);
   Result r;
-  r.ok = parallel ? loadSamples(settings, sink, limits) : loadSamplesSerial(settings, sink, limits);
-  r.messages = sink.messages;
-  for (const Complex& c : settings.samples) r.samples.push_back(std::bit_cast<std::uint64_t>(c));
-  r.N = settings.N;
-  r.dataPoints = settings.dataPoints;
-  r.zerosPadded = settings.zerosPadded;
+  r.error = loaded.error;
+  for (const Complex& c : loaded.set.samples) r.samples.push_back(std::bit_cast<std::uint64_t>(c));
+  r.N = loaded.set.N;
+  r.dataPoints = loaded.set.dataPoints;
+  r.zerosPadded = loaded.set.zerosPadded;
   return r;
 }
 
@@ -55,15 +50,18 @@ void expectSameLoad(const std::string& content, const std::string& what) {
         limits.readBlock = block;
         limits.maxSamples = maxSamples;
         const Result serial = run(false, path, column, limits);
-        const Result parallel = run(true, path, column, limits);
-        const std::string where = what + ", column " + std::to_string(column) + ", block " +
-                                  std::to_string(block) + ", limit " + std::to_string(maxSamples);
-        ASSERT_EQ(parallel.ok, serial.ok) << where;
-        ASSERT_EQ(parallel.messages, serial.messages) << where;
-        ASSERT_EQ(parallel.samples, serial.samples) << where;
-        ASSERT_EQ(parallel.N, serial.N) << where;
-        ASSERT_EQ(parallel.dataPoints, serial.dataPoints) << where;
-        ASSERT_EQ(parallel.zerosPadded, serial.zerosPadded) << where;
+        for (const int threads : test::kThreadCounts) {
+          const test::WorkerCount count(threads);
+          const Result parallel = run(true, path, column, limits);
+          const std::string where = what + ", column " + std::to_string(column) + ", block " +
+                                    std::to_string(block) + ", limit " + std::to_string(maxSamples) + ", " +
+                                    test::threadsName(threads);
+          ASSERT_EQ(parallel.error, serial.error) << where;
+          ASSERT_EQ(parallel.samples, serial.samples) << where;
+          ASSERT_EQ(parallel.N, serial.N) << where;
+          ASSERT_EQ(parallel.dataPoints, serial.dataPoints) << where;
+          ASSERT_EQ(parallel.zerosPadded, serial.zerosPadded) << where;
+        }
       }
     }
   }
@@ -169,11 +167,14 @@ TEST(ParallelLoader, LoadsAMillionLinesAsTheSerialLoader) {
     LoadLimits limits;
     limits.readBlock = block;
     const Result serial = run(false, path, 1, limits);
-    const Result parallel = run(true, path, 1, limits);
-    ASSERT_TRUE(serial.ok);
-    EXPECT_EQ(parallel.ok, serial.ok);
-    EXPECT_EQ(parallel.dataPoints, 1'000'000);
-    EXPECT_EQ(parallel.samples, serial.samples) << "block " << block;
+    ASSERT_EQ(serial.error, LoadError::none);
+    for (const int threads : test::kThreadCounts) {
+      const test::WorkerCount count(threads);
+      const Result parallel = run(true, path, 1, limits);
+      EXPECT_EQ(parallel.error, serial.error);
+      EXPECT_EQ(parallel.dataPoints, 1'000'000);
+      EXPECT_EQ(parallel.samples, serial.samples) << "block " << block << ", " << test::threadsName(threads);
+    }
   }
 }
 

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "app/messages.h"
+#include "run/messages.h"
 #include "output/plot_drawing.h"
 #include "output/plot_svg.h"
 #include "ui/qt/plot_png.h"
@@ -105,9 +105,9 @@ std::string messageFor(OutputFile::Status status, const std::string& path) {
 
 }  // namespace
 
-QString spectrumViewTitle(const SpectrumViewData* data) {
-  if (data == nullptr) return QStringLiteral("Tavelo spectrum");
-  return QStringLiteral("Tavelo spectrum - ") + QFileInfo(fromBytes(data->inputPath)).fileName();
+QString spectrumViewTitle(const SpectrumViewData* spectrum) {
+  if (spectrum == nullptr) return QStringLiteral("Tavelo spectrum");
+  return QStringLiteral("Tavelo spectrum - ") + QFileInfo(fromBytes(spectrum->inputPath)).fileName();
 }
 
 SpectrumView::SpectrumView(QWidget* owner) : QWidget(owner, Qt::Window) {
@@ -165,11 +165,11 @@ SpectrumView::SpectrumView(QWidget* owner) : QWidget(owner, Qt::Window) {
 
 QWidget* SpectrumView::plotWidget() const { return plotWidget_; }
 
-void SpectrumView::setSpectrum(std::shared_ptr<const SpectrumViewData> data) {
+void SpectrumView::setSpectrum(std::shared_ptr<const SpectrumViewData> spectrum) {
   // Another file starts with all of it shown; the same file, computed again, keeps the zoom.
-  if (data == nullptr || data_ == nullptr || data->inputPath != data_->inputPath)
+  if (spectrum == nullptr || data_ == nullptr || spectrum->inputPath != data_->inputPath)
     settings_ = tavelo::resetZoom(settings_);
-  data_ = std::move(data);
+  data_ = std::move(spectrum);
   setWindowTitle(spectrumViewTitle(data_.get()));
   saveData_->setEnabled(data_ != nullptr && static_cast<bool>(data_->save));
   rebuild();

@@ -34,7 +34,7 @@ class SpectrumView final : public QWidget {
 
   // Shows `data` (null: nothing computed yet), keeping the view settings and the zoom
   // when the new spectrum comes from the same file, else showing all of it.
-  void setSpectrum(std::shared_ptr<const SpectrumViewData> data);
+  void setSpectrum(std::shared_ptr<const SpectrumViewData> spectrum);
   const SpectrumViewData* spectrum() const { return data_.get(); }
 
   const Plot& plot() const { return plot_; }
@@ -86,6 +86,6 @@ class SpectrumView final : public QWidget {
 };
 
 // The window's title: "Tavelo spectrum - " and the input's file name.
-QString spectrumViewTitle(const SpectrumViewData* data);
+QString spectrumViewTitle(const SpectrumViewData* spectrum);
 
 }  // namespace tavelo::ui

@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run_settings.h"
+#include "run/session.h"
 #include "output/plot_drawing.h"
 #include "resources/dialog_templates.h"
 #include "tests/support/temp_dir.h"
@@ -68,11 +68,11 @@ int curvePixels(const QImage& image) {
 }
 
 TEST(SpectrumViewWindow, OpensFromThePlotBoxAndFollowsTheDialog) {
-  RunSettings settings;
-  settings.inputPath = sourceFile("examples/bridge.dat");
-  settings.column = 2;
-  settings.frequency = 100.0f;
-  settings.fieldCount = 4;
+  Session session;
+  session.fields().inputPath = sourceFile("examples/bridge.dat");
+  session.fields().column = 2;
+  session.fields().frequency = 100.0f;
+  session.fields().fieldCount = 4;
   QtServices services;
   whenModal<QtDialog>([&](QtDialog& dialog) {
     processEvents(20);
@@ -128,7 +128,7 @@ TEST(SpectrumViewWindow, OpensFromThePlotBoxAndFollowsTheDialog) {
     EXPECT_EQ(view->spectrum(), shown);
     click(dialog, control::exitButton);
   });
-  EXPECT_EQ(runMainDialog(settings, services), 0);
+  EXPECT_EQ(runMainDialog(session, services), 0);
 }
 
 // A spectrum of 0 to 1000 Hz in half hertz, its value a hundredth of the frequency in V,
