@@ -32,11 +32,29 @@ class SpectrumPlotWidget final : public QWidget {
     setCursor(Qt::CrossCursor);
   }
 
+  // The plot changed: it is drawn again at the next paint. Until then, and for every
+  // paint between two changes (the rubber band moving over it, an uncovered window), the
+  // drawn picture is only copied.
+  void plotChanged() {
+    stale_ = true;
+    update();
+  }
+
  protected:
   void paintEvent(QPaintEvent*) override {
+    const qreal ratio = devicePixelRatioF();
+    if (stale_ || picture_.deviceIndependentSize() != QSizeF(size()) || picture_.devicePixelRatio() != ratio) {
+      // At the screen's own resolution, so the lines stay sharp on a dense display.
+      picture_ = QImage(size() * ratio, QImage::Format_RGB32);
+      picture_.setDevicePixelRatio(ratio);
+      picture_.fill(Qt::white);
+      QPainter painter(&picture_);
+      QtPlotCanvas canvas(painter);
+      drawPlot(view_.plot(), canvas);
+      stale_ = false;
+    }
     QPainter painter(this);
-    QtPlotCanvas canvas(painter);
-    drawPlot(view_.plot(), canvas);
+    painter.drawImage(0, 0, picture_);
   }
   void resizeEvent(QResizeEvent*) override { view_.plotResized(); }
   void mouseMoveEvent(QMouseEvent* event) override {
@@ -69,6 +87,8 @@ class SpectrumPlotWidget final : public QWidget {
 
  private:
   SpectrumView& view_;
+  QImage picture_;
+  bool stale_ = true;
   QRubberBand* band_ = nullptr;
   QPoint dragStart_;
 };
@@ -184,7 +204,7 @@ void SpectrumView::rebuild() {
   } else {
     plot_ = buildPlot(data_->plotSpectrum(), settings_, data_->peaks);
   }
-  plotWidget_->update();
+  plotWidget_->plotChanged();
 }
 
 void SpectrumView::plotResized() { rebuild(); }
