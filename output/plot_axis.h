@@ -55,8 +55,8 @@ NiceStep niceStep(double span, int maxSteps);
 // ("20 mHz", "1.5 kHz", "500 Hz", "0 Hz").
 std::string tickLabel(long long n, int exponent, const TickStyle& style);
 
-// Linear ticks at the multiples of a nice step within [low, high], about one every
-// `pixelsPerTick` along `pixelLength`; pixels are set from the axis's mapping.
+// Linear ticks at the multiples of a nice step within [low, high], at most one every
+// `pixelsPerTick` along the axis; their pixels come from the axis's mapping.
 void setLinearTicks(PlotAxis& axis, double pixelsPerTick, const TickStyle& style);
 // Logarithmic ticks: decades, with 2 and 5 (labelled) or 2 to 9 (unlabelled) between
 // them as the room allows; a range of less than a decade falls back to linear ticks.

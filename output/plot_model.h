@@ -89,10 +89,8 @@ struct Plot {
   std::string note;                 // said in the area when there is nothing to draw
 };
 
-// Font size of every text of the plot, in pixels, and the estimate of a character's
-// width that the layout reserves room with.
+// Font size of every text of the plot, in pixels.
 inline constexpr double kPlotFontSize = 12.0;
-inline constexpr double kPlotCharWidth = 7.0;
 
 // What the value axis shows for a spectrum value: the value itself, or its decibels
 // (-infinity for a value not above zero).

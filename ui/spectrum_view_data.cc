@@ -88,7 +88,7 @@ SpectrumViewData spectrumViewData(const Session& session) {
     if (format == SpectrumDataFormat::csv) return writeText(path, spectrumCsv(shown));
     if (session.state() != SessionState::spectrumReady ||
         spectrumViewData(session).magnitudes != shown.magnitudes)
-      return "The spectrum shown is no longer loaded: press Compute PSD again to save it.";
+      return std::string(messages::kSpectrumNoLongerLoaded);
     switch (writeSpectrum(path, session.loaded(), session.spectrum())) {
       case WriteResult::ok: return "";
       case WriteResult::openFailed: return messages::couldNotOpen(path);

@@ -200,7 +200,7 @@ void SpectrumView::rebuild() {
   settings_.height = plotWidget_->height();
   if (data_ == nullptr) {
     plot_ = buildPlot(PlotSpectrum{}, settings_);
-    plot_.note = "No spectrum yet: press Compute PSD in the main window";
+    plot_.note = messages::kNoSpectrumYet;
   } else {
     plot_ = buildPlot(data_->plotSpectrum(), settings_, data_->peaks);
   }
