@@ -2,12 +2,15 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 
 namespace tavelo {
 namespace {
 
 constexpr double kTickLength = 5.0;
 constexpr double kMarkerSize = 5.0;
+// About the width of a character of the plot's font, to find room for a label.
+constexpr double kCharWidth = 7.0;
 
 // The centre of the pixel a coordinate falls in: a one-pixel line there is sharp.
 double crisp(double pixel) { return std::floor(pixel) + 0.5; }
@@ -56,7 +59,19 @@ void drawPeaks(const Plot& plot, PlotCanvas& canvas) {
         PlotPoint{x, y}, PlotPoint{x - kMarkerSize, y - 2.0 * kMarkerSize},
         PlotPoint{x + kMarkerSize, y - 2.0 * kMarkerSize}};
     canvas.fillPolygon(triangle, kPlotPeak);
-    canvas.text({x, y - 2.0 * kMarkerSize - 3.0}, peak.label, TextAnchor::middle, kPlotPeak, false);
+    // The frequency right above the marker, the value above that; a peak near the top
+    // has them on one line beside it, on the side with room.
+    const double baseline = y - 2.0 * kMarkerSize - 3.0;
+    if (baseline - 2.0 * kPlotFontSize - 1.0 >= plot.area.top) {
+      canvas.text({x, baseline}, peak.label, TextAnchor::middle, kPlotPeak, false);
+      canvas.text({x, baseline - kPlotFontSize - 1.0}, peak.valueLabel, TextAnchor::middle, kPlotPeak, false);
+    } else {
+      const std::string line = peak.label + "  " + peak.valueLabel;
+      const double width = kCharWidth * static_cast<double>(line.size());
+      const bool right = x + kMarkerSize + 4.0 + width <= plot.area.right();
+      canvas.text({right ? x + kMarkerSize + 4.0 : x - kMarkerSize - 4.0, y + kPlotFontSize / 3.0}, line,
+                  right ? TextAnchor::start : TextAnchor::end, kPlotPeak, false);
+    }
   }
 }
 

@@ -168,7 +168,9 @@ Plot buildPlot(const PlotSpectrum& spectrum, const PlotSettings& settings,
       const double px = toPixel(x, peak.frequency);
       const double py = toPixel(y, shownValue(spectrum, settings, peak.value));
       if (!std::isfinite(px) || !std::isfinite(py) || !plot.area.contains(px, py)) continue;
-      plot.peaks.push_back({{px, py}, readoutNumber(peak.frequency, plot.frequencyStyle)});
+      std::string value = readoutNumber(shownValue(spectrum, settings, peak.value), plot.valueStyle);
+      if (!plot.valueUnitShown.empty()) value += " " + plot.valueUnitShown;
+      plot.peaks.push_back({{px, py}, readoutNumber(peak.frequency, plot.frequencyStyle), std::move(value)});
     }
   }
   return plot;

@@ -70,8 +70,9 @@ struct PlotRect {
 };
 
 struct PlotMarker {
-  PlotPoint at;       // pixels
-  std::string label;  // "120.3 Hz"
+  PlotPoint at;            // pixels
+  std::string label;       // its frequency, "120.3 Hz"
+  std::string valueLabel;  // its value as shown, "-12.34 dB V"
 };
 
 struct Plot {

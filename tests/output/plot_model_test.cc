@@ -190,9 +190,13 @@ TEST(PlotModel, MarksThePeaksInsideTheArea) {
   const Plot plot = buildPlot(o.spectrum(), settings, peaks);
   ASSERT_EQ(plot.peaks.size(), 2u);  // beyond the axis and not a number are left out
   EXPECT_EQ(plot.peaks[0].label, "120 Hz");
+  EXPECT_EQ(plot.peaks[0].valueLabel, "1.2 V");
   EXPECT_DOUBLE_EQ(plot.peaks[0].at.x, toPixel(plot.frequencyAxis, 120.0));
   EXPECT_DOUBLE_EQ(plot.peaks[0].at.y, toPixel(plot.valueAxis, 1.2));
   EXPECT_EQ(plot.peaks[1].label, "499.5 Hz");
+  settings.decibels = true;  // the value as the axis shows it
+  EXPECT_EQ(buildPlot(o.spectrum(), settings, peaks).peaks[0].valueLabel, "1.584 dB V");
+  settings.decibels = false;
   settings.showPeaks = false;
   EXPECT_TRUE(buildPlot(o.spectrum(), settings, peaks).peaks.empty());
   // Zoomed to 100-200 Hz only the first stays.
