@@ -66,7 +66,7 @@ void drawPeaks(const Plot& plot, PlotCanvas& canvas) {
       canvas.text({x, baseline}, peak.label, TextAnchor::middle, kPlotPeak, false);
       canvas.text({x, baseline - kPlotFontSize - 1.0}, peak.valueLabel, TextAnchor::middle, kPlotPeak, false);
     } else {
-      const std::string line = peak.label + "  " + peak.valueLabel;
+      const std::string line = peak.label + ", " + peak.valueLabel;
       const double width = kCharWidth * static_cast<double>(line.size());
       const bool right = x + kMarkerSize + 4.0 + width <= plot.area.right();
       canvas.text({right ? x + kMarkerSize + 4.0 : x - kMarkerSize - 4.0, y + kPlotFontSize / 3.0}, line,

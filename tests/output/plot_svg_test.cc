@@ -91,7 +91,8 @@ TEST(PlotSvg, IsWellFormedAndCarriesTheUnits) {
       EXPECT_NE(svg.find(">Gearbox &lt;A&amp;B&gt; &quot;run 2&quot; at 25 \xEF\xBF\xBD" "C</text>"),
                 std::string::npos);
       // The peak is the highest point: its labels stand on one line beside it.
-      EXPECT_NE(svg.find(decibels ? ">58.59 Hz  9.542 dB m/s^2</text>" : ">58.59 Hz  3 m/s^2</text>"), std::string::npos);
+      EXPECT_NE(svg.find(decibels ? ">58.59 Hz, 9.542 dB m/s^2</text>" : ">58.59 Hz, 3 m/s^2</text>"),
+                std::string::npos);
       EXPECT_NE(svg.find("<polyline"), std::string::npos);
       EXPECT_NE(svg.find("width=\"1200\" height=\"700\""), std::string::npos);
     }
