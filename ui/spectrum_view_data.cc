@@ -74,8 +74,9 @@ SpectrumViewData spectrumViewData(const Session& session) {
     const std::size_t bins = n / 2 + 1;
     data.frequencies.resize(bins);
     data.magnitudes.resize(bins);
+    const double fs = loaded.frequency;
     for (std::size_t r = 0; r < bins; ++r) {
-      data.frequencies[r] = static_cast<double>(r) * static_cast<double>(loaded.frequency) / static_cast<double>(n);
+      data.frequencies[r] = static_cast<double>(r) * fs / static_cast<double>(n);
       data.magnitudes[r] = spectrum[r].magnitude();
     }
   }

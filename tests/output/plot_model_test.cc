@@ -113,7 +113,8 @@ TEST(PlotModel, DecibelsOfPicoToOne) {
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.front(), "-240");
   EXPECT_EQ(shown.back(), "0");
-  for (const std::string& label : shown) EXPECT_EQ(label.find_first_not_of("-0123456789"), std::string::npos) << label;
+  for (const std::string& label : shown)
+    EXPECT_EQ(label.find_first_not_of("-0123456789"), std::string::npos) << label;
   // Power halves the decibels: 10 log10.
   PlotSpectrum power = o.spectrum();
   power.power = true;

@@ -39,8 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EscapeCase{"CutSequenceReplaced", "x\xE2\x82", "x\xEF\xBF\xBD\xEF\xBF\xBD"},
                     EscapeCase{"OverlongReplaced", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
                     EscapeCase{"SurrogateReplaced", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-                    EscapeCase{"ControlsDroppedTabIsBlank", std::string("a\x01\tb\x7f", 5) + std::string(1, '\0'),
-                               "a b"}),
+                    EscapeCase{"ControlsDroppedTabIsBlank",
+                               std::string("a\x01\tb\x7f", 5) + std::string(1, '\0'), "a b"}),
     test::RowName{});
 
 struct Owned {

@@ -43,7 +43,8 @@ class SpectrumPlotWidget final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     const qreal ratio = devicePixelRatioF();
-    if (stale_ || picture_.deviceIndependentSize() != QSizeF(size()) || picture_.devicePixelRatio() != ratio) {
+    if (stale_ || picture_.deviceIndependentSize() != QSizeF(size()) ||
+        picture_.devicePixelRatio() != ratio) {
       // At the screen's own resolution, so the lines stay sharp on a dense display.
       picture_ = QImage(size() * ratio, QImage::Format_RGB32);
       picture_.setDevicePixelRatio(ratio);
@@ -215,12 +216,15 @@ void SpectrumView::pointerMoved(QPoint at) {
 }
 
 void SpectrumView::zoomTo(QPoint from, QPoint to) {
-  settings_ = zoomToRectangle(plot_, settings_, {from.x() + 0.5, from.y() + 0.5}, {to.x() + 0.5, to.y() + 0.5});
+  // A pixel's centre is half a pixel in from its corner.
+  settings_ = zoomToRectangle(plot_, settings_, {from.x() + 0.5, from.y() + 0.5},
+                              {to.x() + 0.5, to.y() + 0.5});
   rebuild();
 }
 
 void SpectrumView::zoomAt(QPoint at, double steps, bool bothAxes) {
-  settings_ = zoomAround(plot_, settings_, {at.x() + 0.5, at.y() + 0.5}, std::pow(kZoomPerStep, steps), bothAxes);
+  settings_ = zoomAround(plot_, settings_, {at.x() + 0.5, at.y() + 0.5}, std::pow(kZoomPerStep, steps),
+                         bothAxes);
   rebuild();
 }
 

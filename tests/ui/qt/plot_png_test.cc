@@ -37,7 +37,8 @@ Owned twoTones() {
     state = state * 1103515245u + 12345u;
     const double noise = 0.02 + 0.03 * ((state >> 16) & 0x7fff) / 32768.0;
     const double f = i * (2000.0 / 4096);
-    const double tones = 2.0 / (1.0 + std::pow((f - 120.0) / 3.0, 2)) + 0.8 / (1.0 + std::pow((f - 1250.0) / 8.0, 2));
+    const double tones =
+        2.0 / (1.0 + std::pow((f - 120.0) / 3.0, 2)) + 0.8 / (1.0 + std::pow((f - 1250.0) / 8.0, 2));
     o.frequencies.push_back(f);
     o.values.push_back(noise + tones);
   }
