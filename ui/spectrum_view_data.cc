@@ -1,7 +1,9 @@
 #include "ui/spectrum_view_data.h"
 
 #include <array>
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "base/field_splitter.h"
 #include "base/limits.h"
@@ -9,12 +11,15 @@
 #include "output/output_file.h"
 #include "output/spectrum_writer.h"
 #include "run/messages.h"
+#include "spectrum/peaks.h"
 
 namespace tavelo::ui {
 namespace {
 
 constexpr std::string_view kDefaultTitle = "Fast Fourier Transform";
 constexpr std::size_t kMaxTextLength = kTitleCapacity - 1;
+// Peaks marked in the view.
+constexpr std::size_t kViewPeaks = 5;
 
 // Field `column` of a names or units line, picked as the spectrum file picks it.
 std::string pickField(std::string_view text, int column, int maxFields) {
@@ -46,6 +51,26 @@ std::string writeText(const std::string& path, const std::string& text) {
 }
 
 }  // namespace
+
+std::vector<PlotPeak> magnitudePeaks(const SpectrumViewData& data, int dataPoints, std::size_t count) {
+  // The transform of dataPoints samples zero-padded to N is a boxcar of that length in an
+  // nfft of N; the finder works on powers, so the magnitudes go in squared and come out
+  // as the square root of the height it finds.
+  const std::size_t bins = data.magnitudes.size();
+  if (bins < 3 || count == 0) return {};
+  SpectralResult result;
+  result.frequencies = data.frequencies;
+  result.values.resize(bins);
+  for (std::size_t r = 0; r < bins; ++r) result.values[r] = data.magnitudes[r] * data.magnitudes[r];
+  result.nfft = 2 * (bins - 1);
+  result.segmentLength = static_cast<std::size_t>(std::clamp(dataPoints, 1, static_cast<int>(result.nfft)));
+  result.samplingFrequency = data.frequencies[1] * static_cast<double>(result.nfft);
+  result.resolution = data.frequencies[1];
+  result.scaling = Scaling::kSpectrum;
+  std::vector<PlotPeak> peaks;
+  for (const Peak& peak : findPeaks(result, count)) peaks.push_back({peak.frequency, std::sqrt(peak.value)});
+  return peaks;
+}
 
 PlotSpectrum SpectrumViewData::plotSpectrum() const {
   PlotSpectrum spectrum;
@@ -79,6 +104,7 @@ SpectrumViewData spectrumViewData(const Session& session) {
       data.frequencies[r] = static_cast<double>(r) * fs / static_cast<double>(n);
       data.magnitudes[r] = spectrum[r].magnitude();
     }
+    data.peaks = magnitudePeaks(data, session.sampleSet().dataPoints, kViewPeaks);
   }
 
   // The spectrum file needs the complex values, which only the session holds: it is

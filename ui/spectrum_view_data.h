@@ -22,7 +22,7 @@ struct SpectrumViewData {
   std::string unit;       // the column's unit, empty when the file names none
   std::vector<double> frequencies;  // indices 0 to N/2, r * fs / N
   std::vector<double> magnitudes;
-  std::vector<PlotPeak> peaks;  // found by the caller; none when it looked for none
+  std::vector<PlotPeak> peaks;  // the largest few, by the peak finder
   // Writes `shown` (this data) to a file; returns the message to show, empty on success.
   // Set by whoever made the data; unset, saving is not offered.
   std::function<std::string(const SpectrumViewData& shown, const std::string& path,
@@ -37,6 +37,10 @@ struct SpectrumViewData {
 // from the data, and the spectrum file from the session while it still holds this
 // spectrum (`session` must outlive the data).
 SpectrumViewData spectrumViewData(const Session& session);
+
+// The `count` largest peaks of a magnitude spectrum of `dataPoints` samples zero-padded
+// to 2 (bins - 1), found by the peak finder, with their magnitudes.
+std::vector<PlotPeak> magnitudePeaks(const SpectrumViewData& data, int dataPoints, std::size_t count);
 
 // frequency and magnitude as CSV: a header row with the units, then one row per bin, the
 // shortest texts that read back to the same doubles, LF line ends.

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <numbers>
 #include <sstream>
 #include <string>
 
@@ -57,6 +58,31 @@ TEST_F(SpectrumViewDataTest, ALoadOrAFailedLoadHandsOverNothing) {
   click(control::computeButton);
   EXPECT_EQ(dialog.spectraComputed(), 2);
   EXPECT_EQ(dialog.lastSpectrum()->label, "time");
+}
+
+TEST_F(SpectrumViewDataTest, MarksThePeakFindersPeaks) {
+  // A tone of amplitude 2 at 50.25 Hz and a smaller one of 0.5 at 200.6 Hz, sampled at
+  // 1024 Hz for one second: neither lies on a bin, and the transform divides by N, so
+  // their magnitudes are 1 and 0.25.
+  std::string text;
+  for (int n = 0; n < 1024; ++n) {
+    const double t = n / 1024.0;
+    const double v = 2.0 * std::sin(2 * std::numbers::pi * 50.25 * t) + 0.5 * std::sin(2 * std::numbers::pi * 200.6 * t);
+    text += std::to_string(v) + "\n";
+  }
+  start();
+  inputData(dir.write("tones.dat", text), "1", "1024");
+  click(control::computeButton);
+  ASSERT_NE(dialog.lastSpectrum(), nullptr);
+  const std::vector<PlotPeak>& peaks = dialog.lastSpectrum()->peaks;
+  ASSERT_GE(peaks.size(), 2u);
+  EXPECT_NEAR(peaks[0].frequency, 50.25, 0.02);
+  EXPECT_NEAR(peaks[0].value, 1.0, 0.01);
+  EXPECT_NEAR(peaks[1].frequency, 200.6, 0.02);
+  EXPECT_NEAR(peaks[1].value, 0.25, 0.01);
+  // Between bins: the largest bin alone would say 50 Hz and about 0.9.
+  const std::vector<double>& m = dialog.lastSpectrum()->magnitudes;
+  EXPECT_LT(m[50], 0.95);
 }
 
 TEST_F(SpectrumViewDataTest, NoHeaderMeansTheDefaultTitleAndNoUnit) {
