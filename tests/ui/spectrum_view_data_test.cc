@@ -67,7 +67,8 @@ TEST_F(SpectrumViewDataTest, MarksThePeakFindersPeaks) {
   std::string text;
   for (int n = 0; n < 1024; ++n) {
     const double t = n / 1024.0;
-    const double v = 2.0 * std::sin(2 * std::numbers::pi * 50.25 * t) + 0.5 * std::sin(2 * std::numbers::pi * 200.6 * t);
+    constexpr double kTurn = 2 * std::numbers::pi;
+    const double v = 2.0 * std::sin(kTurn * 50.25 * t) + 0.5 * std::sin(kTurn * 200.6 * t);
     text += std::to_string(v) + "\n";
   }
   start();
