@@ -1,8 +1,10 @@
 #include "output/plot_drawing.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace tavelo {
 namespace {
@@ -50,9 +52,22 @@ void drawValueAxis(const Plot& plot, PlotCanvas& canvas) {
               TextAnchor::middle, kPlotText, true);
 }
 
+bool overlaps(const PlotRect& a, const PlotRect& b) {
+  return a.left < b.right() && b.left < a.right() && a.top < b.bottom() && b.top < a.bottom();
+}
+
+bool covers(const std::vector<PlotRect>& taken, const PlotRect& box) {
+  return std::any_of(taken.begin(), taken.end(), [&](const PlotRect& r) { return overlaps(r, box); });
+}
+
+double textWidth(const std::string& text) { return kCharWidth * static_cast<double>(text.size()); }
+
 void drawPeaks(const Plot& plot, PlotCanvas& canvas) {
+  // The peaks come largest first: a label that would cover an earlier one is left out,
+  // its marker stays.
+  std::vector<PlotRect> taken;
   for (const PlotMarker& peak : plot.peaks) {
-    // A small triangle pointing down at the peak, its label above it.
+    // A small triangle pointing down at the peak, its labels above it.
     const double x = peak.at.x;
     const double y = peak.at.y - 2.0;
     const std::array<PlotPoint, 3> triangle = {
@@ -63,13 +78,23 @@ void drawPeaks(const Plot& plot, PlotCanvas& canvas) {
     // has them on one line beside it, on the side with room.
     const double baseline = y - 2.0 * kMarkerSize - 3.0;
     if (baseline - 2.0 * kPlotFontSize - 1.0 >= plot.area.top) {
+      const double width = std::max(textWidth(peak.label), textWidth(peak.valueLabel));
+      const PlotRect box{x - width / 2, baseline - 2.0 * kPlotFontSize - 1.0, width,
+                         2.0 * kPlotFontSize + 4.0};
+      if (covers(taken, box)) continue;
+      taken.push_back(box);
       canvas.text({x, baseline}, peak.label, TextAnchor::middle, kPlotPeak, false);
       canvas.text({x, baseline - kPlotFontSize - 1.0}, peak.valueLabel, TextAnchor::middle, kPlotPeak, false);
     } else {
       const std::string line = peak.label + ", " + peak.valueLabel;
-      const double width = kCharWidth * static_cast<double>(line.size());
+      const double width = textWidth(line);
       const bool right = x + kMarkerSize + 4.0 + width <= plot.area.right();
-      canvas.text({right ? x + kMarkerSize + 4.0 : x - kMarkerSize - 4.0, y + kPlotFontSize / 3.0}, line,
+      const double start = right ? x + kMarkerSize + 4.0 : x - kMarkerSize - 4.0 - width;
+      const double lineBaseline = y + kPlotFontSize / 3.0;
+      const PlotRect box{start, lineBaseline - kPlotFontSize, width, kPlotFontSize + 4.0};
+      if (covers(taken, box)) continue;
+      taken.push_back(box);
+      canvas.text({right ? start : start + width, lineBaseline}, line,
                   right ? TextAnchor::start : TextAnchor::end, kPlotPeak, false);
     }
   }

@@ -75,7 +75,8 @@ PlotRange frequencyRange(const PlotSpectrum& spectrum, const PlotSettings& setti
 // value for magnitudes; from the lowest to the highest decibel value. Rounded out to the
 // ticks.
 PlotRange fittedValues(const PlotSpectrum& spectrum, const PlotSettings& settings,
-                       const CurveSelection& selection, double pixelLength, bool& nothing) {
+                       const CurveSelection& selection, std::span<const PlotPeak> peaks,
+                       const PlotAxis& frequencyAxis, double pixelLength, bool& nothing) {
   double low = kInfinity;
   double high = -kInfinity;
   for (std::size_t k = selection.firstVisible; k < selection.lastVisible; ++k) {
@@ -84,6 +85,14 @@ PlotRange fittedValues(const PlotSpectrum& spectrum, const PlotSettings& setting
     high = std::max(high, v);
   }
   nothing = !(low <= high);
+  // A peak's height, placed between bins, may stand above every bin: room for its marker.
+  if (!nothing && settings.showPeaks) {
+    for (const PlotPeak& peak : peaks) {
+      const double v = shownValue(spectrum, settings, peak.value);
+      if (peak.frequency >= frequencyAxis.low && peak.frequency <= frequencyAxis.high && std::isfinite(v))
+        high = std::max(high, v);
+    }
+  }
   if (nothing) return settings.decibels ? PlotRange{-100.0, 0.0} : PlotRange{0.0, 1.0};
   if (!settings.decibels) low = std::min(low, 0.0);
   PlotRange range = widened({low, high}, false);
@@ -135,7 +144,7 @@ Plot buildPlot(const PlotSpectrum& spectrum, const PlotSettings& settings,
   const CurveSelection selection =
       selectCurvePoints(spectrum.frequencies, spectrum.values, x, settings.decibels);
   bool nothing = false;
-  PlotRange values = fittedValues(spectrum, settings, selection, plot.area.height, nothing);
+  PlotRange values = fittedValues(spectrum, settings, selection, peaks, x, plot.area.height, nothing);
   if (settings.valueRange && std::isfinite(settings.valueRange->low) &&
       std::isfinite(settings.valueRange->high))
     values = widened(*settings.valueRange, false);
@@ -162,12 +171,15 @@ Plot buildPlot(const PlotSpectrum& spectrum, const PlotSettings& settings,
                           pulledIn(py, plot.area.top, plot.area.bottom())});
   }
 
-  // Step 5: the markers of the peaks that lie in the area.
+  // Step 5: the markers of the peaks in the visible frequency range; one above or below
+  // the values shown (a zoom) points at the area's edge.
   if (settings.showPeaks) {
     for (const PlotPeak& peak : peaks) {
       const double px = toPixel(x, peak.frequency);
-      const double py = toPixel(y, shownValue(spectrum, settings, peak.value));
-      if (!std::isfinite(px) || !std::isfinite(py) || !plot.area.contains(px, py)) continue;
+      double py = toPixel(y, shownValue(spectrum, settings, peak.value));
+      if (!std::isfinite(px) || px < plot.area.left || px > plot.area.right()) continue;
+      if (std::isnan(py)) continue;
+      py = std::clamp(py, plot.area.top, plot.area.bottom());
       std::string value = readoutNumber(shownValue(spectrum, settings, peak.value), plot.valueStyle);
       if (!plot.valueUnitShown.empty()) value += " " + plot.valueUnitShown;
       plot.peaks.push_back({{px, py}, readoutNumber(peak.frequency, plot.frequencyStyle), std::move(value)});

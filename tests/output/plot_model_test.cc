@@ -206,6 +206,26 @@ TEST(PlotModel, MarksThePeaksInsideTheArea) {
   EXPECT_EQ(buildPlot(o.spectrum(), settings, peaks).peaks.size(), 1u);
 }
 
+TEST(PlotModel, APeakAboveEveryBinStillShows) {
+  // The finder puts a tone between bins higher than either bin: the fitted axis makes
+  // room for it; a zoom below it keeps its marker, on the area's top edge.
+  const Owned o = ramp(1001, 0.5, 0.01);  // 0 to 500 Hz, 0 to 10
+  const std::vector<PlotPeak> peaks = {{250.25, 14.2}};
+  PlotSettings settings;
+  const Plot fitted = buildPlot(o.spectrum(), settings, peaks);
+  EXPECT_GE(fitted.valueAxis.high, 14.2);
+  ASSERT_EQ(fitted.peaks.size(), 1u);
+  EXPECT_DOUBLE_EQ(fitted.peaks[0].at.y, toPixel(fitted.valueAxis, 14.2));
+  settings.showPeaks = false;  // without markers the values alone are fitted
+  EXPECT_EQ(buildPlot(o.spectrum(), settings, peaks).valueAxis.high, 10.0);
+  settings.showPeaks = true;
+  settings.valueRange = PlotRange{0, 5};
+  const Plot zoomed = buildPlot(o.spectrum(), settings, peaks);
+  ASSERT_EQ(zoomed.peaks.size(), 1u);
+  EXPECT_EQ(zoomed.peaks[0].at.y, zoomed.area.top);
+  EXPECT_EQ(zoomed.peaks[0].valueLabel, "14.2 V");
+}
+
 TEST(PlotModel, CursorReadout) {
   const Owned o = ramp(1001, 0.5, 0.01);  // 0 to 500 Hz, 0 to 10 V
   PlotSettings settings;
