@@ -8,6 +8,8 @@ packages=(cmake g++ make libgtest-dev qt6-base-dev fonts-dejavu-core python3 cla
 # numpy is the reference of the accurate transform's tests, scipy.signal that of the
 # analysis numbers (windows, detrending, periodogram, Welch).
 packages+=(python3-numpy python3-scipy)
+# The plot tests check the SVG with xmllint and rasterise it with rsvg-convert.
+packages+=(libxml2-utils librsvg2-bin)
 # The Windows program: the mingw-w64 cross compilers, and for its tests a 64-bit Wine with
 # its fonts on a virtual X display, xdotool to click and ImageMagick to look.
 packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 fonts-wine
