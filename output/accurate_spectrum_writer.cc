@@ -33,7 +33,11 @@ WriteResult writeAccurateSpectrum(const std::string& path, const SpectrumDescrip
                                   std::span<const std::complex<double>> spectrum) {
   if (path.size() >= static_cast<std::size_t>(kPathCapacity)) return WriteResult::openFailed;
   OutputFile file;
-  if (file.open(path) != OutputFile::Status::ok) return WriteResult::openFailed;
+  switch (file.open(path)) {
+    case OutputFile::Status::ok: break;
+    case OutputFile::Status::openFailed: return WriteResult::openFailed;
+    case OutputFile::Status::writeFailed: return WriteResult::writeFailed;
+  }
   file.write(spectrumHeaderLines(description));
 
   const int count = static_cast<int>(spectrum.size());
