@@ -37,24 +37,6 @@ void applyThreadLimit() {
   if (end != text && *end == '\0' && wanted >= 1) tavelo::setWorkerCount(static_cast<int>(std::min(wanted, 256L)));
 }
 
-// What of the analysis mode this build computes so far: the legacy layout, from the
-// legacy transform or with --accurate. Names the first option that asks for more.
-std::string_view notYetAvailable(const tavelo::Options& o) {
-  using tavelo::OutputFormat;
-  if (o.format == OutputFormat::csv) return "--format=csv";
-  if (o.format == OutputFormat::tsv) return "--format=tsv";
-  if (o.peaks != 0) return "--peaks";
-  if (!o.plotPath.empty()) return "--plot";
-  if (!o.outputDir.empty()) return "--output-dir";
-  if (!o.columnName.empty()) return "--column=NAME";
-  if (o.frequencyColumn != 0) return "--frequency=from-column:N";
-  if (o.missing != tavelo::MissingRule::kError) return "--missing";
-  if (o.decimalComma) return "--decimal-comma";
-  if (!o.separators.empty()) return "--separator";
-  if (o.outputPath == "-") return "OUTPUT '-' (standard output)";
-  return {};
-}
-
 // A command line that cannot be used: one line, exit status 2, no file touched.
 int refuse(std::string_view message) {
   std::fprintf(stderr, "tavelo: %.*s\n", static_cast<int>(message.size()), message.data());
@@ -77,8 +59,8 @@ int main(int argc, char** argv) {
     std::puts("Tavelo 1.01");
     return 0;
   }
-  if (const std::string_view option = notYetAvailable(options); !option.empty()) {
-    return refuse(std::string(option) + " is not available in this build; see 'tavelo --help'");
+  if (const std::string option = tavelo::firstOptionNotComputed(options); !option.empty()) {
+    return refuse(option + " is not available in this build; see 'tavelo --help'");
   }
 
   applyThreadLimit();

@@ -102,4 +102,12 @@ struct OptionsResult {
 // Reads the argument vector, the program's name excluded.
 OptionsResult parseOptions(std::span<const std::string_view> arguments);
 
+// Whether any argument before a "--" is an option, so that the analysis mode's rules hold.
+bool hasOptions(std::span<const std::string_view> arguments);
+
+// What the batch run computes so far of the analysis mode is the legacy layout, from the
+// legacy transform or with --accurate: the first option that asks for more (as the
+// message names it), or an empty text.
+std::string firstOptionNotComputed(const Options& options);
+
 }  // namespace tavelo

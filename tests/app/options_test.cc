@@ -366,3 +366,58 @@ TEST(OptionsParse, WindowNamesReadBack) {
 
 }  // namespace
 }  // namespace tavelo
+
+namespace tavelo {
+namespace {
+
+struct HasOptionsCase {
+  const char* name;
+  std::vector<std::string_view> arguments;
+  bool options;
+};
+
+class HasOptions : public testing::TestWithParam<HasOptionsCase> {};
+
+TEST_P(HasOptions, TellsTheAnalysisMode) { EXPECT_EQ(hasOptions(GetParam().arguments), GetParam().options); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HasOptions,
+    testing::Values(HasOptionsCase{"None", {}, false}, HasOptionsCase{"FieldsOnly", {"a", "b", "1", "2", "x"}, false},
+                    HasOptionsCase{"NegativeNumbersAndDash", {"-", "b", "-1", "-.5"}, false},
+                    HasOptionsCase{"LongOption", {"a", "--accurate"}, true},
+                    HasOptionsCase{"ShortOption", {"-c2", "a"}, true},
+                    HasOptionsCase{"OnlyAfterDoubleDash", {"a", "--", "--accurate"}, false},
+                    HasOptionsCase{"BeforeDoubleDash", {"-h", "--", "a"}, true}),
+    test::RowName());
+
+struct NotComputedCase {
+  const char* name;
+  std::vector<std::string_view> arguments;
+  std::string option;  // empty: this build computes it
+};
+
+class NotComputed : public testing::TestWithParam<NotComputedCase> {};
+
+TEST_P(NotComputed, NamesTheFirstOptionAskingForMore) {
+  const OptionsResult result = parseOptions(GetParam().arguments);
+  ASSERT_TRUE(result.ok()) << result.error;
+  EXPECT_EQ(firstOptionNotComputed(result.options), GetParam().option);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotComputed,
+    testing::Values(NotComputedCase{"Accurate", {"in", "out", "1", "2", "--accurate"}, ""},
+                    NotComputedCase{"NamedFields", {"-c1", "-f2", "in", "out", "x"}, ""},
+                    NotComputedCase{"LegacyFormat", {"in", "out", "1", "2", "--format=legacy"}, ""},
+                    NotComputedCase{"Csv", {"in", "out", "1", "2", "--format=csv"}, "--format=csv"},
+                    NotComputedCase{"AnalysisOptionImpliesCsv", {"in", "-c1", "-f2", "--window=hann"}, "--format=csv"},
+                    NotComputedCase{"Peaks", {"in", "out", "1", "2", "--peaks"}, "--peaks"},
+                    NotComputedCase{"Plot", {"in", "out", "1", "2", "--plot=a.svg"}, "--plot"},
+                    NotComputedCase{"ColumnName", {"in", "out", "-c", "volts", "2", "--accurate"}, "--column=NAME"},
+                    NotComputedCase{"Missing", {"in", "out", "1", "2", "--missing=zero"}, "--missing"},
+                    NotComputedCase{"StandardOutput", {"in", "-", "1", "2", "--accurate"},
+                                    "OUTPUT '-' (standard output)"}),
+    test::RowName());
+
+}  // namespace
+}  // namespace tavelo
