@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/accurate_batch_run.h"
 #include "app/command_line.h"
 #include "app/options.h"
 #include "app/usage.h"
+#include "run/accurate_batch_run.h"
 #include "run/batch_run.h"
 #include "ui/message_box_sink.h"
 #include "ui/win32/win32_services.h"
@@ -39,8 +39,9 @@ int runWithOptions(const std::vector<std::string_view>& words, tavelo::MessageSi
     messages.show("Tavelo 1.01");
     return 0;
   }
-  if (const std::string option = tavelo::firstOptionNotComputed(options); !option.empty()) {
-    messages.show(option + " is not available in this build; see 'tavelo --help'");
+  // The analysis file, the peaks table and many files at once are the Linux program's.
+  if (const std::string option = tavelo::firstOptionBeyondLegacyLayout(options); !option.empty()) {
+    messages.show(option + " is not available in the Windows program; see 'tavelo --help'");
     return 2;
   }
   tavelo::RunFields fields;
