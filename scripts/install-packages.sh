@@ -33,7 +33,10 @@ group_packages() {
 packages=()
 for arg in "$@"; do
   if [ "$arg" = all ]; then
-    for g in build test fuzz windows package; do read -ra more <<<"$(group_packages "$g")"; packages+=("${more[@]}"); done
+    for g in build test fuzz windows package; do
+      read -ra more <<<"$(group_packages "$g")"
+      packages+=("${more[@]}")
+    done
   elif list=$(group_packages "$arg"); then
     read -ra more <<<"$list"
     packages+=("${more[@]}")

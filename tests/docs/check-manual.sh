@@ -20,7 +20,8 @@ grep -q '^TAVELO(1)' <<<"$rendered" || { echo "man rendered no TAVELO(1) page"; 
 options=(--format --accurate --window --detrend --scaling --segment --overlap --average
   --nfft --peaks --plot --db --log-frequency --plot-size --missing --decimal-comma
   --separator --output-dir --column --frequency --output --help --version -c -f -o -h)
-mapfile -t from_help < <("$tavelo" --help | grep -oE -- '(^|[ [,])--?[a-z][a-z-]*' | sed 's/^[ [,]//' | sort -u)
+mapfile -t from_help < <("$tavelo" --help | grep -oE -- '(^|[ [,])--?[a-z][a-z-]*' |
+  sed 's/^[ [,]//' | sort -u)
 for option in "${options[@]}" "${from_help[@]}"; do
   # In the page's source every hyphen of an option is written \-.
   escaped=${option//-/\\\\-}

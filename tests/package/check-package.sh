@@ -74,6 +74,9 @@ grep -q "^TAVELO(1)" "$scratch/man.txt" || fail "man tavelo shows no TAVELO(1) p
 if grep -qx /usr/share/applications/tavelo.desktop "$scratch/files"; then
   echo "--- desktop entry and icons"
   desktop-file-validate /usr/share/applications/tavelo.desktop || fail "the desktop entry is not valid"
+  # The entry starts the program on PATH and names the icon by the theme's file name.
+  grep -qx 'Exec=tavelo %f' /usr/share/applications/tavelo.desktop || fail "the entry runs no tavelo"
+  grep -qx 'Icon=tavelo' /usr/share/applications/tavelo.desktop || fail "the entry names another icon"
   for icon in 32x32/apps/tavelo.png 64x64/apps/tavelo.png 128x128/apps/tavelo.png scalable/apps/tavelo.svg; do
     [ -s "/usr/share/icons/hicolor/$icon" ] || fail "no icon $icon"
   done
