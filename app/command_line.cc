@@ -2,45 +2,39 @@
 
 #include <array>
 
-#include "app/field_splitter.h"
-#include "input/number_syntax.h"
+#include "base/field_splitter.h"
+#include "base/limits.h"
+#include "base/number_syntax.h"
 
 namespace tavelo {
 namespace {
 
 constexpr int kMaxCommandFields = 5;
 
-// Stores fields 1 to 4; the fifth is never read, only counted.
-void storeFields(RunSettings& settings, std::span<const std::string_view> fields) {
+// Fields 1 to 4; the fifth is never read, only counted.
+RunFields storeFields(std::span<const std::string_view> fields) {
+  RunFields settings;
   const std::size_t count = fields.size();
   if (count >= 1) settings.inputPath = fields[0];
   if (count >= 2) settings.outputPath = fields[1];
   if (count >= 3) readInteger(fields[2].data(), fields[2].data() + fields[2].size(), settings.column);
   if (count >= 4) readFloat(fields[3].data(), fields[3].data() + fields[3].size(), settings.frequency);
-}
-
-void resetFields(RunSettings& settings) {
-  settings.inputPath.clear();
-  settings.outputPath.clear();
-  settings.frequency = 0.0f;
-  settings.column = 0;
+  settings.fieldCount = static_cast<int>(count);
+  return settings;
 }
 
 }  // namespace
 
-int parseCommandLine(RunSettings& settings, std::string_view text) {
-  resetFields(settings);
+RunFields parseCommandLine(std::string_view text) {
   std::array<const char*, kMaxCommandFields> table{};
   std::array<char, kLineCapacity + 1> scratch{};
   const int count = splitFields(" ", text, 0, kLineCapacity, table, kMaxCommandFields, scratch);
   std::array<std::string_view, kMaxCommandFields> fields;
   for (int i = 0; i < count; ++i) fields[static_cast<std::size_t>(i)] = table[static_cast<std::size_t>(i)];
-  storeFields(settings, std::span(fields.data(), static_cast<std::size_t>(count)));
-  return count;
+  return storeFields(std::span(fields.data(), static_cast<std::size_t>(count)));
 }
 
-int parseArguments(RunSettings& settings, std::span<const std::string_view> arguments) {
-  resetFields(settings);
+RunFields parseArguments(std::span<const std::string_view> arguments) {
   std::array<std::string_view, kMaxCommandFields> fields;
   std::size_t count = 0;
   for (std::string_view argument : arguments) {
@@ -48,8 +42,7 @@ int parseArguments(RunSettings& settings, std::span<const std::string_view> argu
     if (count == fields.size()) break;
     fields[count++] = argument;
   }
-  storeFields(settings, std::span(fields.data(), count));
-  return static_cast<int>(count);
+  return storeFields(std::span(fields.data(), count));
 }
 
 std::string_view stripProgramName(std::string_view commandLine, bool (*isLeadByte)(unsigned char)) {

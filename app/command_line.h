@@ -7,19 +7,20 @@
 #include <span>
 #include <string_view>
 
-#include "app/run_settings.h"
+#include "run/session.h"
 
 namespace tavelo {
 
 // Splits one command-line text (the program's name already removed) at blanks alone;
 // quotes have no meaning and a tab belongs to its field. At most the first 1500
-// characters are examined and a newline ends the scan. Empties both paths and sets column
-// and frequency to 0 first, then stores what the fields give; returns the field count 0..5.
-int parseCommandLine(RunSettings& settings, std::string_view text);
+// characters are examined and a newline ends the scan. A field that is not given leaves
+// its path empty or its number 0, and so does a number field that does not begin with a
+// number; fieldCount is the count of fields, 0..5.
+RunFields parseCommandLine(std::string_view text);
 
 // The same for an argument vector that the shell has already split (program name
 // excluded): each non-empty argument is one field, so a path may hold blanks.
-int parseArguments(RunSettings& settings, std::span<const std::string_view> arguments);
+RunFields parseArguments(std::span<const std::string_view> arguments);
 
 // The command-line text less the program's name, for a platform that hands over one
 // text: a name in double quotes runs to the next quote (the text is empty when there is

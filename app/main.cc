@@ -1,14 +1,16 @@
 // Tavelo's entry point: five command-line fields run the batch run, fewer open the window.
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
-#include "app/batch_run.h"
 #include "app/command_line.h"
-#include "app/message_sink.h"
-#include "app/run_settings.h"
-#include "app/window_entry.h"
+#include "base/parallel_for.h"
+#include "run/batch_run.h"
+#include "run/message_sink.h"
+#include "ui/window_entry.h"
 
 namespace {
 
@@ -36,6 +38,16 @@ class StandardErrorSink : public tavelo::MessageSink {
   }
 };
 
+// TAVELO_THREADS, a number from 1 up, limits the threads a run uses (every hardware
+// thread by default): for measurements, and for sharing a machine.
+void applyThreadLimit() {
+  const char* text = std::getenv("TAVELO_THREADS");
+  if (text == nullptr) return;
+  char* end = nullptr;
+  const long wanted = std::strtol(text, &end, 10);
+  if (end != text && *end == '\0' && wanted >= 1) tavelo::setWorkerCount(static_cast<int>(std::min(wanted, 256L)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,9 +61,9 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  tavelo::RunSettings settings;
-  settings.fieldCount = tavelo::parseArguments(settings, arguments);
+  applyThreadLimit();
+  tavelo::Session session(tavelo::parseArguments(arguments));
   StandardErrorSink messages;
-  if (settings.fieldCount == 5) return tavelo::runBatch(settings, messages);
-  return tavelo::runWindow(settings, messages, argc, argv);
+  if (session.fields().fieldCount == 5) return tavelo::runBatch(session, messages);
+  return tavelo::runWindow(session, messages, argc, argv);
 }

@@ -4,12 +4,11 @@
 
 #include <windows.h>
 
-#include "app/batch_run.h"
 #include "app/command_line.h"
-#include "app/run_settings.h"
-#include "ui/main_dialog.h"
+#include "run/batch_run.h"
 #include "ui/message_box_sink.h"
 #include "ui/win32/win32_services.h"
+#include "ui/window_entry.h"
 
 namespace {
 
@@ -21,12 +20,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // The process's own command line, not WinMain's copy: the program's name is removed by
   // Tavelo's rules (a quoted name, double-byte lead bytes), not the runtime's.
   const char* commandLine = ::GetCommandLineA();
-  tavelo::RunSettings settings;
-  settings.fieldCount =
-      tavelo::parseCommandLine(settings, tavelo::stripProgramName(commandLine ? commandLine : "", &isLeadByte));
+  tavelo::Session session(
+      tavelo::parseCommandLine(tavelo::stripProgramName(commandLine ? commandLine : "", &isLeadByte)));
 
   tavelo::ui::Win32Services services(instance);
   tavelo::ui::MessageBoxSink messages(services);
-  if (settings.fieldCount == 5) return tavelo::runBatch(settings, messages);
-  return tavelo::ui::runMainDialog(settings, services) < 0 ? 1 : 0;
+  if (session.fields().fieldCount == 5) return tavelo::runBatch(session, messages);
+  return tavelo::runWindow(session, messages, 0, nullptr);
 }

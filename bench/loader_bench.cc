@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/message_sink.h"
+#include "run/message_sink.h"
 #include "input/sample_loader.h"
 
 namespace tavelo {
@@ -25,17 +25,15 @@ const std::string& inputFile() {
   return path;
 }
 
-template <bool (*load)(RunSettings&, MessageSink&, const LoadLimits&)>
+template <LoadResult (*load)(const std::string&, int, const LoadLimits&)>
 void loaderOf(benchmark::State& state) {
-  RunSettings settings;
-  settings.inputPath = inputFile();
-  settings.column = 1;
-  RecordingSink sink;
+  int dataPoints = 0;
   for (auto _ : state) {
-    load(settings, sink, LoadLimits{});
-    benchmark::DoNotOptimize(settings.samples.data());
+    const LoadResult result = load(inputFile(), 1, LoadLimits{});
+    benchmark::DoNotOptimize(result.set.samples.data());
+    dataPoints = result.set.dataPoints;
   }
-  state.SetItemsProcessed(state.iterations() * settings.dataPoints);
+  state.SetItemsProcessed(state.iterations() * dataPoints);
 }
 
 BENCHMARK(loaderOf<loadSamples>)->Name("LoadSamples2To20Lines")->Unit(benchmark::kMillisecond)->UseRealTime();

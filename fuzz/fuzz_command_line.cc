@@ -14,7 +14,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "app/command_line.h"
-#include "app/run_settings.h"
+#include "run/session.h"
 #include "fuzz/exact_decimal.h"
 #include "fuzz/text_rules.h"
 
@@ -26,7 +26,7 @@ void require(bool condition) {
 
 // What the fields must leave in the record: fields 1 and 2 as paths, 3 and 4 as numbers,
 // 0 where a field is missing or does not begin with a number.
-void checkStored(const tavelo::RunSettings& settings, const std::vector<std::string>& fields) {
+void checkStored(const tavelo::RunFields& settings, const std::vector<std::string>& fields) {
   require(settings.inputPath == (fields.size() >= 1 ? fields[0] : ""));
   require(settings.outputPath == (fields.size() >= 2 ? fields[1] : ""));
   int column = 0;
@@ -63,16 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<char> bytes = input.ConsumeRemainingBytes<char>();
   const std::string_view text(bytes.data(), bytes.size());
 
-  tavelo::RunSettings settings;
-  settings.inputPath = "stale";
-  settings.column = 9;
-  settings.frequency = 9.0f;
-  settings.titleText = "untouched";
-  const int count = tavelo::parseCommandLine(settings, text);
+  const tavelo::RunFields settings = tavelo::parseCommandLine(text);
+  const int count = settings.fieldCount;
   const auto fields = tavelo::fuzz::referenceFields(" ", text, 0, std::min<long long>(1500, static_cast<long long>(text.size())), 5);
   require(count == static_cast<int>(fields.size()));
   checkStored(settings, fields);
-  require(settings.titleText == "untouched");
 
   // The same bytes as an argument vector, one argument per NUL-separated piece.
   std::vector<std::string_view> arguments;
@@ -83,9 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (nul > at && nonEmpty.size() < 5) nonEmpty.emplace_back(text.substr(at, nul - at));
     at = nul + 1;
   }
-  const int argumentCount = tavelo::parseArguments(settings, arguments);
-  require(argumentCount == static_cast<int>(nonEmpty.size()));
-  checkStored(settings, nonEmpty);
+  const tavelo::RunFields fromArguments = tavelo::parseArguments(arguments);
+  require(fromArguments.fieldCount == static_cast<int>(nonEmpty.size()));
+  checkStored(fromArguments, nonEmpty);
 
   const std::string_view stripped = tavelo::stripProgramName(text, dbcs ? isLeadByte : nullptr);
   const std::string_view expected = referenceStrip(text, dbcs);

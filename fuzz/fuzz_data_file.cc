@@ -12,8 +12,8 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "app/message_sink.h"
-#include "app/run_settings.h"
+#include "run/message_sink.h"
+#include "run/session.h"
 #include "fuzz/exact_decimal.h"
 #include "fuzz/scratch_file.h"
 #include "fuzz/text_rules.h"
@@ -23,7 +23,6 @@
 namespace {
 
 using tavelo::Complex;
-using tavelo::RunSettings;
 
 void require(bool condition) {
   if (!condition) std::abort();
@@ -33,7 +32,7 @@ bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std:
 
 bool isHeader(const std::string& line) { return line.size() >= 2 && line[1] == ':'; }
 
-void checkHeader(const RunSettings& settings, const std::vector<std::string>& lines) {
+void checkHeader(const tavelo::HeaderLines& settings, const std::vector<std::string>& lines) {
   std::string title, names, units;
   bool titleSeen = false, namesSeen = false, unitSeen = false;
   for (std::size_t i = 0; i < lines.size() && i < 4; ++i) {
@@ -79,45 +78,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string content = input.ConsumeRemainingBytesAsString();
   file.fill(content);
 
-  // A previous load, which a failed load must leave exactly as it was.
-  RunSettings settings;
-  settings.inputPath = file.path();
-  settings.column = column;
-  settings.frequency = 100.0f;
-  settings.samples = {Complex(3.0f, 1.0f), Complex(-2.0f, 0.5f)};
-  settings.N = 2;
-  settings.dataPoints = 1;
-  settings.zerosPadded = 1;
-  settings.loaded.titleText = "previous";
-  settings.loaded.column = 7;
-
-  require(tavelo::scanHeader(settings));
+  const std::optional<tavelo::HeaderLines> header = tavelo::scanHeader(file.path());
+  require(header.has_value());
   const std::vector<std::string> lines = tavelo::fuzz::referenceLines(content);
-  checkHeader(settings, lines);
+  checkHeader(*header, lines);
 
-  tavelo::RecordingSink sink;
-  const bool loaded = tavelo::loadSamples(settings, sink, limits);
+  const tavelo::LoadResult loaded = tavelo::loadSamples(file.path(), column, limits);
   std::vector<float> values;
   const Expected expected = referenceLoad(lines, column, limits.maxSamples, values);
-  require(loaded == (expected == Expected::loaded));
-  if (!loaded) {
-    require(sink.messages.size() == 1);
-    require(sink.messages[0] == (expected == Expected::columnError ? "Column number error." : "Could not allocate memory."));
-    require(settings.N == 2 && settings.dataPoints == 1 && settings.zerosPadded == 1 && settings.samples.size() == 2);
-    require(settings.samples[0].real() == 3.0f && settings.samples[1].imag() == 0.5f);
-    require(settings.loaded.titleText == "previous" && settings.loaded.column == 7);
+  require(loaded.ok() == (expected == Expected::loaded));
+
+  // In a session, a failed load leaves the previous one exactly as it was.
+  if (column >= 1) {
+    tavelo::Session session;
+    session.setLoadLimits(limits);
+    session.adopt(tavelo::SampleSet{{Complex(3.0f, 1.0f), Complex(-2.0f, 0.5f)}, 2, 1, 1},
+                  tavelo::SpectrumDescription{tavelo::HeaderLines{"previous", true}, 7, 50.0f});
+    require(session.readHeader(file.path()).ok());
+    const tavelo::StepResult step = session.inputData(file.path(), column, 100.0f);
+    require(step.ok() == loaded.ok());
+    const tavelo::SampleSet& set = session.sampleSet();
+    if (!step.ok()) {
+      require(step.loadError == loaded.error);
+      require(set.N == 2 && set.dataPoints == 1 && set.zerosPadded == 1 && set.samples.size() == 2);
+      require(set.samples[0].real() == 3.0f && set.samples[1].imag() == 0.5f);
+      require(session.loaded().header.titleText == "previous" && session.loaded().column == 7);
+    } else {
+      require(session.loaded().header == *header && session.loaded().column == column);
+      require(set.samples.size() == loaded.set.samples.size());
+    }
+  }
+  if (!loaded.ok()) {
+    require(loaded.error == (expected == Expected::columnError ? tavelo::LoadError::columnError : tavelo::LoadError::noMemory));
     return 0;
   }
-  require(sink.messages.empty());
-  require(settings.dataPoints == static_cast<int>(values.size()));
-  require(settings.N >= 1 && (settings.N & (settings.N - 1)) == 0 && settings.N / 2 < std::max(settings.dataPoints, 1));
-  require(settings.N == settings.dataPoints + settings.zerosPadded);
-  require(settings.samples.size() == static_cast<std::size_t>(settings.N));
-  for (std::size_t i = 0; i < settings.samples.size(); ++i) {
+  const tavelo::SampleSet& set = loaded.set;
+  require(set.dataPoints == static_cast<int>(values.size()));
+  require(set.N >= 1 && (set.N & (set.N - 1)) == 0 && set.N / 2 < std::max(set.dataPoints, 1));
+  require(set.N == set.dataPoints + set.zerosPadded);
+  require(set.samples.size() == static_cast<std::size_t>(set.N));
+  for (std::size_t i = 0; i < set.samples.size(); ++i) {
     const float real = i < values.size() ? values[i] : 0.0f;
-    require(sameBits(settings.samples[i].real(), real) && sameBits(settings.samples[i].imag(), 0.0f));
+    require(sameBits(set.samples[i].real(), real) && sameBits(set.samples[i].imag(), 0.0f));
   }
-  require(settings.loaded.titleText == settings.titleText && settings.loaded.namesText == settings.namesText);
-  require(settings.loaded.unitText == settings.unitText && settings.loaded.column == column);
   return 0;
 }

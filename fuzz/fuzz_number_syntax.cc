@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/exact_decimal.h"
-#include "input/number_syntax.h"
+#include "base/number_syntax.h"
 
 namespace {
 

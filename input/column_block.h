@@ -4,8 +4,8 @@
 // parsed on several threads and joined in file order.
 //
 // The stretch must begin where a read of the line rules begins (the start of the file,
-// or just after a line feed or a piece of kMaxLineLength characters). Reads are taken as
-// LineReader takes them, and each line as the loader takes it: header lines and lines
+// or just after a line feed or a piece of kMaxLineLength characters, base/text_rules.h). Reads are taken as
+// the line rules take them, and each line as the loader takes it: header lines and lines
 // without fields are skipped, a line with fewer fields than `column` is a column error,
 // every other line gives one sample. Ctrl-Z must already have been cut off.
 //

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "base/limits.h"
 #include "input/header_line.h"
 #include "input/line_reader.h"
 
@@ -18,17 +19,10 @@ constexpr std::size_t kScanBlockSize = 8192;
 
 }  // namespace
 
-bool scanHeader(RunSettings& settings) {
+HeaderLines scanHeader(InputFile& file) {
+  HeaderLines header;
   LineReader reader(kScanBlockSize);
-  if (!reader.open(settings.inputPath)) return false;
-
-  settings.titleText.clear();
-  settings.titleSeen = false;
-  settings.namesText.clear();
-  settings.namesSeen = false;
-  settings.unitText.clear();
-  settings.unitSeen = false;
-
+  if (!file.rewind() || !reader.start(file)) return header;
   for (int i = 0; i < kHeaderLines; ++i) {
     const std::optional<std::string_view> line = reader.next();
     if (!line) break;
@@ -36,22 +30,28 @@ bool scanHeader(RunSettings& settings) {
     const std::string_view text = headerText(*line);
     switch ((*line)[0]) {
       case 'T':
-        settings.titleText = text.substr(0, kTitleCapacity - 1);
-        settings.titleSeen = true;
+        header.titleText = text.substr(0, kTitleCapacity - 1);
+        header.titleSeen = true;
         break;
       case 'C':
-        settings.namesText = text;
-        settings.namesSeen = true;
+        header.namesText = text;
+        header.namesSeen = true;
         break;
       case 'U':
-        settings.unitText = text;
-        settings.unitSeen = true;
+        header.unitText = text;
+        header.unitSeen = true;
         break;
       default:
         break;
     }
   }
-  return true;
+  return header;
+}
+
+std::optional<HeaderLines> scanHeader(const std::string& path) {
+  InputFile file;
+  if (file.open(path) != InputFile::Status::ok) return std::nullopt;
+  return scanHeader(file);
 }
 
 }  // namespace tavelo

@@ -12,43 +12,38 @@
 #include <utility>
 #include <vector>
 
-#include <sys/stat.h>
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
-#include "app/field_splitter.h"
-#include "app/messages.h"
+#include "base/field_splitter.h"
+#include "base/limits.h"
+#include "base/text_rules.h"
 #include "input/column_block.h"
 #include "input/header_line.h"
 #include "input/line_reader.h"
-#include "input/number_syntax.h"
-#include "spectrum/parallel_for.h"
+#include "input/text_blocks.h"
+#include "base/number_syntax.h"
+#include "base/parallel_for.h"
 
 namespace tavelo {
 
 namespace {
 
-enum class Outcome { kLoaded, kNotOpened, kColumnError, kNoMemory };
+using Outcome = LoadError;
 
-// Reads the selected column into `fresh` and pads it; `taken` is the count of data lines.
-// Throws std::bad_alloc when the vector cannot grow; the caller turns that into a message.
-// Pads `fresh` with (0, 0) to the next power of two; `taken` is the count before.
+// Pads `fresh` with (0, 0) to the next power of two; `taken` is the count before. Throws
+// std::bad_alloc when the vector cannot grow, as every reader of the column below does.
 Outcome padSamples(const LoadLimits& limits, std::vector<Complex>& fresh, std::size_t& taken) {
   taken = fresh.size();
   std::size_t padded = 1;
   while (padded < fresh.size()) padded *= 2;
-  if (padded > limits.maxSamples) return Outcome::kNoMemory;
+  if (padded > limits.maxSamples) return Outcome::noMemory;
   fresh.resize(padded);  // new elements are (0, 0)
-  return Outcome::kLoaded;
+  return Outcome::none;
 }
 
-Outcome readColumnSerial(const RunSettings& settings, const LoadLimits& limits,
-                         std::vector<Complex>& fresh, std::size_t& taken) {
+Outcome readColumnSerial(InputFile& file, int column, const LoadLimits& limits, std::vector<Complex>& fresh,
+                         std::size_t& taken) {
   LineReader reader;
-  if (!reader.open(settings.inputPath)) return Outcome::kNotOpened;
+  if (!reader.start(file)) throw std::bad_alloc();
 
-  const int column = settings.column;
   std::array<const char*, kMaxLineFields> fields{};
   std::array<char, kLineCapacity + 1> scratch{};
   // A field that is no number leaves the value of the previous data line taken (0 on
@@ -58,8 +53,8 @@ Outcome readColumnSerial(const RunSettings& settings, const LoadLimits& limits,
     if (isHeaderLine(*line)) continue;
     const int count = splitFields(kDataSeparators, *line, 0, kLineCapacity, fields, column, scratch);
     if (count == 0) continue;
-    if (count < column) return Outcome::kColumnError;
-    if (fresh.size() >= limits.maxSamples) return Outcome::kNoMemory;
+    if (count < column) return Outcome::columnError;
+    if (fresh.size() >= limits.maxSamples) return Outcome::noMemory;
     const char* field = fields[static_cast<std::size_t>(column - 1)];
     readFloat(field, field + std::strlen(field), value);
     fresh.emplace_back(value, 0.0f);
@@ -67,38 +62,6 @@ Outcome readColumnSerial(const RunSettings& settings, const LoadLimits& limits,
 
   return padSamples(limits, fresh, taken);
 }
-
-// Asks for huge pages for the whole pages inside [data, data + bytes) where the system
-// offers them: memory touched for the first time then takes few page faults.
-void adviseHugePages(const void* data, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kPage = 4096;
-  const auto first = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-  const auto last = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)bytes;
-#endif
-}
-
-// The read buffer, aligned to a huge page: filling 8 MiB of fresh memory page by small
-// page costs more than parsing it on every thread.
-constexpr std::align_val_t kHugePage{std::size_t{2} << 20};
-struct BufferFree {
-  void operator()(char* buffer) const { ::operator delete(buffer, kHugePage); }
-};
-using ReadBuffer = std::unique_ptr<char, BufferFree>;
-
-ReadBuffer newReadBuffer(std::size_t capacity) {
-  ReadBuffer buffer(static_cast<char*>(::operator new(capacity, kHugePage)));
-  adviseHugePages(buffer.get(), capacity);
-  return buffer;
-}
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // The parallel reading: blocks of the file, each cut after line feeds into parts that
 // are parsed on all threads; what the last part could not finish goes on at the front of
@@ -108,34 +71,19 @@ class ParallelColumn {
   ParallelColumn(const LoadLimits& limits, int column, std::vector<Complex>& fresh)
       : limits_(limits), column_(column), fresh_(fresh) {}
 
-  Outcome read(std::FILE* file) {
-    const std::size_t blockSize = std::max<std::size_t>(limits_.readBlock, 1);
-    const std::size_t capacity = blockSize + LineReader::kMaxLineLength;
-    const ReadBuffer buffer = newReadBuffer(capacity);
-    std::size_t kept = 0;  // bytes carried over at the front of the buffer
-    bool ended = false;
-    struct stat info {};
-    fileSize_ = fstat(fileno(file), &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
-    while (!ended) {
-      const std::size_t got = std::fread(buffer.get() + kept, 1, blockSize, file);
-      if (got < blockSize) ended = true;  // the end of the file, or a read error: both end it
-      std::size_t size = kept + got;
-      if (const void* z = std::memchr(buffer.get() + kept, kCtrlZ, got)) {
-        size = static_cast<std::size_t>(static_cast<const char*>(z) - buffer.get());
-        ended = true;
-      }
-      std::size_t end = 0;
-      const Outcome outcome = parseBlock(buffer.get(), size, ended, end);
-      if (outcome != Outcome::kLoaded) return outcome;
-      kept = size - end;
-      std::memmove(buffer.get(), buffer.get() + end, kept);
+  Outcome read(InputFile& file) {
+    TextBlocks blocks(std::max<std::size_t>(limits_.readBlock, 1));
+    blocks.start(file);
+    fileSize_ = static_cast<std::size_t>(file.sizeHint());
+    std::size_t end = 0;  // where the unfinished rest of the last block begins
+    while (blocks.advance(end)) {
+      const Outcome outcome = parseBlock(blocks.data(), blocks.size(), blocks.ended(), end);
+      if (outcome != Outcome::none) return outcome;
     }
-    return Outcome::kLoaded;
+    return Outcome::none;
   }
 
  private:
-  static constexpr char kCtrlZ = 26;
-
   // Parses text[0, size) in parts on all threads and joins them in order; `end` is where
   // the unfinished rest begins.
   Outcome parseBlock(const char* text, std::size_t size, bool endOfFile, std::size_t& end) {
@@ -177,8 +125,8 @@ class ParallelColumn {
     std::size_t total = fresh_.size();
     for (const ColumnBlock& block : blocks) {
       const std::size_t room = limits_.maxSamples - std::min(limits_.maxSamples, total);
-      if (block.values.size() > room) return Outcome::kNoMemory;
-      if (block.columnError) return Outcome::kColumnError;
+      if (block.values.size() > room) return Outcome::noMemory;
+      if (block.columnError) return Outcome::columnError;
       offsets.push_back(total);
       repeated.push_back(last_);
       total += block.values.size();
@@ -194,7 +142,7 @@ class ParallelColumn {
         into[k] = Complex(k < block.leadingRepeats ? repeat : block.values[k], 0.0f);
       }
     });
-    return Outcome::kLoaded;
+    return Outcome::none;
   }
 
   // Grows the set to `size` elements, zeros for now. Room taken anew asks for huge pages.
@@ -237,65 +185,52 @@ class ParallelColumn {
   std::vector<ColumnBlock> blocks_;  // the parts of a block, kept for the next block
 };
 
-Outcome readColumnParallel(const RunSettings& settings, const LoadLimits& limits,
-                           std::vector<Complex>& fresh, std::size_t& taken) {
-  const std::unique_ptr<std::FILE, FileCloser> file(openInputFile(settings.inputPath));
-  if (!file) return Outcome::kNotOpened;
-  ParallelColumn reader(limits, settings.column, fresh);
-  const Outcome outcome = reader.read(file.get());
-  if (outcome != Outcome::kLoaded) return outcome;
+Outcome readColumnParallel(InputFile& file, int column, const LoadLimits& limits, std::vector<Complex>& fresh,
+                           std::size_t& taken) {
+  ParallelColumn reader(limits, column, fresh);
+  const Outcome outcome = reader.read(file);
+  if (outcome != Outcome::none) return outcome;
   return padSamples(limits, fresh, taken);
 }
 
-using ReadColumn = Outcome (*)(const RunSettings&, const LoadLimits&, std::vector<Complex>&,
-                               std::size_t&);
+using ReadColumn = Outcome (*)(InputFile&, int, const LoadLimits&, std::vector<Complex>&, std::size_t&);
 
-bool load(ReadColumn readColumn, RunSettings& settings, MessageSink& sink, const LoadLimits& limits) {
+LoadResult load(ReadColumn readColumn, InputFile& file, int column, const LoadLimits& limits) {
+  LoadResult result;
   std::vector<Complex> fresh;
   std::size_t taken = 0;
-  LoadedHeader header;
-  Outcome outcome;
   try {
-    outcome = readColumn(settings, limits, fresh, taken);
-    // The spectrum file will describe the data of this load, whatever is scanned later.
-    if (outcome == Outcome::kLoaded) {
-      header = LoadedHeader{settings.titleText, settings.titleSeen, settings.namesText,
-                            settings.namesSeen, settings.unitText,  settings.unitSeen,
-                            settings.column,    settings.frequency};
-    }
+    result.error = file.rewind() ? readColumn(file, column, limits, fresh, taken) : Outcome::notOpened;
   } catch (const std::bad_alloc&) {
-    outcome = Outcome::kNoMemory;
+    result.error = Outcome::noMemory;
   }
-  switch (outcome) {
-    case Outcome::kNotOpened:
-      return false;
-    case Outcome::kColumnError:
-      sink.show(messages::kColumnNumberError);
-      return false;
-    case Outcome::kNoMemory:
-      sink.show(messages::kCouldNotAllocate);
-      return false;
-    case Outcome::kLoaded:
-      break;
-  }
+  if (!result.ok()) return result;
+  result.set.samples = std::move(fresh);
+  result.set.N = static_cast<int>(result.set.samples.size());
+  result.set.dataPoints = static_cast<int>(taken);
+  result.set.zerosPadded = result.set.N - result.set.dataPoints;
+  return result;
+}
 
-  // Nothing can fail from here on (moves only): the previous set is released only now.
-  settings.samples = std::move(fresh);
-  settings.N = static_cast<int>(settings.samples.size());
-  settings.dataPoints = static_cast<int>(taken);
-  settings.zerosPadded = settings.N - settings.dataPoints;
-  settings.loaded = std::move(header);
-  return true;
+LoadResult loadPath(ReadColumn readColumn, const std::string& path, int column, const LoadLimits& limits) {
+  InputFile file;
+  if (file.open(path) != InputFile::Status::ok) return {LoadError::notOpened, {}};
+  return load(readColumn, file, column, limits);
 }
 
 }  // namespace
 
-bool loadSamples(RunSettings& settings, MessageSink& sink, const LoadLimits& limits) {
-  return load(readColumnParallel, settings, sink, limits);
+LoadResult loadSamples(InputFile& file, int column, const LoadLimits& limits) {
+  return load(readColumnParallel, file, column, limits);
 }
-
-bool loadSamplesSerial(RunSettings& settings, MessageSink& sink, const LoadLimits& limits) {
-  return load(readColumnSerial, settings, sink, limits);
+LoadResult loadSamplesSerial(InputFile& file, int column, const LoadLimits& limits) {
+  return load(readColumnSerial, file, column, limits);
+}
+LoadResult loadSamples(const std::string& path, int column, const LoadLimits& limits) {
+  return loadPath(readColumnParallel, path, column, limits);
+}
+LoadResult loadSamplesSerial(const std::string& path, int column, const LoadLimits& limits) {
+  return loadPath(readColumnSerial, path, column, limits);
 }
 
 }  // namespace tavelo

@@ -1,9 +1,14 @@
 #pragma once
 
-#include <cstddef>
+// The sample set of one column of an input data file: the column's value of every data
+// line as (value, 0), padded with (0, 0) to the next power of two.
 
-#include "app/message_sink.h"
-#include "app/run_settings.h"
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "input/input_file.h"
+#include "spectrum/complex.h"
 
 namespace tavelo {
 
@@ -16,19 +21,37 @@ struct LoadLimits {
   std::size_t readBlock = std::size_t{8} << 20;
 };
 
-// Loads column settings.column of every data line of settings.inputPath as (value, 0)
-// and pads with (0, 0) to the next power of two, setting samples, N, dataPoints,
-// zerosPadded and the loaded header. The new set is built aside: on any failure the
-// previous set, N and counts stay exactly as they were. Shows "Column number error." or
-// "Could not allocate memory." through `messages` before returning false (the latter
-// also when the padded set would exceed limits.maxSamples); returns false without a
-// message when the file cannot be opened.
+struct SampleSet {
+  std::vector<Complex> samples;  // N elements
+  int N = 0;
+  int dataPoints = 0;   // data lines taken
+  int zerosPadded = 0;  // N - dataPoints
+};
+
+enum class LoadError {
+  none,
+  notOpened,    // the file cannot be opened
+  columnError,  // a data line has fewer fields than the column
+  noMemory,     // the set cannot grow, or would exceed LoadLimits::maxSamples
+};
+
+struct LoadResult {
+  LoadError error = LoadError::none;
+  SampleSet set;  // empty unless error is none
+  bool ok() const { return error == LoadError::none; }
+};
+
+// Loads column `column` (counted from 1) of every data line of `file`, read from its start.
 //
 // loadSamples reads the file in large blocks and parses each block in parts on every
 // thread, joined in file order; loadSamplesSerial takes one line after the other with
 // LineReader and splitFields. Both give the same results: the serial one is the
-// reference.
-bool loadSamples(RunSettings& settings, MessageSink& messages, const LoadLimits& limits = {});
-bool loadSamplesSerial(RunSettings& settings, MessageSink& messages, const LoadLimits& limits = {});
+// reference. Nothing throws.
+LoadResult loadSamples(InputFile& file, int column, const LoadLimits& limits = {});
+LoadResult loadSamplesSerial(InputFile& file, int column, const LoadLimits& limits = {});
+
+// The same for the file at `path`.
+LoadResult loadSamples(const std::string& path, int column, const LoadLimits& limits = {});
+LoadResult loadSamplesSerial(const std::string& path, int column, const LoadLimits& limits = {});
 
 }  // namespace tavelo

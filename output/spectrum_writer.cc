@@ -10,10 +10,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/field_splitter.h"
+#include "base/field_splitter.h"
+#include "base/limits.h"
+#include "base/text_rules.h"
 #include "output/number_forms.h"
 #include "output/output_file.h"
-#include "spectrum/parallel_for.h"
+#include "base/parallel_for.h"
 
 namespace tavelo {
 namespace {
@@ -40,21 +42,22 @@ bool pickField(std::string_view text, int column, int maxFields, std::string& fi
   return true;
 }
 
-std::string headerLines(const LoadedHeader& header) {
+std::string headerLines(const SpectrumDescription& description) {
+  const HeaderLines& header = description.header;
   std::string title(header.titleSeen ? std::string_view(header.titleText) : kDefaultTitle);
   title.resize(std::min(title.size(), kMaxUnitLength));
 
   std::string label;
-  if (header.namesSeen) pickField(header.namesText, header.column, kMaxLabelFields, label);
+  if (header.namesSeen) pickField(header.namesText, description.column, kMaxLabelFields, label);
 
   std::string unit;
-  if (!header.unitSeen || !pickField(header.unitText, header.column, header.column, unit)) {
+  if (!header.unitSeen || !pickField(header.unitText, description.column, description.column, unit)) {
     unit = kDefaultUnit;
   }
   unit.resize(std::min(unit.size(), kMaxUnitLength));
 
   std::array<char, kMaxNumberText> number;
-  const char* numberEnd = formatGeneral(number.data(), header.frequency);
+  const char* numberEnd = formatGeneral(number.data(), description.frequency);
 
   std::string text;
   text += "T: " + title + "\r\n";
@@ -92,8 +95,8 @@ char* spectrumLine(char* out, const Complex& value, int r, float fs, float count
 // in order, while later blocks are being formatted. A block waits only for earlier ones.
 class BlockWriter {
  public:
-  BlockWriter(OutputFile& file, const RunSettings& settings, int lastIndex)
-      : file_(file), settings_(settings), lastIndex_(lastIndex) {}
+  BlockWriter(OutputFile& file, std::span<const Complex> spectrum, float frequency, int lastIndex)
+      : file_(file), spectrum_(spectrum), frequency_(frequency), lastIndex_(lastIndex) {}
 
   void run() {
     const int blocks = lastIndex_ / kBlockLines + 1;
@@ -111,10 +114,9 @@ class BlockWriter {
     std::unique_ptr<char[]> text(failed_ ? nullptr : new (std::nothrow) char[capacity]);
     char* end = text.get();
     if (text) {
-      const float countAsFloat = static_cast<float>(settings_.N);
+      const float countAsFloat = static_cast<float>(spectrum_.size());
       for (int r = first; r < last; ++r) {
-        end = spectrumLine(end, settings_.samples[static_cast<std::size_t>(r)], r,
-                           settings_.loaded.frequency, countAsFloat);
+        end = spectrumLine(end, spectrum_[static_cast<std::size_t>(r)], r, frequency_, countAsFloat);
       }
     }
     std::unique_lock<std::mutex> lock(mutex_);
@@ -134,7 +136,8 @@ class BlockWriter {
   }
 
   OutputFile& file_;
-  const RunSettings& settings_;
+  const std::span<const Complex> spectrum_;
+  const float frequency_;
   const int lastIndex_;
   std::mutex mutex_;
   std::condition_variable turn_;
@@ -144,19 +147,19 @@ class BlockWriter {
 
 }  // namespace
 
-WriteResult writeSpectrum(const RunSettings& settings) {
-  if (settings.outputPath.size() >= static_cast<std::size_t>(kPathCapacity)) return WriteResult::openFailed;
+WriteResult writeSpectrum(const std::string& path, const SpectrumDescription& description,
+                          std::span<const Complex> spectrum) {
+  if (path.size() >= static_cast<std::size_t>(kPathCapacity)) return WriteResult::openFailed;
   OutputFile file;
-  if (file.open(settings.outputPath) != OutputFile::Status::ok) return WriteResult::openFailed;
+  if (file.open(path) != OutputFile::Status::ok) return WriteResult::openFailed;
 
-  file.write(headerLines(settings.loaded));
+  file.write(headerLines(description));
 
-  // The last index is N/2; a record without its samples (never the case after a
-  // successful transform) writes no spectrum lines rather than reading past them.
-  const long long available = static_cast<long long>(settings.samples.size()) - 1;
-  const int lastIndex = static_cast<int>(std::min<long long>(settings.N / 2, available));
+  // The last index is N/2; an empty spectrum (never the case after a successful
+  // transform) writes no spectrum lines.
+  const int lastIndex = spectrum.empty() ? -1 : static_cast<int>(spectrum.size() / 2);
   if (lastIndex >= 0) {
-    BlockWriter writer(file, settings, lastIndex);
+    BlockWriter writer(file, spectrum, description.frequency, lastIndex);
     writer.run();
     if (writer.failed()) return WriteResult::writeFailed;  // the temporary file is discarded
   }

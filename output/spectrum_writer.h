@@ -1,6 +1,10 @@
 #pragma once
 
-#include "app/run_settings.h"
+#include <span>
+#include <string>
+
+#include "base/header_lines.h"
+#include "spectrum/complex.h"
 
 namespace tavelo {
 
@@ -10,10 +14,20 @@ enum class WriteResult {
   writeFailed,  // "Could not write %s.": the earlier file, if any, is intact
 };
 
-// Writes the spectrum in settings.samples (N values, as the transform left them) to
-// settings.outputPath: four header lines describing the loaded data, then N/2 + 1 lines
-// of six numbers, every line ending in CR LF. The file is written aside and renamed over
-// the target once complete; a target that is not a regular file is written directly.
-WriteResult writeSpectrum(const RunSettings& settings);
+// What a spectrum file says about its data: the header lines, the column and the
+// sampling frequency in effect when the samples were loaded.
+struct SpectrumDescription {
+  HeaderLines header;
+  int column = 0;
+  float frequency = 0.0f;
+};
+
+// Writes `spectrum` (N values, as the forward transform left them) to `path`: four header
+// lines from `description`, then N/2 + 1 lines of six numbers, every line ending in
+// CR LF. The file is written aside and renamed over the target once complete; a target
+// that is not a regular file is written directly. A path of 300 or more characters is
+// never opened.
+WriteResult writeSpectrum(const std::string& path, const SpectrumDescription& description,
+                          std::span<const Complex> spectrum);
 
 }  // namespace tavelo

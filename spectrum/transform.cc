@@ -14,7 +14,7 @@
 #include <cmath>
 #include <utility>
 
-#include "spectrum/parallel_for.h"
+#include "base/parallel_for.h"
 #include "spectrum/rounded_sincos.h"
 #include "spectrum/wide_vectors.h"
 

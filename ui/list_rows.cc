@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "app/field_splitter.h"
+#include "base/field_splitter.h"
+#include "base/limits.h"
 #include "output/number_forms.h"
 
 namespace tavelo::ui {
@@ -42,15 +43,15 @@ std::vector<std::string> columnRows(std::string_view namesText) {
   return rows;
 }
 
-std::array<std::string, 7> statisticsRows(const RunSettings& settings) {
+std::array<std::string, 7> statisticsRows(const SampleSet& set, const Statistics& statistics) {
   return {
-      withNumber("Number of data points  = ", settings.dataPoints),
-      withNumber("Number of zeros padded = ", settings.zerosPadded),
-      withNumber("Number of total points = ", settings.N),
+      withNumber("Number of data points  = ", set.dataPoints),
+      withNumber("Number of zeros padded = ", set.zerosPadded),
+      withNumber("Number of total points = ", set.N),
       "",
-      withGeneral("Average  = ", settings.average),
-      withGeneral("Std Dev  = ", settings.stdDev),
-      withGeneral("Variance = ", settings.variance),
+      withGeneral("Average  = ", statistics.average),
+      withGeneral("Std Dev  = ", statistics.stdDev),
+      withGeneral("Variance = ", statistics.variance),
   };
 }
 

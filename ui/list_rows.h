@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/run_settings.h"
+#include "input/sample_loader.h"
+#include "spectrum/statistics.h"
 
 namespace tavelo::ui {
 
@@ -24,6 +25,6 @@ std::vector<std::string> columnRows(std::string_view namesText);
 
 // The seven rows of the statistics list: three counts, an empty row, average, standard
 // deviation and variance in the general form.
-std::array<std::string, 7> statisticsRows(const RunSettings& settings);
+std::array<std::string, 7> statisticsRows(const SampleSet& set, const Statistics& statistics);
 
 }  // namespace tavelo::ui

@@ -4,17 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/messages.h"
-#include "input/header_scan.h"
-#include "input/number_syntax.h"
-#include "input/sample_loader.h"
-#include "output/spectrum_writer.h"
+#include "base/limits.h"
+#include "base/number_syntax.h"
 #include "resources/dialog_templates.h"
-#include "spectrum/statistics.h"
-#include "spectrum/transform.h"
+#include "run/messages.h"
 #include "ui/about_box.h"
 #include "ui/list_rows.h"
-#include "ui/message_box_sink.h"
 #include "ui/preview.h"
 
 namespace tavelo::ui {
@@ -49,15 +44,14 @@ bool choose(ProcessServices& services, DialogHost& host, std::string& path, bool
 }  // namespace
 
 bool MainDialog::onInit(DialogHost& host) {
+  const RunFields& fields = session_.fields();
   host.setIcon("TaveloIcon");
-  host.setText(control::inputPathField, settings_.inputPath);
-  host.setText(control::outputPathField, settings_.outputPath);
-  host.setText(control::columnField, std::to_string(settings_.column));
-  host.setText(control::frequencyField, generalText(settings_.frequency));
+  host.setText(control::inputPathField, fields.inputPath);
+  host.setText(control::outputPathField, fields.outputPath);
+  host.setText(control::columnField, std::to_string(fields.column));
+  host.setText(control::frequencyField, generalText(fields.frequency));
   // With a command line the column names are listed before the window is first shown.
-  if (settings_.fieldCount >= 1) host.sendCommand(command::readHeader);
-  settings_.computeEnabled = false;
-  settings_.spectrumReady = false;
+  if (fields.fieldCount >= 1) host.sendCommand(command::readHeader);
   showButtonStates(host);
   return true;
 }
@@ -91,118 +85,91 @@ void MainDialog::onPaint(DialogHost& host) {
 
 void MainDialog::onClose(DialogHost& host) { host.close(0); }
 
+bool MainDialog::report(const StepResult& result) {
+  for (const std::string& text : messageTexts(result, Face::window)) services_.showMessage(text);
+  return result.ok();
+}
+
 void MainDialog::chooseInputFile(DialogHost& host) {
-  if (!choose(services_, host, settings_.inputPath, true)) return;
-  host.setText(control::inputPathField, settings_.inputPath);
+  std::string& path = session_.fields().inputPath;
+  if (!choose(services_, host, path, true)) return;
+  host.setText(control::inputPathField, path);
   host.postCommand(command::readHeader);
 }
 
 void MainDialog::chooseOutputFile(DialogHost& host) {
-  if (!choose(services_, host, settings_.outputPath, false)) return;
-  host.setText(control::outputPathField, settings_.outputPath);
+  std::string& path = session_.fields().outputPath;
+  if (!choose(services_, host, path, false)) return;
+  host.setText(control::outputPathField, path);
 }
 
 void MainDialog::preview(DialogHost& host) {
   drawing_ = true;
-  drawPreview(host, settings_);
+  drawPreview(host, session_.spectrum());
   drawing_ = false;
 }
 
 void MainDialog::readHeader(DialogHost& host) {
-  settings_.inputPath = pathField(host, control::inputPathField);
+  RunFields& fields = session_.fields();
+  fields.inputPath = pathField(host, control::inputPathField);
   WaitCursor wait(services_);
-  if (!scanHeader(settings_)) {
-    // The list keeps the rows of the last header that could be read.
-    services_.showMessage(messages::couldNotOpen(settings_.inputPath));
-    return;
-  }
+  // The list keeps the rows of the last header that could be read.
+  if (!report(session_.readHeader(fields.inputPath))) return;
   host.resetList(control::columnList);
-  const std::vector<std::string> rows = columnRows(settings_.namesText);
+  const std::vector<std::string> rows = columnRows(session_.header().namesText);
   for (std::size_t i = 0; i < rows.size(); ++i)
     host.insertRow(control::columnList, static_cast<int>(i), rows[i]);
 }
 
 void MainDialog::inputData(DialogHost& host) {
-  settings_.inputPath = pathField(host, control::inputPathField);
+  RunFields& fields = session_.fields();
+  fields.inputPath = pathField(host, control::inputPathField);
   host.sendCommand(command::readHeader);
 
   // A text that does not begin with a number keeps the stored value; a refused value
-  // stays stored.
+  // stays stored. The column is refused before the frequency is read.
   const std::string columnText = host.text(control::columnField);
-  readInteger(columnText.data(), columnText.data() + columnText.size(), settings_.column);
-  if (settings_.column <= 0) {
-    services_.showMessage(messages::kColumnError);
-    return;
-  }
+  readInteger(columnText.data(), columnText.data() + columnText.size(), fields.column);
+  if (!report(Session::checkColumn(fields.column))) return;
   const std::string frequencyText = host.text(control::frequencyField);
-  readFloat(frequencyText.data(), frequencyText.data() + frequencyText.size(),
-            settings_.frequency);
-  // Not above zero covers NaN; an infinite rate gives no usable frequency axis either.
-  if (!(settings_.frequency > 0.0f) || std::isinf(settings_.frequency)) {
-    services_.showMessage(messages::kFrequencyError);
-    return;
-  }
+  readFloat(frequencyText.data(), frequencyText.data() + frequencyText.size(), fields.frequency);
+  if (!report(Session::checkFrequency(fields.frequency))) return;
 
   WaitCursor wait(services_);
-  MessageBoxSink sink(services_);
   // A failed load keeps the previous set, so the states it allowed stay valid.
-  if (!loadSamples(settings_, sink)) {
-    services_.showMessage(messages::couldNotOpenFileOrColumn(settings_.inputPath));
-    return;
-  }
-  settings_.computeEnabled = true;
-  settings_.spectrumReady = false;
+  if (!report(session_.inputData(fields.inputPath, fields.column, fields.frequency))) return;
   showButtonStates(host);
 }
 
 void MainDialog::computeSpectrum(DialogHost& host) {
-  // The samples are transformed in place: a second transform of the same load would
-  // transform the spectrum. The button is disabled then, but a command may still arrive.
-  if (!settings_.computeEnabled) return;
+  // The button is disabled unless data are loaded, but a command may still arrive.
+  if (session_.state() != SessionState::dataLoaded) return;
   {
     WaitCursor wait(services_);
-    // The statistics describe the loaded samples, padding included, before the transform.
-    const Statistics statistics = computeStatistics(settings_.samples.data(), settings_.N);
-    settings_.average = statistics.average;
-    settings_.variance = statistics.variance;
-    settings_.stdDev = statistics.stdDev;
-    if (transform(settings_.samples.data(), settings_.N, true)) {
-      settings_.computeEnabled = false;
-      settings_.spectrumReady = true;
-      showButtonStates(host);
-    } else {
-      services_.showMessage(messages::kCouldNotComputeFft);
-    }
+    if (report(session_.compute())) showButtonStates(host);
   }
   host.resetList(control::statisticsList);
-  const std::array<std::string, 7> rows = statisticsRows(settings_);
+  const std::array<std::string, 7> rows = statisticsRows(session_.sampleSet(), session_.statistics());
   for (std::size_t i = 0; i < rows.size(); ++i)
     host.insertRow(control::statisticsList, static_cast<int>(i), rows[i]);
   preview(host);
 }
 
 void MainDialog::outputData(DialogHost& host) {
-  if (!settings_.spectrumReady) return;
-  settings_.outputPath = pathField(host, control::outputPathField);
+  if (session_.state() != SessionState::spectrumReady) return;
+  RunFields& fields = session_.fields();
+  fields.outputPath = pathField(host, control::outputPathField);
   WaitCursor wait(services_);
-  switch (writeSpectrum(settings_)) {
-    case WriteResult::ok: break;
-    case WriteResult::openFailed:
-      services_.showMessage(messages::couldNotOpen(settings_.outputPath));
-      break;
-    case WriteResult::writeFailed:
-      services_.showMessage(messages::couldNotWrite(settings_.outputPath));
-      break;
-  }
+  report(session_.outputData(fields.outputPath));
 }
 
 void MainDialog::showButtonStates(DialogHost& host) {
-  host.setEnabled(control::computeButton, settings_.computeEnabled);
-  host.setEnabled(control::outputDataButton, settings_.spectrumReady);
+  host.setEnabled(control::computeButton, session_.state() == SessionState::dataLoaded);
+  host.setEnabled(control::outputDataButton, session_.state() == SessionState::spectrumReady);
 }
 
-int runMainDialog(RunSettings& settings, ProcessServices& services) {
-  MainDialog dialog(settings, services);
+int runMainDialog(Session& session, ProcessServices& services) {
+  MainDialog dialog(session, services);
   return services.runDialog(resources::mainDialog(), dialog);
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
 // The main dialog: the user names the files, the column and the sampling frequency, loads
-// the data, computes the spectrum and writes it. All state lives in RunSettings; the
-// dialog keeps nothing between two calls but whether it is drawing the preview.
+// the data, computes the spectrum and writes it. Each command reads the fields, calls a
+// session step, shows the step's messages and sets the buttons from the session's state;
+// the dialog keeps nothing between two calls but whether it is drawing the preview.
 
-#include "app/run_settings.h"
+#include "run/session.h"
 #include "ui/platform.h"
 
 namespace tavelo::ui {
@@ -17,8 +18,7 @@ inline constexpr int readHeader = 13;
 
 class MainDialog final : public DialogHandler {
  public:
-  MainDialog(RunSettings& settings, ProcessServices& services)
-      : settings_(settings), services_(services) {}
+  MainDialog(Session& session, ProcessServices& services) : session_(session), services_(services) {}
 
   bool onInit(DialogHost& host) override;
   bool onCommand(DialogHost& host, int id) override;
@@ -34,14 +34,16 @@ class MainDialog final : public DialogHandler {
   void computeSpectrum(DialogHost& host);
   void outputData(DialogHost& host);
   void showButtonStates(DialogHost& host);
+  // Shows the step's messages; true when it succeeded.
+  bool report(const StepResult& result);
 
-  RunSettings& settings_;
+  Session& session_;
   ProcessServices& services_;
   bool drawing_ = false;
 };
 
 // Runs the main dialog modally from its template until it is closed; returns the
 // platform's result of the run (-1 when the window could not be created).
-int runMainDialog(RunSettings& settings, ProcessServices& services);
+int runMainDialog(Session& session, ProcessServices& services);
 
 }  // namespace tavelo::ui

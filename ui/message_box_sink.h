@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/message_sink.h"
+#include "run/message_sink.h"
 #include "ui/platform.h"
 
 namespace tavelo::ui {

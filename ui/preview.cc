@@ -5,21 +5,19 @@
 
 namespace tavelo::ui {
 
-bool drawPreview(DialogHost& host, const RunSettings& settings) {
-  if (!settings.spectrumReady) return false;
+bool drawPreview(DialogHost& host, std::span<const Complex> spectrum) {
+  if (spectrum.empty()) return false;
 
   DrawingSurface& box = host.surface(resources::control::plotBox);
   // The box paints its border and empty background before the line goes over it.
   box.clear();
   const SurfaceSize size = box.size();
   const Colour earlier = box.setPen(kPreviewPen);
-  if (static_cast<int>(settings.samples.size()) >= settings.N) {
-    const std::vector<PreviewPoint> points =
-        previewPoints(settings.samples.data(), settings.N, size.width, size.height);
-    if (!points.empty()) {
-      box.moveTo(points.front().x, points.front().y);
-      for (std::size_t i = 1; i < points.size(); ++i) box.lineTo(points[i].x, points[i].y);
-    }
+  const std::vector<PreviewPoint> points =
+      previewPoints(spectrum.data(), static_cast<int>(spectrum.size()), size.width, size.height);
+  if (!points.empty()) {
+    box.moveTo(points.front().x, points.front().y);
+    for (std::size_t i = 1; i < points.size(); ++i) box.lineTo(points[i].x, points[i].y);
   }
   box.setPen(earlier);
   return true;

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "app/run_settings.h"
+#include <span>
+
+#include "spectrum/complex.h"
 #include "ui/platform.h"
 
 namespace tavelo::ui {
@@ -8,10 +10,9 @@ namespace tavelo::ui {
 // The preview's pen: solid, one pixel, pure red.
 inline constexpr Colour kPreviewPen{255, 0, 0};
 
-// Draws the magnitude spectrum into the plot box of the main dialog while
-// settings.spectrumReady is set: repaints the box empty, then one red polyline of
-// previewPoints, then the earlier pen back. Returns false, touching nothing, while the
-// spectrum is not ready.
-bool drawPreview(DialogHost& host, const RunSettings& settings);
+// Draws the magnitude spectrum `spectrum` (N values) into the plot box of the main
+// dialog: repaints the box empty, then one red polyline of previewPoints, then the
+// earlier pen back. Returns false, touching nothing, when there is no spectrum.
+bool drawPreview(DialogHost& host, std::span<const Complex> spectrum);
 
 }  // namespace tavelo::ui

@@ -22,13 +22,8 @@ struct Parsed {
 };
 
 Parsed parseText(std::string_view text) {
-  RunSettings settings;
-  settings.inputPath = "stale";
-  settings.outputPath = "stale";
-  settings.column = 7;
-  settings.frequency = 7.0f;
-  const int count = parseCommandLine(settings, text);
-  return {count, settings.inputPath, settings.outputPath, settings.column, settings.frequency};
+  const RunFields fields = parseCommandLine(text);
+  return {fields.fieldCount, fields.inputPath, fields.outputPath, fields.column, fields.frequency};
 }
 
 struct TextCase {
@@ -84,10 +79,8 @@ TEST(CommandLineText, KeepsAPathLongerThanThePathCapacityWhole) {
 }
 
 Parsed parseArgs(std::vector<std::string_view> args) {
-  RunSettings settings;
-  settings.column = 9;
-  const int count = parseArguments(settings, args);
-  return {count, settings.inputPath, settings.outputPath, settings.column, settings.frequency};
+  const RunFields fields = parseArguments(args);
+  return {fields.fieldCount, fields.inputPath, fields.outputPath, fields.column, fields.frequency};
 }
 
 TEST(CommandLineArguments, EachArgumentIsOneField) {

@@ -13,10 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/batch_run.h"
-#include "app/messages.h"
-#include "input/header_scan.h"
-#include "input/sample_loader.h"
+#include "run/batch_run.h"
+#include "run/messages.h"
+#include "run/session.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/main_dialog_fixture.h"
 
@@ -66,53 +65,47 @@ std::vector<float> realParts(const std::vector<Complex>& samples) {
   return out;
 }
 
-TEST(AllocationFailure, TheLoaderSaysSoAndKeepsThePreviousSet) {
+TEST(AllocationFailure, TheLoaderSaysSoAndTheSessionKeepsThePreviousSet) {
   test::TempDir dir;
-  RunSettings settings;
-  settings.inputPath = dir.write("small.dat", "T: small\n1\n2\n3\n");
-  settings.column = 1;
-  settings.frequency = 10.0f;
-  RecordingSink sink;
-  ASSERT_TRUE(scanHeader(settings));
-  ASSERT_TRUE(loadSamples(settings, sink));
+  Session session;
+  const std::string small = dir.write("small.dat", "T: small\n1\n2\n3\n");
+  ASSERT_TRUE(session.readHeader(small).ok());
+  ASSERT_TRUE(session.inputData(small, 1, 10.0f).ok());
 
-  settings.inputPath = dir.write("big.dat", bigFile());
-  ASSERT_TRUE(scanHeader(settings));
+  const std::string big = dir.write("big.dat", bigFile());
+  ASSERT_TRUE(session.readHeader(big).ok());
+  StepResult result;
   {
     AllocationLimit limit(kLimit);
-    EXPECT_FALSE(loadSamples(settings, sink));
+    result = session.inputData(big, 1, 10.0f);
   }
-  EXPECT_EQ(sink.messages, std::vector<std::string>{std::string(messages::kCouldNotAllocate)});
-  EXPECT_EQ(realParts(settings.samples), (std::vector<float>{1, 2, 3, 0}));
-  EXPECT_EQ(settings.N, 4);
-  EXPECT_EQ(settings.dataPoints, 3);
-  EXPECT_EQ(settings.zerosPadded, 1);
-  EXPECT_EQ(settings.loaded.titleText, "small");
+  EXPECT_EQ(result.failure, Failure::loadFailed);
+  EXPECT_EQ(result.loadError, LoadError::noMemory);
+  const SampleSet& set = session.sampleSet();
+  EXPECT_EQ(realParts(set.samples), (std::vector<float>{1, 2, 3, 0}));
+  EXPECT_EQ(set.N, 4);
+  EXPECT_EQ(set.dataPoints, 3);
+  EXPECT_EQ(set.zerosPadded, 1);
+  EXPECT_EQ(session.loaded().header.titleText, "small");
 
   // Without the limit the same file loads: the failure came from the memory alone.
-  sink.messages.clear();
-  ASSERT_TRUE(loadSamples(settings, sink));
-  EXPECT_EQ(settings.N, kBigLines);
-  EXPECT_TRUE(sink.messages.empty());
+  ASSERT_TRUE(session.inputData(big, 1, 10.0f).ok());
+  EXPECT_EQ(session.sampleSet().N, kBigLines);
 }
 
 TEST(AllocationFailure, TheBatchRunReportsBothMessagesAndFails) {
   test::TempDir dir;
-  RunSettings settings;
-  settings.inputPath = dir.write("big.dat", bigFile());
-  settings.outputPath = dir.file("out.txt");
-  settings.column = 1;
-  settings.frequency = 10.0f;
+  Session session(RunFields{dir.write("big.dat", bigFile()), dir.file("out.txt"), 1, 10.0f, 5});
   RecordingSink sink;
   int status;
   {
     AllocationLimit limit(kLimit);
-    status = runBatch(settings, sink);
+    status = runBatch(session, sink);
   }
   EXPECT_EQ(status, 1);
   EXPECT_EQ(sink.messages, (std::vector<std::string>{std::string(messages::kCouldNotAllocate),
-                                                     messages::couldNotOpen(settings.inputPath)}));
-  EXPECT_FALSE(test::readFile(settings.outputPath).exists);
+                                                     messages::couldNotOpen(session.fields().inputPath)}));
+  EXPECT_FALSE(test::readFile(session.fields().outputPath).exists);
 }
 
 using ui::test::MainDialogTest;
@@ -122,7 +115,7 @@ TEST_F(MainDialogTest, AnAllocationFailureKeepsTheSpectrumAndTheButtons) {
   inputData(dir.write("small.dat", std::string(ui::test::kTwoColumns)), "2", "8");
   click(control::computeButton);
   ASSERT_EQ(state(), State::spectrumReady);
-  const std::vector<Complex> spectrum = settings.samples;
+  const std::vector<Complex> spectrum = session.sampleSet().samples;
   dialog.type(control::outputPathField, dir.file("before.txt"));
   click(control::outputDataButton);
 
@@ -134,9 +127,9 @@ TEST_F(MainDialogTest, AnAllocationFailureKeepsTheSpectrumAndTheButtons) {
   EXPECT_EQ(messages(), (std::vector<std::string>{std::string(messages::kCouldNotAllocate),
                                                   messages::couldNotOpenFileOrColumn(big)}));
   EXPECT_EQ(state(), State::spectrumReady);
-  EXPECT_EQ(realParts(settings.samples), realParts(spectrum));
-  EXPECT_EQ(settings.N, 4);
-  EXPECT_EQ(settings.dataPoints, 4);
+  EXPECT_EQ(realParts(session.sampleSet().samples), realParts(spectrum));
+  EXPECT_EQ(session.sampleSet().N, 4);
+  EXPECT_EQ(session.sampleSet().dataPoints, 4);
 
   // Output Data still writes the spectrum of the first file, header and all.
   dialog.type(control::outputPathField, dir.file("after.txt"));

@@ -29,21 +29,8 @@ void PrintTo(const Header& h, std::ostream* os) {
       << "', U " << h.unitSeen << " '" << h.unit << "'}";
 }
 
-Header headerOf(const RunSettings& s) {
+Header headerOf(const HeaderLines& s) {
   return {s.titleSeen, s.titleText, s.namesSeen, s.namesText, s.unitSeen, s.unitText};
-}
-
-// A record as an earlier scan of another file left it: every field must be replaced.
-RunSettings staleRecord(const std::string& path) {
-  RunSettings settings;
-  settings.inputPath = path;
-  settings.titleText = "old title";
-  settings.titleSeen = true;
-  settings.namesText = "old, names";
-  settings.namesSeen = true;
-  settings.unitText = "old units";
-  settings.unitSeen = true;
-  return settings;
 }
 
 struct Case {
@@ -57,9 +44,9 @@ class HeaderScan : public testing::TestWithParam<Case> {};
 TEST_P(HeaderScan, RecordsTheHeaderLinesAmongTheFirstFour) {
   const Case& c = GetParam();
   test::TempDir dir;
-  RunSettings settings = staleRecord(dir.write("data.dat", c.content));
-  EXPECT_TRUE(scanHeader(settings));
-  EXPECT_EQ(headerOf(settings), c.expected);
+  const std::optional<HeaderLines> header = scanHeader(dir.write("data.dat", c.content));
+  ASSERT_TRUE(header.has_value());
+  EXPECT_EQ(headerOf(*header), c.expected);
 }
 
 const std::string kLong1600 = "1 " + std::string(1598, '2');
@@ -101,26 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
              "C: " + std::string(1496, 'n') + "U:xunits\n", {false, "", true, kNames1496, true, "units"}}),
     test::RowName());
 
-TEST(HeaderScan, FailedOpenChangesNothingAndCreatesNoFile) {
+TEST(HeaderScan, FailedOpenFindsNothingAndCreatesNoFile) {
   test::TempDir dir;
   const std::string missing = dir.file("missing.dat");
   for (const std::string& path : {missing, dir.path().string(), std::string(300, 'p')}) {
-    RunSettings settings = staleRecord(path);
-    EXPECT_FALSE(scanHeader(settings)) << path;
-    EXPECT_EQ(headerOf(settings), headerOf(staleRecord(path)));
+    EXPECT_FALSE(scanHeader(path).has_value()) << path;
   }
   EXPECT_FALSE(std::filesystem::exists(missing));
-}
-
-TEST(HeaderScan, ASecondScanForgetsWhatTheFirstFound) {
-  test::TempDir dir;
-  RunSettings settings;
-  settings.inputPath = dir.write("first.dat", "T: one\nC: a, b\nU: s, m\n");
-  ASSERT_TRUE(scanHeader(settings));
-  ASSERT_TRUE(settings.namesSeen);
-  settings.inputPath = dir.write("second.dat", "T: two\n1 2\n");
-  ASSERT_TRUE(scanHeader(settings));
-  EXPECT_EQ(headerOf(settings), (Header{true, "two", false, "", false, ""}));
 }
 
 }  // namespace

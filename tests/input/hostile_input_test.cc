@@ -17,10 +17,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/message_sink.h"
-#include "app/messages.h"
+#include "run/message_sink.h"
+#include "run/messages.h"
 #include "input/header_scan.h"
-#include "input/number_syntax.h"
+#include "base/number_syntax.h"
 #include "input/sample_loader.h"
 #include "tests/support/garbage.h"
 #include "tests/support/named_case.h"
@@ -60,22 +60,20 @@ class HostileInput : public testing::TestWithParam<HostileCase> {};
 TEST_P(HostileInput, LoadsExactlyWhatTheFileFormatSays) {
   const HostileCase& c = GetParam();
   test::TempDir dir;
-  RunSettings settings;
-  settings.inputPath = dir.write("hostile.dat", c.content);
-  settings.column = c.column;
-  ASSERT_TRUE(scanHeader(settings));
-  RecordingSink sink;
-  ASSERT_TRUE(loadSamples(settings, sink));
-  EXPECT_TRUE(sink.messages.empty());
-  EXPECT_EQ(settings.dataPoints, static_cast<int>(c.values.size()));
-  EXPECT_EQ(settings.N, c.N);
-  EXPECT_EQ(settings.zerosPadded, c.N - static_cast<int>(c.values.size()));
-  ASSERT_EQ(settings.samples.size(), static_cast<std::size_t>(c.N));
+  const std::string path = dir.write("hostile.dat", c.content);
+  ASSERT_TRUE(scanHeader(path).has_value());
+  const LoadResult loaded = loadSamples(path, c.column);
+  ASSERT_TRUE(loaded.ok());
+  const SampleSet& set = loaded.set;
+  EXPECT_EQ(set.dataPoints, static_cast<int>(c.values.size()));
+  EXPECT_EQ(set.N, c.N);
+  EXPECT_EQ(set.zerosPadded, c.N - static_cast<int>(c.values.size()));
+  ASSERT_EQ(set.samples.size(), static_cast<std::size_t>(c.N));
   std::vector<float> real;
   std::vector<float> padding;
-  for (std::size_t i = 0; i < settings.samples.size(); ++i) {
-    (i < c.values.size() ? real : padding).push_back(settings.samples[i].real());
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(settings.samples[i].imag()), 0u) << i;
+  for (std::size_t i = 0; i < set.samples.size(); ++i) {
+    (i < c.values.size() ? real : padding).push_back(set.samples[i].real());
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(set.samples[i].imag()), 0u) << i;
   }
   EXPECT_EQ(bits(real), bits(c.values));
   EXPECT_EQ(bits(padding), bits(std::vector<float>(padding.size(), 0.0f)));
@@ -116,12 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HostileInput, AColumnOf2To31Minus1IsAColumnNumberError) {
   test::TempDir dir;
-  RunSettings settings;
-  settings.inputPath = dir.write("two.dat", "1 2\n");
-  settings.column = INT_MAX;
-  RecordingSink sink;
-  EXPECT_FALSE(loadSamples(settings, sink));
-  EXPECT_EQ(sink.messages, std::vector<std::string>{std::string(messages::kColumnNumberError)});
+  EXPECT_EQ(loadSamples(dir.write("two.dat", "1 2\n"), INT_MAX).error, LoadError::columnError);
 }
 
 TEST(HostileInput, BinaryGarbageLoadsOrFailsAsTheFormatAllows) {
@@ -131,20 +124,18 @@ TEST(HostileInput, BinaryGarbageLoadsOrFailsAsTheFormatAllows) {
   test::TempDir dir;
   const std::string path = dir.write("garbage.dat", test::garbage(1 << 20, 12345));
   for (int column : {1, 2, 3, 50}) {
-    RunSettings settings;
-    settings.inputPath = path;
-    settings.column = column;
-    ASSERT_TRUE(scanHeader(settings));
-    EXPECT_LE(settings.titleText.size(), 99u);
-    EXPECT_LE(settings.namesText.size(), 1496u);
-    RecordingSink sink;
-    if (loadSamples(settings, sink)) {
-      EXPECT_TRUE(sink.messages.empty());
-      EXPECT_EQ(settings.N, settings.dataPoints + settings.zerosPadded);
-      EXPECT_EQ(settings.N & (settings.N - 1), 0);
-      EXPECT_EQ(settings.samples.size(), static_cast<std::size_t>(settings.N));
+    const std::optional<HeaderLines> header = scanHeader(path);
+    ASSERT_TRUE(header.has_value());
+    EXPECT_LE(header->titleText.size(), 99u);
+    EXPECT_LE(header->namesText.size(), 1496u);
+    const LoadResult loaded = loadSamples(path, column);
+    if (loaded.ok()) {
+      const SampleSet& set = loaded.set;
+      EXPECT_EQ(set.N, set.dataPoints + set.zerosPadded);
+      EXPECT_EQ(set.N & (set.N - 1), 0);
+      EXPECT_EQ(set.samples.size(), static_cast<std::size_t>(set.N));
     } else {
-      EXPECT_EQ(sink.messages, std::vector<std::string>{std::string(messages::kColumnNumberError)});
+      EXPECT_EQ(loaded.error, LoadError::columnError);
     }
   }
 }
@@ -181,14 +172,12 @@ TEST(HostileInput, TwoToThe26LinesInBoundedMemory) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    RunSettings settings;
-    settings.inputPath = path;
-    settings.column = 1;
-    RecordingSink sink;
-    const bool ok = loadSamples(settings, sink) && sink.messages.empty() && settings.N == kLines &&
-                    settings.dataPoints == kLines && settings.zerosPadded == 0 &&
-                    settings.samples.size() == std::size_t{kLines} && settings.samples.front().real() == 1.0f &&
-                    settings.samples.back().real() == 1.0f;
+    const LoadResult loaded = loadSamples(path, 1);
+    const SampleSet& set = loaded.set;
+    const bool ok = loaded.ok() && set.N == kLines &&
+                    set.dataPoints == kLines && set.zerosPadded == 0 &&
+                    set.samples.size() == std::size_t{kLines} && set.samples.front().real() == 1.0f &&
+                    set.samples.back().real() == 1.0f;
     _exit(ok ? 0 : 1);
   }
   int status = 0;

@@ -21,25 +21,19 @@ using test::PrintTo;
 using namespace std::string_literals;
 
 struct Result {
-  bool ok;
-  std::vector<std::string> messages;
+  LoadError error;
   std::vector<std::uint64_t> samples;  // bit patterns
   int N, dataPoints, zerosPadded;
 };
 
 Result run(bool parallel, const std::string& path, int column, const LoadLimits& limits) {
-  RunSettings settings;
-  settings.inputPath = path;
-  settings.column = column;
-  settings.frequency = 100.0f;
-  RecordingSink sink;
+  const LoadResult loaded = parallel ? loadSamples(path, column, limits) : loadSamplesSerial(path, column, limits);
   Result r;
-  r.ok = parallel ? loadSamples(settings, sink, limits) : loadSamplesSerial(settings, sink, limits);
-  r.messages = sink.messages;
-  for (const Complex& c : settings.samples) r.samples.push_back(std::bit_cast<std::uint64_t>(c));
-  r.N = settings.N;
-  r.dataPoints = settings.dataPoints;
-  r.zerosPadded = settings.zerosPadded;
+  r.error = loaded.error;
+  for (const Complex& c : loaded.set.samples) r.samples.push_back(std::bit_cast<std::uint64_t>(c));
+  r.N = loaded.set.N;
+  r.dataPoints = loaded.set.dataPoints;
+  r.zerosPadded = loaded.set.zerosPadded;
   return r;
 }
 
@@ -58,8 +52,7 @@ void expectSameLoad(const std::string& content, const std::string& what) {
         const Result parallel = run(true, path, column, limits);
         const std::string where = what + ", column " + std::to_string(column) + ", block " +
                                   std::to_string(block) + ", limit " + std::to_string(maxSamples);
-        ASSERT_EQ(parallel.ok, serial.ok) << where;
-        ASSERT_EQ(parallel.messages, serial.messages) << where;
+        ASSERT_EQ(parallel.error, serial.error) << where;
         ASSERT_EQ(parallel.samples, serial.samples) << where;
         ASSERT_EQ(parallel.N, serial.N) << where;
         ASSERT_EQ(parallel.dataPoints, serial.dataPoints) << where;
@@ -170,8 +163,8 @@ TEST(ParallelLoader, LoadsAMillionLinesAsTheSerialLoader) {
     limits.readBlock = block;
     const Result serial = run(false, path, 1, limits);
     const Result parallel = run(true, path, 1, limits);
-    ASSERT_TRUE(serial.ok);
-    EXPECT_EQ(parallel.ok, serial.ok);
+    ASSERT_EQ(serial.error, LoadError::none);
+    EXPECT_EQ(parallel.error, serial.error);
     EXPECT_EQ(parallel.dataPoints, 1'000'000);
     EXPECT_EQ(parallel.samples, serial.samples) << "block " << block;
   }

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/messages.h"
 #include "tests/support/named_case.h"
 #include "tests/support/temp_dir.h"
 
@@ -32,33 +31,6 @@ bool imaginaryPartsZero(const std::vector<Complex>& samples) {
   return true;
 }
 
-// A record that already holds a loaded set of three samples, padded to four, and the
-// header of that load: a failed load must leave all of it exactly so.
-RunSettings previouslyLoaded(const std::string& path, int column) {
-  RunSettings settings;
-  settings.inputPath = path;
-  settings.column = column;
-  settings.frequency = 250.0f;
-  settings.titleText = "current title";
-  settings.titleSeen = true;
-  settings.samples = {Complex(7.0f), Complex(8.0f), Complex(9.0f), Complex(0.0f)};
-  settings.N = 4;
-  settings.dataPoints = 3;
-  settings.zerosPadded = 1;
-  settings.loaded = LoadedHeader{"earlier title", true, "a, b", true, "s, m", true, 2, 50.0f};
-  return settings;
-}
-
-void expectPreviousSetIntact(const RunSettings& s) {
-  EXPECT_EQ(realParts(s.samples), (std::vector<float>{7.0f, 8.0f, 9.0f, 0.0f}));
-  EXPECT_EQ(s.N, 4);
-  EXPECT_EQ(s.dataPoints, 3);
-  EXPECT_EQ(s.zerosPadded, 1);
-  EXPECT_EQ(s.loaded.titleText, "earlier title");
-  EXPECT_EQ(s.loaded.column, 2);
-  EXPECT_EQ(s.loaded.frequency, 50.0f);
-}
-
 struct Case {
   const char* name;
   std::string content;
@@ -72,18 +44,17 @@ class LoadSamples : public testing::TestWithParam<Case> {};
 TEST_P(LoadSamples, TakesTheColumnAndPadsToAPowerOfTwo) {
   const Case& c = GetParam();
   test::TempDir dir;
-  RunSettings settings = previouslyLoaded(dir.write("data.dat", c.content), c.column);
-  RecordingSink sink;
-  ASSERT_TRUE(loadSamples(settings, sink));
-  EXPECT_TRUE(sink.messages.empty());
+  const LoadResult result = loadSamples(dir.write("data.dat", c.content), c.column);
+  ASSERT_EQ(result.error, LoadError::none);
+  const SampleSet& set = result.set;
 
   std::vector<float> expected = c.values;
   expected.resize(static_cast<std::size_t>(c.N), 0.0f);
-  EXPECT_EQ(realParts(settings.samples), expected);
-  EXPECT_TRUE(imaginaryPartsZero(settings.samples));
-  EXPECT_EQ(settings.N, c.N);
-  EXPECT_EQ(settings.dataPoints, static_cast<int>(c.values.size()));
-  EXPECT_EQ(settings.zerosPadded, c.N - static_cast<int>(c.values.size()));
+  EXPECT_EQ(realParts(set.samples), expected);
+  EXPECT_TRUE(imaginaryPartsZero(set.samples));
+  EXPECT_EQ(set.N, c.N);
+  EXPECT_EQ(set.dataPoints, static_cast<int>(c.values.size()));
+  EXPECT_EQ(set.zerosPadded, c.N - static_cast<int>(c.values.size()));
 }
 
 const std::string kFiveLines = "1\n2\n3\n4\n5\n";
@@ -127,10 +98,9 @@ std::string widestLine() {
 
 TEST(LoadSamples, TheLastFieldOfTheWidestLine) {
   test::TempDir dir;
-  RunSettings settings = previouslyLoaded(dir.write("wide.dat", widestLine()), 750);
-  RecordingSink sink;
-  ASSERT_TRUE(loadSamples(settings, sink));
-  EXPECT_EQ(realParts(settings.samples), (std::vector<float>{9.0f}));
+  const LoadResult result = loadSamples(dir.write("wide.dat", widestLine()), 750);
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(realParts(result.set.samples), (std::vector<float>{9.0f}));
 }
 
 struct FailCase {
@@ -138,19 +108,17 @@ struct FailCase {
   std::string content;
   int column;
   std::size_t maxSamples;
-  std::string_view message;
+  LoadError error;
 };
 
 class LoadSamplesFails : public testing::TestWithParam<FailCase> {};
 
-TEST_P(LoadSamplesFails, ShowsItsMessageAndKeepsThePreviousSet) {
+TEST_P(LoadSamplesFails, SaysWhyAndGivesNoSet) {
   const FailCase& c = GetParam();
   test::TempDir dir;
-  RunSettings settings = previouslyLoaded(dir.write("data.dat", c.content), c.column);
-  RecordingSink sink;
-  EXPECT_FALSE(loadSamples(settings, sink, LoadLimits{c.maxSamples}));
-  EXPECT_EQ(sink.messages, (std::vector<std::string>{std::string(c.message)}));
-  expectPreviousSetIntact(settings);
+  const LoadResult result = loadSamples(dir.write("data.dat", c.content), c.column, LoadLimits{c.maxSamples});
+  EXPECT_EQ(result.error, c.error);
+  EXPECT_TRUE(result.set.samples.empty());
 }
 
 constexpr std::size_t kNoLimit = LoadLimits{}.maxSamples;
@@ -158,85 +126,32 @@ constexpr std::size_t kNoLimit = LoadLimits{}.maxSamples;
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadSamplesFails,
     testing::Values(
-        FailCase{"ShortFirstLine", "1 2\n", 3, kNoLimit, messages::kColumnNumberError},
+        FailCase{"ShortFirstLine", "1 2\n", 3, kNoLimit, LoadError::columnError},
         FailCase{"ShortLineAfterGoodOnes", "1 2\n3 4\n5\n6 7\n", 2, kNoLimit,
-                 messages::kColumnNumberError},
-        FailCase{"NulCutsTheLineShort", "1\0 2\n"s, 2, kNoLimit, messages::kColumnNumberError},
+                 LoadError::columnError},
+        FailCase{"NulCutsTheLineShort", "1\0 2\n"s, 2, kNoLimit, LoadError::columnError},
         FailCase{"ColumnBeyondTheWidestLine", widestLine(), 751, kNoLimit,
-                 messages::kColumnNumberError},
-        FailCase{"MoreDataLinesThanTheLimit", kFiveLines, 1, 4, messages::kCouldNotAllocate},
-        FailCase{"PaddingBeyondTheLimit", kFiveLines, 1, 5, messages::kCouldNotAllocate}),
+                 LoadError::columnError},
+        FailCase{"MoreDataLinesThanTheLimit", kFiveLines, 1, 4, LoadError::noMemory},
+        FailCase{"PaddingBeyondTheLimit", kFiveLines, 1, 5, LoadError::noMemory}),
     test::RowName());
 
 TEST(LoadSamples, AsManyDataLinesAsTheLimitAllows) {
   test::TempDir dir;
-  RunSettings settings = previouslyLoaded(dir.write("data.dat", "1\n2\n3\n4\n"), 1);
-  RecordingSink sink;
-  ASSERT_TRUE(loadSamples(settings, sink, LoadLimits{4}));
-  EXPECT_EQ(settings.N, 4);
-  EXPECT_EQ(settings.dataPoints, 4);
+  const LoadResult result = loadSamples(dir.write("data.dat", "1\n2\n3\n4\n"), 1, LoadLimits{4});
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result.set.N, 4);
+  EXPECT_EQ(result.set.dataPoints, 4);
 }
 
-TEST(LoadSamples, AFileThatCannotBeOpenedChangesNothingAndShowsNothing) {
+TEST(LoadSamples, AFileThatCannotBeOpenedIsNotOpened) {
   test::TempDir dir;
   const std::string missing = dir.file("missing.dat");
   for (const std::string& path : {missing, dir.path().string(), std::string(300, 'p')}) {
-    RunSettings settings = previouslyLoaded(path, 1);
-    RecordingSink sink;
-    EXPECT_FALSE(loadSamples(settings, sink)) << path;
-    EXPECT_TRUE(sink.messages.empty());
-    expectPreviousSetIntact(settings);
+    EXPECT_EQ(loadSamples(path, 1).error, LoadError::notOpened) << path;
+    EXPECT_EQ(loadSamplesSerial(path, 1).error, LoadError::notOpened) << path;
   }
   EXPECT_FALSE(std::filesystem::exists(missing));
-}
-
-TEST(LoadSamples, AFullSetReplacesAPaddedOne) {
-  std::string thousand;
-  std::string full;
-  for (int i = 0; i < 1024; ++i) {
-    if (i < 1000) thousand += std::to_string(i) + "\n";
-    full += "x " + std::to_string(-i) + "\n";
-  }
-  test::TempDir dir;
-  RunSettings settings;
-  settings.column = 1;
-  settings.inputPath = dir.write("thousand.dat", thousand);
-  RecordingSink sink;
-  ASSERT_TRUE(loadSamples(settings, sink));
-  ASSERT_EQ(settings.N, 1024);
-  ASSERT_EQ(settings.zerosPadded, 24);
-
-  settings.column = 2;
-  settings.inputPath = dir.write("full.dat", full);
-  ASSERT_TRUE(loadSamples(settings, sink));
-  EXPECT_EQ(settings.dataPoints, 1024);
-  EXPECT_EQ(settings.zerosPadded, 0);
-  EXPECT_EQ(settings.N, 1024);
-  ASSERT_EQ(settings.samples.size(), 1024u);
-  for (int i = 0; i < 1024; ++i) EXPECT_EQ(settings.samples[static_cast<std::size_t>(i)].real(), float(-i));
-  EXPECT_TRUE(sink.messages.empty());
-}
-
-TEST(LoadSamples, RecordsTheHeaderItLoadedWith) {
-  test::TempDir dir;
-  RunSettings settings = previouslyLoaded(dir.write("data.dat", "1 2\n"), 2);
-  settings.titleText = "Bridge test";
-  settings.titleSeen = true;
-  settings.namesText = "time, strain";
-  settings.namesSeen = true;
-  settings.unitText = "";
-  settings.unitSeen = false;
-  RecordingSink sink;
-  ASSERT_TRUE(loadSamples(settings, sink));
-  const LoadedHeader& h = settings.loaded;
-  EXPECT_EQ(h.titleText, "Bridge test");
-  EXPECT_TRUE(h.titleSeen);
-  EXPECT_EQ(h.namesText, "time, strain");
-  EXPECT_TRUE(h.namesSeen);
-  EXPECT_EQ(h.unitText, "");
-  EXPECT_FALSE(h.unitSeen);
-  EXPECT_EQ(h.column, 2);
-  EXPECT_EQ(h.frequency, 250.0f);
 }
 
 }  // namespace

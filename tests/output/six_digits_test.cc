@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "output/number_forms.h"
-#include "spectrum/parallel_for.h"
+#include "base/parallel_for.h"
 #include "tests/support/named_case.h"
 
 namespace tavelo {

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "spectrum/parallel_for.h"
+#include "base/parallel_for.h"
 
 namespace tavelo {
 namespace {

@@ -31,14 +31,15 @@ TEST(ColumnRows, KeepsALongNameWhole) {
 }
 
 TEST(StatisticsRows, ExactTexts) {
-  RunSettings settings;
-  settings.dataPoints = 1000;
-  settings.zerosPadded = 24;
-  settings.N = 1024;
-  settings.average = -0.000125f;
-  settings.stdDev = 1e7f;
-  settings.variance = std::numeric_limits<float>::infinity();
-  const std::array<std::string, 7> rows = statisticsRows(settings);
+  SampleSet set;
+  set.dataPoints = 1000;
+  set.zerosPadded = 24;
+  set.N = 1024;
+  Statistics statistics;
+  statistics.average = -0.000125f;
+  statistics.stdDev = 1e7f;
+  statistics.variance = std::numeric_limits<float>::infinity();
+  const std::array<std::string, 7> rows = statisticsRows(set, statistics);
   EXPECT_EQ(rows[0], "Number of data points  = 1000");
   EXPECT_EQ(rows[1], "Number of zeros padded = 24");
   EXPECT_EQ(rows[2], "Number of total points = 1024");

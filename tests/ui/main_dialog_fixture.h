@@ -1,6 +1,6 @@
 #pragma once
 
-// The main dialog on the headless backend, with a fresh record and a temporary folder for
+// The main dialog on the headless backend, with a fresh session and a temporary folder for
 // fixture files. Every test ends with no backend problem and no wait cursor left on.
 
 #include <string>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run_settings.h"
+#include "run/session.h"
 #include "resources/dialog_templates.h"
 #include "tests/support/temp_dir.h"
 #include "ui/headless_platform.h"
@@ -51,10 +51,10 @@ class MainDialogTest : public testing::Test {
   std::vector<std::string> messages() const { return services.messageTexts(); }
 
   enum class State { noData, dataLoaded, spectrumReady, inconsistent };
-  // The state the record says, checked against what the two buttons show.
+  // The state the session says, checked against what the two buttons show.
   State state() const {
-    const bool compute = settings.computeEnabled;
-    const bool ready = settings.spectrumReady;
+    const bool compute = session.state() == SessionState::dataLoaded;
+    const bool ready = session.state() == SessionState::spectrumReady;
     if (dialog.enabled(control::computeButton) != compute ||
         dialog.enabled(control::outputDataButton) != ready || (compute && ready))
       return State::inconsistent;
@@ -62,9 +62,9 @@ class MainDialogTest : public testing::Test {
   }
 
   tavelo::test::TempDir dir;
-  RunSettings settings;
+  Session session;
   HeadlessServices services;
-  MainDialog handler{settings, services};
+  MainDialog handler{session, services};
   HeadlessDialog dialog{resources::mainDialog(), handler};
 };
 

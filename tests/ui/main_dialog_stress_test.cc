@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/message_sink.h"
-#include "app/messages.h"
+#include "run/message_sink.h"
+#include "run/messages.h"
 #include "input/sample_loader.h"
 #include "spectrum/transform.h"
 #include "tests/ui/main_dialog_fixture.h"
@@ -61,18 +61,15 @@ class MainDialogStress : public MainDialogTest, public testing::WithParamInterfa
 
   // The load an independent record gets from the path and column the dialog stored.
   std::optional<std::vector<Complex>> independentLoad() const {
-    RunSettings fresh;
-    fresh.inputPath = settings.inputPath;
-    fresh.column = settings.column;
-    RecordingSink sink;
-    if (!loadSamples(fresh, sink)) return std::nullopt;
-    return fresh.samples;
+    LoadResult fresh = loadSamples(session.fields().inputPath, session.fields().column);
+    if (!fresh.ok()) return std::nullopt;
+    return std::move(fresh.set.samples);
   }
 
   // One random step; `log` says what it was.
   void step(std::ostringstream& log) {
     const State before = state();
-    const std::vector<Complex> samplesBefore = settings.samples;
+    const std::vector<Complex> samplesBefore = session.sampleSet().samples;
     const std::size_t messagesBefore = services.messages().size();
     enum Kind { typeInput, typeOutput, typeColumn, typeFrequency, chooseInput, chooseOutput, inputData,
                 computePsd, outputData, about, paint, forced, kinds };
@@ -137,9 +134,9 @@ class MainDialogStress : public MainDialogTest, public testing::WithParamInterfa
     // The record and the buttons agree, and the set agrees with N and the counts.
     const State after = state();
     ASSERT_NE(after, State::inconsistent);
-    ASSERT_EQ(settings.samples.size(), static_cast<std::size_t>(settings.N));
-    ASSERT_EQ(settings.N, settings.dataPoints + settings.zerosPadded);
-    ASSERT_TRUE(settings.N == 0 || (settings.N & (settings.N - 1)) == 0);
+    ASSERT_EQ(session.sampleSet().samples.size(), static_cast<std::size_t>(session.sampleSet().N));
+    ASSERT_EQ(session.sampleSet().N, session.sampleSet().dataPoints + session.sampleSet().zerosPadded);
+    ASSERT_TRUE(session.sampleSet().N == 0 || (session.sampleSet().N & (session.sampleSet().N - 1)) == 0);
     ASSERT_EQ(services.waitDepth(), 0);
     ASSERT_FALSE(dialog.closed());
 
@@ -155,14 +152,14 @@ class MainDialogStress : public MainDialogTest, public testing::WithParamInterfa
       const auto expected = refused ? std::nullopt : independentLoad();
       if (expected) {
         ASSERT_EQ(after, State::dataLoaded);
-        ASSERT_EQ(bits(settings.samples), bits(*expected));
+        ASSERT_EQ(bits(session.sampleSet().samples), bits(*expected));
         loadedSamples = *expected;
         ++seen.loads;
       } else {
         ASSERT_EQ(after, before);
-        ASSERT_EQ(bits(settings.samples), bits(samplesBefore));
+        ASSERT_EQ(bits(session.sampleSet().samples), bits(samplesBefore));
         if (!refused) {
-          ASSERT_EQ(fresh.back(), messages::couldNotOpenFileOrColumn(settings.inputPath));
+          ASSERT_EQ(fresh.back(), messages::couldNotOpenFileOrColumn(session.fields().inputPath));
         }
       }
     } else if (computeRequested && before == State::dataLoaded) {
@@ -170,17 +167,17 @@ class MainDialogStress : public MainDialogTest, public testing::WithParamInterfa
       std::vector<Complex> expected = loadedSamples;
       ASSERT_TRUE(transform(expected.data(), static_cast<int>(expected.size()), true));
       ASSERT_EQ(after, State::spectrumReady);
-      ASSERT_EQ(bits(settings.samples), bits(expected));
+      ASSERT_EQ(bits(session.sampleSet().samples), bits(expected));
       ++seen.transforms;
     } else {
       if (computeRequested) ++seen.refusedTransforms;
       // Nothing else changes the state or the samples: a second Compute PSD on the same
       // load, above all, does nothing.
       ASSERT_EQ(after, before);
-      ASSERT_EQ(bits(settings.samples), bits(samplesBefore));
+      ASSERT_EQ(bits(session.sampleSet().samples), bits(samplesBefore));
     }
     if (after == State::dataLoaded) {
-      ASSERT_EQ(bits(settings.samples), bits(loadedSamples));
+      ASSERT_EQ(bits(session.sampleSet().samples), bits(loadedSamples));
     }
 
     if (outputCommand != 0) {
@@ -188,7 +185,7 @@ class MainDialogStress : public MainDialogTest, public testing::WithParamInterfa
       const auto file = tavelo::test::readFile(written);
       ASSERT_EQ(file.exists, after == State::spectrumReady);
       if (file.exists) {
-        ASSERT_EQ(std::count(file.bytes.begin(), file.bytes.end(), '\n'), 4 + settings.N / 2 + 1);
+        ASSERT_EQ(std::count(file.bytes.begin(), file.bytes.end(), '\n'), 4 + session.sampleSet().N / 2 + 1);
         ASSERT_TRUE(fresh.empty());
         ++seen.writes;
       } else {

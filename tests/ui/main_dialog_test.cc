@@ -39,60 +39,60 @@ TEST_F(MainDialogTest, StartWithoutCommandLineShowsAnEmptyWindow) {
 }
 
 TEST_F(MainDialogTest, StartWithCommandLineFillsTheFieldsAndListsTheColumnsAtOnce) {
-  settings.inputPath = dir.write("in.dat", kTwoColumns);
-  settings.outputPath = dir.file("out.dat");
-  settings.column = 3;
-  settings.frequency = 1e7f;
-  settings.fieldCount = 4;
+  session.fields().inputPath = dir.write("in.dat", kTwoColumns);
+  session.fields().outputPath = dir.file("out.dat");
+  session.fields().column = 3;
+  session.fields().frequency = 1e7f;
+  session.fields().fieldCount = 4;
   EXPECT_TRUE(dialog.start());
   // Sent, not posted: the names are listed before the window is first shown.
   EXPECT_TRUE(dialog.posted().empty());
   EXPECT_EQ(dialog.rows(control::columnList), (Rows{"  1 time", "  2 value"}));
-  EXPECT_EQ(dialog.text(control::inputPathField), settings.inputPath);
+  EXPECT_EQ(dialog.text(control::inputPathField), session.fields().inputPath);
   EXPECT_EQ(dialog.text(control::outputPathField), dir.file("out.dat"));
   EXPECT_EQ(dialog.text(control::columnField), "3");
   EXPECT_EQ(dialog.text(control::frequencyField), "1e+007");
   EXPECT_EQ(state(), State::noData);
-  EXPECT_EQ(settings.N, 0);  // nothing is loaded
+  EXPECT_EQ(session.sampleSet().N, 0);  // nothing is loaded
   EXPECT_EQ(messages(), Texts{});
 }
 
 TEST_F(MainDialogTest, StartShowsTheFrequencyInTheGeneralForm) {
-  settings.frequency = 0.5f;
-  settings.column = -2;
+  session.fields().frequency = 0.5f;
+  session.fields().column = -2;
   start();
   EXPECT_EQ(dialog.text(control::frequencyField), "0.5");
   EXPECT_EQ(dialog.text(control::columnField), "-2");
 }
 
 TEST_F(MainDialogTest, StartWithAnInputPathThatCannotBeOpenedSaysSoBeforeTheWindowShows) {
-  settings.inputPath = dir.file("missing.dat");
-  settings.fieldCount = 1;
+  session.fields().inputPath = dir.file("missing.dat");
+  session.fields().fieldCount = 1;
   EXPECT_TRUE(dialog.start());
   EXPECT_EQ(messages(), Texts{"Could not open " + dir.file("missing.dat") + "."});
   EXPECT_EQ(state(), State::noData);
 }
 
 TEST_F(MainDialogTest, StartWithoutFieldsReadsNoHeader) {
-  settings.inputPath = dir.file("missing.dat");
+  session.fields().inputPath = dir.file("missing.dat");
   start();
   EXPECT_EQ(messages(), Texts{});
 }
 
-TEST_F(MainDialogTest, StartClearsBothButtonStates) {
-  settings.computeEnabled = true;
-  settings.spectrumReady = true;
+TEST_F(MainDialogTest, StartShowsBothButtonsDisabled) {
+  dialog.setEnabled(control::computeButton, true);
+  dialog.setEnabled(control::outputDataButton, true);
   start();
   EXPECT_EQ(state(), State::noData);
-  EXPECT_FALSE(settings.computeEnabled);
-  EXPECT_FALSE(settings.spectrumReady);
+  EXPECT_FALSE(dialog.enabled(control::computeButton));
+  EXPECT_FALSE(dialog.enabled(control::outputDataButton));
 }
 
 // ------------------------------------------------------------------ choosing files
 
 TEST_F(MainDialogTest, InputFileFillsFieldFiveAndListsTheColumnsAfterwards) {
   const std::string path = dir.write("in.dat", kTwoColumns);
-  settings.inputPath = "before.dat";
+  session.fields().inputPath = "before.dat";
   start();
   services.answerChooser(path);
   dialog.click(control::inputFileButton);
@@ -101,7 +101,7 @@ TEST_F(MainDialogTest, InputFileFillsFieldFiveAndListsTheColumnsAfterwards) {
   EXPECT_EQ(request.path, "before.dat");
   EXPECT_TRUE(request.mustExist);
   EXPECT_EQ(request.filters, (Texts{"Data Files (*.dat)|*.dat", "All Files (*.*)|*.*"}));
-  EXPECT_EQ(settings.inputPath, path);
+  EXPECT_EQ(session.fields().inputPath, path);
   EXPECT_EQ(dialog.text(control::inputPathField), path);
   // Posted: the header is read once this command is over.
   EXPECT_EQ(dialog.posted(), std::deque<int>{command::readHeader});
@@ -109,21 +109,21 @@ TEST_F(MainDialogTest, InputFileFillsFieldFiveAndListsTheColumnsAfterwards) {
   dialog.runUntilIdle();
   EXPECT_EQ(dialog.rows(control::columnList), (Rows{"  1 time", "  2 value"}));
   EXPECT_EQ(state(), State::noData);
-  EXPECT_EQ(settings.N, 0);
+  EXPECT_EQ(session.sampleSet().N, 0);
 }
 
 TEST_F(MainDialogTest, InputFileCancelledChangesNothing) {
-  settings.inputPath = "before.dat";
+  session.fields().inputPath = "before.dat";
   start();
   services.answerChooser(std::nullopt);
   dialog.click(control::inputFileButton);
-  EXPECT_EQ(settings.inputPath, "before.dat");
+  EXPECT_EQ(session.fields().inputPath, "before.dat");
   EXPECT_EQ(dialog.text(control::inputPathField), "before.dat");
   EXPECT_TRUE(dialog.posted().empty());
 }
 
 TEST_F(MainDialogTest, OutputFileFillsFieldSixAndReadsNothing) {
-  settings.outputPath = "old.out";
+  session.fields().outputPath = "old.out";
   start();
   services.answerChooser(dir.file("new.out"));
   dialog.click(control::outputFileButton);
@@ -132,7 +132,7 @@ TEST_F(MainDialogTest, OutputFileFillsFieldSixAndReadsNothing) {
   EXPECT_FALSE(services.chooserRequests()[0].mustExist);
   EXPECT_EQ(services.chooserRequests()[0].filters,
             (Texts{"Data Files (*.dat)|*.dat", "All Files (*.*)|*.*"}));
-  EXPECT_EQ(settings.outputPath, dir.file("new.out"));
+  EXPECT_EQ(session.fields().outputPath, dir.file("new.out"));
   EXPECT_EQ(dialog.text(control::outputPathField), dir.file("new.out"));
   EXPECT_TRUE(dialog.posted().empty());
   EXPECT_EQ(messages(), Texts{});
@@ -142,7 +142,7 @@ TEST_F(MainDialogTest, ChosenPathTooLongForThePathFieldIsNotTaken) {
   start();
   services.answerChooser("/" + std::string(299, 'a'));
   dialog.click(control::inputFileButton);
-  EXPECT_EQ(settings.inputPath, "");
+  EXPECT_EQ(session.fields().inputPath, "");
   EXPECT_EQ(dialog.text(control::inputPathField), "");
   EXPECT_TRUE(dialog.posted().empty());
 }
@@ -157,7 +157,7 @@ TEST_F(MainDialogTest, ChoosingFilesChangesNoState) {
   click(control::outputFileButton);
   command(command::readHeader);
   EXPECT_EQ(state(), State::dataLoaded);
-  EXPECT_EQ(settings.N, 4);
+  EXPECT_EQ(session.sampleSet().N, 4);
 }
 
 // ------------------------------------------------------------------ the column list
@@ -201,7 +201,7 @@ TEST_F(MainDialogTest, HeaderThatCannotBeReadKeepsTheListAndSaysSoUnderTheWaitCu
   command(command::readHeader);
   dialog.type(control::inputPathField, dir.file("gone.dat"));
   command(command::readHeader);
-  EXPECT_EQ(settings.inputPath, dir.file("gone.dat"));
+  EXPECT_EQ(session.fields().inputPath, dir.file("gone.dat"));
   EXPECT_EQ(dialog.rows(control::columnList), (Rows{"  1 time", "  2 value"}));
   ASSERT_EQ(services.messages().size(), 1u);
   EXPECT_EQ(services.messages()[0].text, "Could not open " + dir.file("gone.dat") + ".");
@@ -215,11 +215,11 @@ TEST_F(MainDialogTest, InputDataLoadsTheColumnAndEnablesComputePsd) {
   inputData(dir.write("in.dat", kTwoColumns), "2", "250");
   EXPECT_EQ(messages(), Texts{});
   EXPECT_EQ(state(), State::dataLoaded);
-  EXPECT_EQ(settings.column, 2);
-  EXPECT_EQ(settings.frequency, 250.0f);
-  ASSERT_EQ(settings.N, 4);
-  EXPECT_EQ(settings.samples[0].real(), 10.0f);
-  EXPECT_EQ(settings.samples[2].real(), 30.0f);
+  EXPECT_EQ(session.fields().column, 2);
+  EXPECT_EQ(session.fields().frequency, 250.0f);
+  ASSERT_EQ(session.sampleSet().N, 4);
+  EXPECT_EQ(session.sampleSet().samples[0].real(), 10.0f);
+  EXPECT_EQ(session.sampleSet().samples[2].real(), 30.0f);
   EXPECT_EQ(dialog.rows(control::columnList), (Rows{"  1 time", "  2 value"}));
   EXPECT_GE(services.waitCount(), 2);  // the header read and the load
 }
@@ -230,17 +230,17 @@ TEST_F(MainDialogTest, ColumnThatIsNotANumberKeepsTheStoredColumn) {
   inputData(path, "2", "100");
   inputData(path, "abc", "100");
   EXPECT_EQ(messages(), Texts{});
-  EXPECT_EQ(settings.column, 2);
-  ASSERT_EQ(settings.N, 4);
-  EXPECT_EQ(settings.samples[1].real(), 20.0f);
+  EXPECT_EQ(session.fields().column, 2);
+  ASSERT_EQ(session.sampleSet().N, 4);
+  EXPECT_EQ(session.sampleSet().samples[1].real(), 20.0f);
 }
 
 TEST_F(MainDialogTest, FieldsAreReadByTheirLeadingNumber) {
   start();
   inputData(dir.write("in.dat", kTwoColumns), "  2.9x", " 1e3 Hz");
   EXPECT_EQ(messages(), Texts{});
-  EXPECT_EQ(settings.column, 2);
-  EXPECT_EQ(settings.frequency, 1000.0f);
+  EXPECT_EQ(session.fields().column, 2);
+  EXPECT_EQ(session.fields().frequency, 1000.0f);
 }
 
 struct RefusedColumn {
@@ -256,8 +256,8 @@ TEST_P(ColumnRefused, SaysColumnErrorAfterTheHeaderWasRead) {
   inputData(dir.write("in.dat", kTwoColumns), GetParam().text, "100");
   EXPECT_EQ(messages(), Texts{"Column error."});
   EXPECT_EQ(dialog.rows(control::columnList), (Rows{"  1 time", "  2 value"}));
-  EXPECT_EQ(settings.column, GetParam().stored);  // the refused value stays stored
-  EXPECT_EQ(settings.N, 0);
+  EXPECT_EQ(session.fields().column, GetParam().stored);  // the refused value stays stored
+  EXPECT_EQ(session.sampleSet().N, 0);
   EXPECT_EQ(state(), State::noData);
 }
 
@@ -279,8 +279,8 @@ TEST_P(FrequencyRefused, SaysFrequencyErrorAndLoadsNothing) {
   start();
   inputData(dir.write("in.dat", kTwoColumns), "1", GetParam().text);
   EXPECT_EQ(messages(), Texts{"Frequency error."});
-  EXPECT_EQ(settings.column, 1);
-  EXPECT_EQ(settings.N, 0);
+  EXPECT_EQ(session.fields().column, 1);
+  EXPECT_EQ(session.sampleSet().N, 0);
   EXPECT_EQ(state(), State::noData);
 }
 
@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrequencyRefused,
 TEST_F(MainDialogTest, RefusedFrequencyStaysStored) {
   start();
   inputData(dir.write("in.dat", kTwoColumns), "1", "-5");
-  EXPECT_EQ(settings.frequency, -5.0f);
+  EXPECT_EQ(session.fields().frequency, -5.0f);
 }
 
 TEST_F(MainDialogTest, MissingInputFileGivesBothMessagesInOrder) {
@@ -323,7 +323,7 @@ TEST_F(MainDialogTest, InputPathFieldIsCutTo299Characters) {
   start();
   inputData(typed, "1", "100");
   const std::string used = typed.substr(0, 299);
-  EXPECT_EQ(settings.inputPath, used);
+  EXPECT_EQ(session.fields().inputPath, used);
   EXPECT_EQ(messages(), (Texts{"Could not open " + used + ".",
                                "Could not open file " + used + " or column error."}));
 }
@@ -341,14 +341,14 @@ TEST_F(MainDialogTest, ComputePsdListsTheStatisticsAndMakesTheSpectrumReady) {
             (Rows{"Number of data points  = 4", "Number of zeros padded = 0",
                   "Number of total points = 4", "", "Average  = 2.5", "Std Dev  = 1.29099",
                   "Variance = 1.66667"}));
-  EXPECT_EQ(settings.average, 2.5f);
+  EXPECT_EQ(session.statistics().average, 2.5f);
   // The spectrum of 1 2 3 4 scaled by 1/4: 2.5, -0.5 +- 0.5i, -0.5.
-  ASSERT_EQ(settings.N, 4);
-  EXPECT_EQ(settings.samples[0].real(), 2.5f);
-  EXPECT_EQ(settings.samples[2].real(), -0.5f);
+  ASSERT_EQ(session.sampleSet().N, 4);
+  EXPECT_EQ(session.sampleSet().samples[0].real(), 2.5f);
+  EXPECT_EQ(session.sampleSet().samples[2].real(), -0.5f);
   // Index 1 goes through a twiddle of cos and sin of a quarter turn, which are not exact.
-  EXPECT_NEAR(settings.samples[1].real(), -0.5f, 1e-6);
-  EXPECT_NEAR(std::abs(settings.samples[1].imag()), 0.5f, 1e-6);
+  EXPECT_NEAR(session.sampleSet().samples[1].real(), -0.5f, 1e-6);
+  EXPECT_NEAR(std::abs(session.sampleSet().samples[1].imag()), 0.5f, 1e-6);
 }
 
 TEST_F(MainDialogTest, StatisticsCountThePaddingZeros) {
@@ -375,15 +375,12 @@ TEST_F(MainDialogTest, SingleSampleShowsUndefinedSpread) {
 TEST_F(MainDialogTest, FailedTransformKeepsTheStatesButStillListsTheStatistics) {
   start();
   // A set no loader would leave: three samples cannot be transformed.
-  settings.samples = {Complex(1), Complex(2), Complex(6)};
-  settings.N = 3;
-  settings.dataPoints = 3;
-  settings.computeEnabled = true;
+  session.adopt(SampleSet{{Complex(1), Complex(2), Complex(6)}, 3, 3, 0}, SpectrumDescription{});
   dialog.setEnabled(control::computeButton, true);
   command(control::computeButton);
   EXPECT_EQ(messages(), Texts{"Could not compute FFT."});
   EXPECT_EQ(state(), State::dataLoaded);
-  EXPECT_EQ(settings.samples[2].real(), 6.0f);  // untouched
+  EXPECT_EQ(session.sampleSet().samples[2].real(), 6.0f);  // untouched
   EXPECT_EQ(dialog.rows(control::statisticsList),
             (Rows{"Number of data points  = 3", "Number of zeros padded = 0",
                   "Number of total points = 3", "", "Average  = 3", "Std Dev  = 2.64575",
@@ -402,15 +399,15 @@ TEST_F(MainDialogTest, ComputePsdNeverRunsTwiceOnOneLoad) {
   start();
   inputData(dir.write("in.dat", kTwoColumns), "1", "100");
   click(control::computeButton);
-  const std::vector<Complex> spectrum = settings.samples;
+  const std::vector<Complex> spectrum = session.sampleSet().samples;
   click(control::computeButton);  // disabled: nothing arrives
   command(control::computeButton);
-  ASSERT_EQ(settings.samples.size(), spectrum.size());
+  ASSERT_EQ(session.sampleSet().samples.size(), spectrum.size());
   for (std::size_t i = 0; i < spectrum.size(); ++i) {
-    EXPECT_EQ(settings.samples[i].real(), spectrum[i].real()) << i;
-    EXPECT_EQ(settings.samples[i].imag(), spectrum[i].imag()) << i;
+    EXPECT_EQ(session.sampleSet().samples[i].real(), spectrum[i].real()) << i;
+    EXPECT_EQ(session.sampleSet().samples[i].imag(), spectrum[i].imag()) << i;
   }
-  EXPECT_EQ(settings.average, 2.5f);  // statistics of the time samples, not of the spectrum
+  EXPECT_EQ(session.statistics().average, 2.5f);  // statistics of the time samples, not of the spectrum
   EXPECT_EQ(state(), State::spectrumReady);
 }
 
@@ -422,8 +419,8 @@ TEST_F(MainDialogTest, FailedLoadAfterComputePsdLeavesTheSpectrumReady) {
   inputData(path, "3", "100");  // column beyond the data
   EXPECT_EQ(state(), State::spectrumReady);
   command(control::computeButton);
-  EXPECT_EQ(settings.samples[0].real(), 2.5f);  // still the spectrum, transformed once
-  EXPECT_EQ(settings.average, 2.5f);
+  EXPECT_EQ(session.sampleSet().samples[0].real(), 2.5f);  // still the spectrum, transformed once
+  EXPECT_EQ(session.statistics().average, 2.5f);
 }
 
 TEST_F(MainDialogTest, FailedLoadKeepsTheLoadedSetForComputePsd) {
@@ -434,8 +431,8 @@ TEST_F(MainDialogTest, FailedLoadKeepsTheLoadedSetForComputePsd) {
   EXPECT_EQ(state(), State::dataLoaded);
   click(control::computeButton);
   EXPECT_EQ(state(), State::spectrumReady);
-  EXPECT_EQ(settings.samples[0].real(), 2.5f);  // the spectrum of column 1
-  EXPECT_EQ(settings.samples[2].real(), -0.5f);
+  EXPECT_EQ(session.sampleSet().samples[0].real(), 2.5f);  // the spectrum of column 1
+  EXPECT_EQ(session.sampleSet().samples[2].real(), -0.5f);
 }
 
 TEST_F(MainDialogTest, NewLoadAfterComputePsdGoesBackToDataLoaded) {
@@ -445,7 +442,7 @@ TEST_F(MainDialogTest, NewLoadAfterComputePsdGoesBackToDataLoaded) {
   click(control::computeButton);
   inputData(path, "2", "100");
   EXPECT_EQ(state(), State::dataLoaded);
-  EXPECT_EQ(settings.samples[0].real(), 10.0f);
+  EXPECT_EQ(session.sampleSet().samples[0].real(), 10.0f);
 }
 
 // ------------------------------------------------------------------ Output Data
@@ -466,7 +463,7 @@ TEST_F(MainDialogTest, OutputDataTwiceWritesTheSameSpectrumToBothFiles) {
   EXPECT_EQ(first.bytes, second.bytes);
   EXPECT_EQ(first.bytes.rfind("T: Two columns\r\n", 0), 0u);
   EXPECT_EQ(state(), State::spectrumReady);
-  EXPECT_EQ(settings.outputPath, dir.file("second.out"));
+  EXPECT_EQ(session.fields().outputPath, dir.file("second.out"));
 }
 
 TEST_F(MainDialogTest, OutputDataUsesTheValuesOfTheLoadNotTheFieldsTypedSince) {
@@ -510,7 +507,7 @@ TEST_F(MainDialogTest, OutputPathFieldIsCutTo299Characters) {
   const std::string typed = dir.file("no-such-folder/" + std::string(320, 'q'));
   dialog.type(control::outputPathField, typed);
   click(control::outputDataButton);
-  EXPECT_EQ(settings.outputPath, typed.substr(0, 299));
+  EXPECT_EQ(session.fields().outputPath, typed.substr(0, 299));
   EXPECT_EQ(messages(), Texts{"Could not open " + typed.substr(0, 299) + "."});
 }
 
@@ -570,8 +567,8 @@ TEST_F(MainDialogTest, RunMainDialogRunsTemplateOneUntilClosed) {
     EXPECT_EQ(window.text(control::columnField), "7");
     window.click(control::exitButton);
   });
-  settings.column = 7;
-  EXPECT_EQ(runMainDialog(settings, services), 0);
+  session.fields().column = 7;
+  EXPECT_EQ(runMainDialog(session, services), 0);
   EXPECT_EQ(services.dialogsRun(), std::vector<int>{1});
 }
 

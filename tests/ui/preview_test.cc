@@ -61,7 +61,7 @@ TEST_F(PreviewTest, NothingIsDrawnBeforeTheSpectrumIsReady) {
   dialog.runUntilIdle();
   EXPECT_EQ(dialog.commandCount(command::drawPreview), 1);
   EXPECT_TRUE(box().calls().empty());
-  EXPECT_FALSE(drawPreview(dialog, settings));
+  EXPECT_FALSE(drawPreview(dialog, session.spectrum()));
 }
 
 TEST_F(PreviewTest, EachPaintRequestRedrawsOnceAfterItsHandler) {

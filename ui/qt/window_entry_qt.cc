@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QtGlobal>
 
-#include "app/messages.h"
-#include "app/window_entry.h"
+#include "run/messages.h"
+#include "ui/window_entry.h"
 #include "ui/main_dialog.h"
 #include "ui/qt/qt_services.h"
 
@@ -38,7 +38,7 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
 
 }  // namespace
 
-int runWindow(RunSettings& settings, MessageSink& messages, int argc, char** argv) {
+int runWindow(Session& session, MessageSink& messages, int argc, char** argv) {
   if (!displayAvailable()) {
     messages.show(messages::kNoDisplay);
     return 1;
@@ -51,8 +51,7 @@ int runWindow(RunSettings& settings, MessageSink& messages, int argc, char** arg
   // The caption of every message box.
   QApplication::setApplicationName(QStringLiteral("Tavelo"));
   ui::QtServices services;
-  ui::runMainDialog(settings, services);
-  return 0;
+  return ui::runMainDialog(session, services) < 0 ? 1 : 0;
 }
 
 }  // namespace tavelo

@@ -4,7 +4,7 @@
 
 #include <commdlg.h>
 
-#include "app/run_settings.h"
+#include "base/limits.h"
 #include "ui/win32/win32_dialog.h"
 
 namespace tavelo::ui {

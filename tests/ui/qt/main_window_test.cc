@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run_settings.h"
+#include "run/session.h"
 #include "resources/dialog_templates.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -75,32 +75,32 @@ void answerMessages(std::vector<Answer>& answers, int count) {
   });
 }
 
-// Runs the main window over `settings` with `script` once it is open; the script ends with
+// Runs the main window over `session` with `script` once it is open; the script ends with
 // Exit. Returns what the window's run returned.
-int runMainWindow(RunSettings& settings, std::function<void(QtDialog&)> script) {
+int runMainWindow(Session& session, std::function<void(QtDialog&)> script) {
   QtServices services;
   whenModal<QtDialog>([script = std::move(script)](QtDialog& dialog) {
     processEvents(20);
     script(dialog);
     click(dialog, control::exitButton);
   });
-  return runMainDialog(settings, services);
+  return runMainDialog(session, services);
 }
 
 TEST(MainWindow, ClickedThroughItWritesWhatTheBatchRunWrites) {
   TempDir dir;
-  RunSettings settings;
-  settings.inputPath = sourceFile("examples/bridge.dat");
-  settings.outputPath = dir.file("spectrum.txt");
-  settings.column = 2;
-  settings.frequency = 100.0f;
-  settings.fieldCount = 4;
+  Session session;
+  session.fields().inputPath = sourceFile("examples/bridge.dat");
+  session.fields().outputPath = dir.file("spectrum.txt");
+  session.fields().column = 2;
+  session.fields().frequency = 100.0f;
+  session.fields().fieldCount = 4;
 
   std::optional<test::FileContent> written;
   int redAtStart = -1, redAfterLoad = -1, redAfterCompute = -1;
   bool computeEnabledAfterLoad = false, outputEnabledAfterCompute = false;
   std::vector<std::string> columns, statistics;
-  const int result = runMainWindow(settings, [&](QtDialog& dialog) {
+  const int result = runMainWindow(session, [&](QtDialog& dialog) {
     const auto& box = *dynamic_cast<PlotBox*>(dialog.control(control::plotBox));
     columns = rows(dialog, control::columnList);
     EXPECT_FALSE(dialog.control(control::computeButton)->isEnabled());
@@ -115,7 +115,7 @@ TEST(MainWindow, ClickedThroughItWritesWhatTheBatchRunWrites) {
     statistics = rows(dialog, control::statisticsList);
     outputEnabledAfterCompute = dialog.control(control::outputDataButton)->isEnabled();
     click(dialog, control::outputDataButton);
-    written = readFile(settings.outputPath);
+    written = readFile(session.fields().outputPath);
   });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(columns, (std::vector<std::string>{"  1 time", "  2 strain", "  3 temperature"}));
@@ -132,12 +132,12 @@ TEST(MainWindow, ClickedThroughItWritesWhatTheBatchRunWrites) {
 }
 
 TEST(MainWindow, OnePaintOfTheWindowRedrawsThePreviewOnce) {
-  RunSettings settings;
-  settings.inputPath = sourceFile("examples/tone.dat");
-  settings.column = 1;
-  settings.frequency = 8000.0f;
-  settings.fieldCount = 4;
-  runMainWindow(settings, [&](QtDialog& dialog) {
+  Session session;
+  session.fields().inputPath = sourceFile("examples/tone.dat");
+  session.fields().column = 1;
+  session.fields().frequency = 8000.0f;
+  session.fields().fieldCount = 4;
+  runMainWindow(session, [&](QtDialog& dialog) {
     const auto& box = *dynamic_cast<PlotBox*>(dialog.control(control::plotBox));
     click(dialog, control::inputDataButton);
     click(dialog, control::computeButton);
@@ -155,10 +155,10 @@ TEST(MainWindow, OnePaintOfTheWindowRedrawsThePreviewOnce) {
 }
 
 TEST(MainWindow, ChoosesTheInputFileAndAnswersEveryMessage) {
-  RunSettings settings;
+  Session session;
   const std::string input = sourceFile("examples/bridge.dat");
   std::vector<Answer> answers;
-  runMainWindow(settings, [&](QtDialog& dialog) {
+  runMainWindow(session, [&](QtDialog& dialog) {
     EXPECT_EQ(dialog.text(control::inputPathField), "");
     EXPECT_EQ(dialog.text(control::columnField), "0");
     whenModal<QFileDialog>([&](QFileDialog& chooser) { test::confirmFile(chooser, QString::fromStdString(input)); });
@@ -184,9 +184,9 @@ TEST(MainWindow, ChoosesTheInputFileAndAnswersEveryMessage) {
 }
 
 TEST(MainWindow, EnterAndEscapeLeaveItOpen) {
-  RunSettings settings;
+  Session session;
   bool open = false;
-  runMainWindow(settings, [&](QtDialog& dialog) {
+  runMainWindow(session, [&](QtDialog& dialog) {
     dialog.control(control::inputDataButton)->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);

@@ -4,6 +4,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "run/session.h"
 
 namespace tavelo::messages {
 
@@ -31,3 +34,15 @@ inline constexpr std::string_view kNoDisplay =
     "tavelo INPUT OUTPUT COLUMN FREQUENCY X.";
 
 }  // namespace tavelo::messages
+
+namespace tavelo {
+
+// Who reports a step's result: the batch run and the window word a failed load
+// differently.
+enum class Face { batch, window };
+
+// The texts a step's result shows, in the order they are shown; none for success. A
+// failed load shows the loader's own message first, when it has one.
+std::vector<std::string> messageTexts(const StepResult& result, Face face);
+
+}  // namespace tavelo

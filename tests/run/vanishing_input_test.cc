@@ -1,7 +1,7 @@
 // An input file that changes between the header scan and the load, which each open the
 // file themselves: removed, or replaced by something that is no file. The load must fail
 // like a file that cannot be opened (no message of its own, the caller reports it) and
-// leave the previous set exactly as it was; it must never wait.
+// leave the session's previous set exactly as it was; it must never wait.
 
 #include <sys/stat.h>
 
@@ -12,9 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/message_sink.h"
-#include "input/header_scan.h"
-#include "input/sample_loader.h"
+#include "run/session.h"
 #include "tests/support/named_case.h"
 #include "tests/support/temp_dir.h"
 
@@ -32,25 +30,26 @@ class VanishingInput : public testing::TestWithParam<VanishCase> {};
 
 TEST_P(VanishingInput, TheLoadFailsAndKeepsThePreviousSet) {
   test::TempDir dir;
-  RunSettings settings;
-  settings.column = 1;
-  settings.inputPath = dir.write("first.dat", "1\n2\n");
-  RecordingSink sink;
-  ASSERT_TRUE(scanHeader(settings) && loadSamples(settings, sink));
+  Session session;
+  const std::string first = dir.write("first.dat", "1\n2\n");
+  ASSERT_TRUE(session.readHeader(first).ok() && session.inputData(first, 1, 10.0f).ok());
 
-  settings.inputPath = dir.write("second.dat", "T: second\n7\n8\n9\n");
-  ASSERT_TRUE(scanHeader(settings));
-  EXPECT_EQ(settings.titleText, "second");
-  GetParam().change(settings.inputPath);
-  EXPECT_FALSE(loadSamples(settings, sink));
-  EXPECT_TRUE(sink.messages.empty());
-  ASSERT_EQ(settings.samples.size(), 2u);
-  EXPECT_EQ(settings.samples[0].real(), 1.0f);
-  EXPECT_EQ(settings.samples[1].real(), 2.0f);
-  EXPECT_EQ(settings.N, 2);
-  EXPECT_EQ(settings.dataPoints, 2);
-  EXPECT_EQ(settings.zerosPadded, 0);
-  EXPECT_EQ(settings.loaded.titleText, "");
+  const std::string second = dir.write("second.dat", "T: second\n7\n8\n9\n");
+  ASSERT_TRUE(session.readHeader(second).ok());
+  EXPECT_EQ(session.header().titleText, "second");
+  GetParam().change(second);
+  const StepResult result = session.inputData(second, 1, 10.0f);
+  EXPECT_EQ(result.failure, Failure::loadFailed);
+  EXPECT_EQ(result.loadError, LoadError::notOpened);
+  const SampleSet& set = session.sampleSet();
+  ASSERT_EQ(set.samples.size(), 2u);
+  EXPECT_EQ(set.samples[0].real(), 1.0f);
+  EXPECT_EQ(set.samples[1].real(), 2.0f);
+  EXPECT_EQ(set.N, 2);
+  EXPECT_EQ(set.dataPoints, 2);
+  EXPECT_EQ(set.zerosPadded, 0);
+  EXPECT_EQ(session.loaded().header.titleText, "");
+  EXPECT_EQ(session.state(), SessionState::dataLoaded);
 }
 
 INSTANTIATE_TEST_SUITE_P(

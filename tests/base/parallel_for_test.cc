@@ -1,4 +1,4 @@
-#include "spectrum/parallel_for.h"
+#include "base/parallel_for.h"
 
 #include <atomic>
 #include <vector>

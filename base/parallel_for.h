@@ -2,9 +2,11 @@
 
 // Work spread over the machine's threads.
 //
-// A fixed set of worker threads starts on first use and lives until the program ends.
-// The number of threads taking part is TAVELO_THREADS when that holds a number from 1 up,
-// else every hardware thread. With one thread the same code runs, on the calling thread.
+// A set of worker threads starts on first use and lives until the program ends or the
+// count is set anew. By default every hardware thread takes part; the entry point and
+// tests may choose another count. Threads that cannot be started (a process limit, no
+// memory for a stack) are done without, down to the calling thread alone: with one
+// thread the same code runs, on the calling thread.
 
 #include <functional>
 
@@ -12,6 +14,11 @@ namespace tavelo {
 
 // How many threads parallelFor uses, the calling thread included (at least 1).
 int workerCount();
+
+// Asks for `threads` threads from now on, the calling thread included; 0 (or less) asks
+// for every hardware thread. At most 256 are used. Must not be called while a
+// parallelFor runs.
+void setWorkerCount(int threads);
 
 // Calls body(i) once for every i in [0, count), on the workers and the calling thread,
 // and returns when every call has finished. Tasks are handed out in increasing order of

@@ -1,4 +1,4 @@
-#include "input/number_syntax.h"
+#include "base/number_syntax.h"
 
 #include <bit>
 #include <cfloat>

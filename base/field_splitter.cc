@@ -1,4 +1,4 @@
-#include "app/field_splitter.h"
+#include "base/field_splitter.h"
 
 #include <algorithm>
 

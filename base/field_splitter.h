@@ -20,10 +20,10 @@
 #include <span>
 #include <string_view>
 
+#include "base/text_rules.h"
+
 namespace tavelo {
 
-// Tab, comma and blank: the separators of data lines, column names and units.
-inline constexpr std::string_view kDataSeparators = "\t, ";
 inline constexpr int kMaxLineFields = 750;
 
 int splitFields(std::string_view separators, std::string_view text, int start, int end,

@@ -1,9 +1,11 @@
-#include "spectrum/parallel_for.h"
+#include "base/parallel_for.h"
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
+#include <memory>
+#include <new>
+#include <system_error>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -13,12 +15,8 @@ namespace {
 
 constexpr int kMaxThreads = 256;
 
-int threadsWanted() {
-  if (const char* text = std::getenv("TAVELO_THREADS")) {
-    char* end = nullptr;
-    const long wanted = std::strtol(text, &end, 10);
-    if (end != text && *end == '\0' && wanted >= 1) return static_cast<int>(std::min<long>(wanted, kMaxThreads));
-  }
+int threadsFor(int wanted) {
+  if (wanted >= 1) return std::min(wanted, kMaxThreads);
   const unsigned hardware = std::thread::hardware_concurrency();
   return hardware == 0 ? 1 : static_cast<int>(std::min<unsigned>(hardware, kMaxThreads));
 }
@@ -30,7 +28,13 @@ thread_local bool insideTask = false;
 class WorkerPool {
  public:
   explicit WorkerPool(int threads) {
-    for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { work(); });
+    // A thread the system will not start leaves the work to those already running.
+    try {
+      workers_.reserve(static_cast<std::size_t>(threads - 1));
+      for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
   }
 
   ~WorkerPool() {
@@ -106,14 +110,29 @@ class WorkerPool {
   bool stopping_ = false;
 };
 
+std::mutex poolMutex;
+std::unique_ptr<WorkerPool> current;
+int wantedThreads = 0;
+
 WorkerPool& pool() {
-  static WorkerPool instance(threadsWanted());
-  return instance;
+  std::lock_guard<std::mutex> lock(poolMutex);
+  if (!current) current = std::make_unique<WorkerPool>(threadsFor(wantedThreads));
+  return *current;
 }
 
 }  // namespace
 
 int workerCount() { return pool().threads(); }
+
+void setWorkerCount(int threads) {
+  std::unique_ptr<WorkerPool> earlier;
+  {
+    std::lock_guard<std::mutex> lock(poolMutex);
+    wantedThreads = threads;
+    earlier = std::move(current);
+  }
+  // The earlier workers are stopped and joined here, outside the lock.
+}
 
 void parallelFor(int count, const std::function<void(int)>& body) {
   if (count <= 0) return;

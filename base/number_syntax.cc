@@ -1,7 +1,8 @@
-#include "input/number_syntax.h"
+#include "base/number_syntax.h"
 
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <limits>
 
 namespace tavelo {
@@ -89,6 +90,28 @@ NumberResult readFloat(const char* first, const char* last, float& value) {
   }
   value = negative ? -magnitude : magnitude;
   return {p, true};
+}
+
+const char* readShortDecimal(const char* first, const char* last, float& value) {
+  // Powers of ten that are exact in single precision.
+  static constexpr float kExactPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  const char* p = first;
+  bool negative = false;
+  if (p < last && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  std::uint64_t m = 0;
+  int digits = 0;
+  int decimals = 0;
+  for (; p < last && isDigit(*p) && digits <= 18; ++p, ++digits) m = m * 10 + static_cast<unsigned>(*p - '0');
+  if (p < last && *p == '.') {
+    for (++p; p < last && isDigit(*p) && digits <= 18; ++p, ++digits, ++decimals) {
+      m = m * 10 + static_cast<unsigned>(*p - '0');
+    }
+  }
+  if (digits == 0 || digits > 18 || m > (std::uint64_t{1} << 24) || decimals > 10) return nullptr;
+  if (p < last && (*p == 'e' || *p == 'E')) return nullptr;
+  const float magnitude = static_cast<float>(m) / kExactPowers[decimals];
+  value = negative ? -magnitude : magnitude;
+  return p;
 }
 
 NumberResult readInteger(const char* first, const char* last, int& value) {

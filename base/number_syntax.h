@@ -25,6 +25,14 @@ struct NumberResult {
 };
 
 NumberResult readFloat(const char* first, const char* last, float& value);
+
+// The quick path for the common short decimal, such as -0.123456: an optional sign and at
+// most 18 digits with at most one point, no white space and no exponent, whose digits form
+// an integer m <= 2^24 with k <= 10 decimals. Both m and 10^k are exact floats, so their
+// quotient, rounded once, is the correctly rounded value readFloat gives for the same
+// text. Returns where the number ends, or nullptr (value untouched) for any other text,
+// including a number followed by an exponent mark: readFloat reads those.
+const char* readShortDecimal(const char* first, const char* last, float& value);
 NumberResult readInteger(const char* first, const char* last, int& value);
 
 }  // namespace tavelo

@@ -1,0 +1,26 @@
+#pragma once
+
+// The file calls InputFile needs, one sibling file per platform (input_file_posix.cc,
+// input_file_win32.cc). All take descriptors that openForReading returned.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tavelo::input_platform {
+
+struct Opened {
+  int fd = -1;           // -1 when the path cannot be opened for reading
+  bool regular = false;  // a regular file, which can be read again from its start
+  std::uint64_t size = 0;
+};
+
+// Opens `path` for reading in binary without creating it; a directory is refused. A
+// FIFO is opened so that the read waits for its writer, as a reader of it expects.
+Opened openForReading(const std::string& path);
+// Reads up to `size` bytes, going on after interruptions; 0 at the end, -1 on an error.
+long long readSome(int fd, char* into, std::size_t size);
+bool seekToStart(int fd);
+void closeFile(int fd);
+
+}  // namespace tavelo::input_platform

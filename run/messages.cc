@@ -1,0 +1,33 @@
+#include "run/messages.h"
+
+namespace tavelo {
+
+std::vector<std::string> messageTexts(const StepResult& result, Face face) {
+  switch (result.failure) {
+    case Failure::none:
+      return {};
+    case Failure::headerNotOpened:
+      return {messages::couldNotOpen(result.path)};
+    case Failure::columnError:
+      return {std::string(messages::kColumnError)};
+    case Failure::frequencyError:
+      return {std::string(messages::kFrequencyError)};
+    case Failure::loadFailed: {
+      std::vector<std::string> texts;
+      if (result.loadError == LoadError::columnError) texts.emplace_back(messages::kColumnNumberError);
+      if (result.loadError == LoadError::noMemory) texts.emplace_back(messages::kCouldNotAllocate);
+      texts.push_back(face == Face::batch ? messages::couldNotOpen(result.path)
+                                          : messages::couldNotOpenFileOrColumn(result.path));
+      return texts;
+    }
+    case Failure::transformFailed:
+      return {std::string(messages::kCouldNotComputeFft)};
+    case Failure::outputNotOpened:
+      return {messages::couldNotOpen(result.path)};
+    case Failure::outputNotWritten:
+      return {messages::couldNotWrite(result.path)};
+  }
+  return {};
+}
+
+}  // namespace tavelo

@@ -1,0 +1,95 @@
+#include "run/session.h"
+
+#include <cmath>
+
+#include "input/header_scan.h"
+#include "spectrum/transform.h"
+
+namespace tavelo {
+
+StepResult Session::checkColumn(int column) {
+  if (column < 1) return StepResult(Failure::columnError);
+  return {};
+}
+
+StepResult Session::checkFrequency(float frequency) {
+  // Not above zero covers NaN; an infinite rate gives no usable frequency axis either.
+  if (!(frequency > 0.0f) || std::isinf(frequency)) return StepResult(Failure::frequencyError);
+  return {};
+}
+
+StepResult Session::checkFields(int column, float frequency) {
+  if (StepResult refused = checkColumn(column); !refused.ok()) return refused;
+  return checkFrequency(frequency);
+}
+
+StepResult Session::readHeader(const std::string& path) {
+  pending_.reset();
+  pendingPath_.clear();
+  auto file = std::make_unique<InputFile>();
+  if (file->open(path) != InputFile::Status::ok) return StepResult(Failure::headerNotOpened, path);
+  header_ = scanHeader(*file);
+  if (file->inMemory()) {
+    pending_ = std::move(file);
+    pendingPath_ = path;
+  }
+  return {};
+}
+
+StepResult Session::inputData(const std::string& path, int column, float frequency) {
+  if (StepResult refused = checkFields(column, frequency); !refused.ok()) return refused;
+  LoadResult result;
+  if (pending_ && pendingPath_ == path) {
+    result = loadSamples(*pending_, column, limits_);
+  } else {
+    result = loadSamples(path, column, limits_);
+  }
+  pending_.reset();
+  pendingPath_.clear();
+  if (!result.ok()) return StepResult(Failure::loadFailed, path, result.error);
+  // Nothing can fail from here on (moves only): the earlier set is released only now.
+  adopt(std::move(result.set), SpectrumDescription{header_, column, frequency});
+  return {};
+}
+
+void Session::adopt(SampleSet set, SpectrumDescription description) {
+  set_ = std::move(set);
+  loaded_ = std::move(description);
+  state_ = SessionState::dataLoaded;
+}
+
+StepResult Session::compute(bool withStatistics) {
+  // The samples are transformed in place: a second transform of the same load would
+  // transform the spectrum.
+  if (state_ != SessionState::dataLoaded) return {};
+  // The statistics describe the loaded samples, padding included, before the transform.
+  if (withStatistics) statistics_ = computeStatistics(set_.samples.data(), set_.N);
+  if (!transform(set_.samples.data(), set_.N, true)) return StepResult(Failure::transformFailed);
+  state_ = SessionState::spectrumReady;
+  return {};
+}
+
+StepResult Session::outputData(const std::string& path) {
+  if (state_ != SessionState::spectrumReady) return {};
+  switch (writeSpectrum(path, loaded_, spectrum())) {
+    case WriteResult::ok:
+      return {};
+    case WriteResult::openFailed:
+      return StepResult(Failure::outputNotOpened, path);
+    case WriteResult::writeFailed:
+      return StepResult(Failure::outputNotWritten, path);
+  }
+  return {};
+}
+
+void Session::releaseSamples() {
+  set_ = SampleSet{};
+  state_ = SessionState::noData;
+}
+
+std::span<const Complex> Session::spectrum() const {
+  if (state_ != SessionState::spectrumReady) return {};
+  return std::span<const Complex>(set_.samples.data(), static_cast<std::size_t>(set_.N));
+}
+
+}  // namespace tavelo

@@ -1,0 +1,121 @@
+#pragma once
+
+// Session: the state of one run of Tavelo, in the batch run and in the window alike, and
+// the steps that change it. The entry point creates one; tests build their own.
+//
+// Each step returns a StepResult, never shows anything itself; messageTexts (run/messages.h)
+// turns a result into the texts the user sees. The batch run is the same steps stopping at
+// the first failure (run/batch_run.h), so the two faces cannot drift apart.
+
+#include <memory>
+#include <span>
+#include <utility>
+#include <string>
+
+#include "base/header_lines.h"
+#include "input/input_file.h"
+#include "input/sample_loader.h"
+#include "output/spectrum_writer.h"
+#include "spectrum/complex.h"
+#include "spectrum/statistics.h"
+
+namespace tavelo {
+
+// The fields a run starts from: the command line's, and then the window's as the user
+// edits them. A path longer than 299 characters is kept whole, so that a failure can name
+// it, and is never opened.
+struct RunFields {
+  std::string inputPath;
+  std::string outputPath;
+  int column = 0;
+  float frequency = 0.0f;
+  int fieldCount = 0;  // how many the command line gave, 0 to 5
+};
+
+enum class SessionState {
+  noData,         // nothing loaded yet
+  dataLoaded,     // a sample set is loaded and not yet transformed
+  spectrumReady,  // the loaded set has been transformed into its spectrum
+};
+
+// What a step found wrong; the path it concerns travels with it.
+enum class Failure {
+  none,
+  headerNotOpened,    // the header scan could not open the input
+  columnError,        // a column below 1
+  frequencyError,     // a frequency that is not finite and above zero
+  loadFailed,         // the load could not open the input, or see loadError
+  transformFailed,    // the transform refused the count
+  outputNotOpened,    // the output cannot be opened
+  outputNotWritten,   // writing or putting the output in place failed
+};
+
+struct StepResult {
+  StepResult() = default;
+  explicit StepResult(Failure failed, std::string about = {}, LoadError load = LoadError::none)
+      : failure(failed), loadError(load), path(std::move(about)) {}
+
+  Failure failure = Failure::none;
+  LoadError loadError = LoadError::none;  // with loadFailed
+  std::string path;                       // the file the failure concerns, if any
+  bool ok() const { return failure == Failure::none; }
+};
+
+class Session {
+ public:
+  explicit Session(RunFields fields = {}) : fields_(std::move(fields)) {}
+
+  RunFields& fields() { return fields_; }
+  const RunFields& fields() const { return fields_; }
+
+  // Refuses a column below 1 and a frequency that is not finite and above zero, in this
+  // order, before any file is opened.
+  static StepResult checkFields(int column, float frequency);
+  static StepResult checkColumn(int column);
+  static StepResult checkFrequency(float frequency);
+
+  // Scans the header of `path`; on success the header found replaces the earlier one.
+  StepResult readHeader(const std::string& path);
+  // Checks column and frequency, then loads the column of `path`. A failed load loses
+  // nothing: the earlier set, its counts, its description and the state stay as they
+  // were. On success the state is dataLoaded, and the spectrum file will describe this
+  // load: the header of the last scan, `column` and `frequency`.
+  StepResult inputData(const std::string& path, int column, float frequency);
+  // With data loaded: the statistics of the samples (unless `withStatistics` is false),
+  // then the forward transform in place; the state becomes spectrumReady. Does nothing
+  // in any other state.
+  StepResult compute(bool withStatistics = true);
+  // With the spectrum ready: writes it to `path`. Does nothing in any other state.
+  StepResult outputData(const std::string& path);
+  // Takes a sample set loaded elsewhere, as a successful load would; the state becomes
+  // dataLoaded.
+  void adopt(SampleSet set, SpectrumDescription description);
+  // Frees the sample set's memory; the state becomes noData.
+  void releaseSamples();
+
+  SessionState state() const { return state_; }
+  const HeaderLines& header() const { return header_; }
+  const SampleSet& sampleSet() const { return set_; }
+  // The spectrum while the state is spectrumReady, otherwise empty.
+  std::span<const Complex> spectrum() const;
+  const Statistics& statistics() const { return statistics_; }
+  const SpectrumDescription& loaded() const { return loaded_; }
+
+  // For tests: the load's limits.
+  void setLoadLimits(const LoadLimits& limits) { limits_ = limits; }
+
+ private:
+  RunFields fields_;
+  HeaderLines header_;
+  SampleSet set_;
+  SpectrumDescription loaded_;
+  Statistics statistics_;
+  SessionState state_ = SessionState::noData;
+  LoadLimits limits_;
+  // An input that is no regular file, read into memory by the header scan and kept for
+  // the load of the same path that follows it.
+  std::unique_ptr<InputFile> pending_;
+  std::string pendingPath_;
+};
+
+}  // namespace tavelo
