@@ -9,11 +9,11 @@ cd "$(dirname "$0")/.."
 scripts/install-packages.sh all
 package_tests=0
 [ "$(id -u)" -ne 0 ] || package_tests=1
-scripts/build.sh -DTAVELO_TESTS=ON
+scripts/build.sh -DTAVELO_TESTS=ON -DTAVELO_WERROR=ON
 TAVELO_PACKAGE_TESTS="${TAVELO_PACKAGE_TESTS:-$package_tests}" \
   ctest --test-dir build --output-on-failure -j "$(nproc)"
 scripts/run-sanitized-tests.sh
 scripts/run-fuzzers.sh "${TAVELO_FUZZ_SECONDS:-25}"
 # The Windows program: cross-built with mingw-w64, then tested under Wine.
-scripts/build-windows.sh
+scripts/build-windows.sh -DTAVELO_WERROR=ON
 tests/win32/run-wine-tests.sh build-win64

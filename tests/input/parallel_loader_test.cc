@@ -13,6 +13,7 @@
 #include "input/sample_loader.h"
 #include "tests/support/named_case.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/thread_counts.h"
 
 namespace tavelo {
 namespace {
@@ -49,14 +50,18 @@ void expectSameLoad(const std::string& content, const std::string& what) {
         limits.readBlock = block;
         limits.maxSamples = maxSamples;
         const Result serial = run(false, path, column, limits);
-        const Result parallel = run(true, path, column, limits);
-        const std::string where = what + ", column " + std::to_string(column) + ", block " +
-                                  std::to_string(block) + ", limit " + std::to_string(maxSamples);
-        ASSERT_EQ(parallel.error, serial.error) << where;
-        ASSERT_EQ(parallel.samples, serial.samples) << where;
-        ASSERT_EQ(parallel.N, serial.N) << where;
-        ASSERT_EQ(parallel.dataPoints, serial.dataPoints) << where;
-        ASSERT_EQ(parallel.zerosPadded, serial.zerosPadded) << where;
+        for (const int threads : test::kThreadCounts) {
+          const test::WorkerCount count(threads);
+          const Result parallel = run(true, path, column, limits);
+          const std::string where = what + ", column " + std::to_string(column) + ", block " +
+                                    std::to_string(block) + ", limit " + std::to_string(maxSamples) + ", " +
+                                    test::threadsName(threads);
+          ASSERT_EQ(parallel.error, serial.error) << where;
+          ASSERT_EQ(parallel.samples, serial.samples) << where;
+          ASSERT_EQ(parallel.N, serial.N) << where;
+          ASSERT_EQ(parallel.dataPoints, serial.dataPoints) << where;
+          ASSERT_EQ(parallel.zerosPadded, serial.zerosPadded) << where;
+        }
       }
     }
   }
@@ -162,11 +167,14 @@ TEST(ParallelLoader, LoadsAMillionLinesAsTheSerialLoader) {
     LoadLimits limits;
     limits.readBlock = block;
     const Result serial = run(false, path, 1, limits);
-    const Result parallel = run(true, path, 1, limits);
     ASSERT_EQ(serial.error, LoadError::none);
-    EXPECT_EQ(parallel.error, serial.error);
-    EXPECT_EQ(parallel.dataPoints, 1'000'000);
-    EXPECT_EQ(parallel.samples, serial.samples) << "block " << block;
+    for (const int threads : test::kThreadCounts) {
+      const test::WorkerCount count(threads);
+      const Result parallel = run(true, path, 1, limits);
+      EXPECT_EQ(parallel.error, serial.error);
+      EXPECT_EQ(parallel.dataPoints, 1'000'000);
+      EXPECT_EQ(parallel.samples, serial.samples) << "block " << block << ", " << test::threadsName(threads);
+    }
   }
 }
 

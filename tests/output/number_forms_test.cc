@@ -1,4 +1,6 @@
 #include "output/number_forms.h"
+#include "tests/support/number_texts.h"
+#include "tests/support/random_sweep.h"
 
 #include <bit>
 #include <cfenv>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -26,22 +29,10 @@ const double kNan = std::numeric_limits<double>::quiet_NaN();
 double floatBits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
 double asFloat(double value) { return static_cast<float>(value); }
 
-std::string scientific(double value, int decimals) {
-  char text[kMaxNumberText];
-  return {text, formatScientific(text, value, decimals)};
-}
-std::string scientificExact(double value, int decimals) {
-  char text[kMaxNumberText];
-  return {text, formatScientificExact(text, value, decimals)};
-}
-std::string field(double value, int decimals, int width) {
-  char text[kMaxNumberText];
-  return {text, formatScientificField(text, value, decimals, width)};
-}
-std::string generalExact(double value) {
-  char text[kMaxNumberText];
-  return {text, formatGeneralExact(text, value)};
-}
+using test::generalExact;
+using test::scientific;
+using test::scientificExact;
+constexpr auto field = test::scientificField;
 
 // ---------------------------------------------------------------------------------------
 // Scientific form: expected texts worked out by hand from the exact binary values.
@@ -244,25 +235,33 @@ double randomFiniteFloat(std::mt19937_64& rng) {
   }
 }
 
-TEST(NumberFormsFastPath, MatchesExactOnRandomFloats) {
-  std::mt19937_64 rng(20240501);
-  for (int i = 0; i < 2'000'000; ++i) {
-    const double value = randomFiniteFloat(rng);
-    ASSERT_EQ(scientific(value, 5), scientificExact(value, 5)) << std::hexfloat << value;
-    ASSERT_EQ(formatGeneral(value), generalExact(value)) << std::hexfloat << value;
+// What differs between the fast and the exact forms of `value` at `decimals`, if anything.
+std::string fastAgainstExact(double value, int decimals, bool general) {
+  std::ostringstream what;
+  if (scientific(value, decimals) != scientificExact(value, decimals)) {
+    what << std::hexfloat << value << " decimals " << decimals << ": " << scientific(value, decimals) << " vs "
+         << scientificExact(value, decimals);
+  } else if (general && formatGeneral(value) != generalExact(value)) {
+    what << std::hexfloat << value << ": " << formatGeneral(value) << " vs " << generalExact(value);
   }
+  return what.str();
+}
+
+TEST(NumberFormsFastPath, MatchesExactOnRandomFloats) {
+  EXPECT_EQ(test::randomSweep<std::mt19937_64>(20240501u, 2'000'000, [](std::mt19937_64& rng) {
+              return fastAgainstExact(randomFiniteFloat(rng), 5, true);
+            }),
+            0);
 }
 
 TEST(NumberFormsFastPath, MatchesExactOnRandomDoublesAndDecimals) {
-  std::mt19937_64 rng(7);
-  for (int i = 0; i < 200'000; ++i) {
-    const auto bits = rng();
-    const double value = std::bit_cast<double>(bits);
-    if (!std::isfinite(value)) continue;
-    const int decimals = static_cast<int>(bits % (kMaxDecimals + 1));
-    ASSERT_EQ(scientific(value, decimals), scientificExact(value, decimals))
-        << std::hexfloat << value << " decimals " << decimals;
-  }
+  EXPECT_EQ(test::randomSweep<std::mt19937_64>(7u, 200'000, [](std::mt19937_64& rng) {
+              const auto bits = rng();
+              const double value = std::bit_cast<double>(bits);
+              if (!std::isfinite(value)) return std::string();
+              return fastAgainstExact(value, static_cast<int>(bits % (kMaxDecimals + 1)), false);
+            }),
+            0);
 }
 
 // ---------------------------------------------------------------------------------------

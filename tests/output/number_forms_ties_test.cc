@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 
 #include "output/number_forms.h"
 #include "base/parallel_for.h"
+#include "tests/support/random_sweep.h"
 
 namespace tavelo {
 namespace {
@@ -83,19 +85,16 @@ TEST(NumberFormsTies, EveryTieAtSixDigitsRoundsAsTheReference) {
 }
 
 TEST(NumberFormsTies, SixteenMillionRandomFloatsRoundAsTheReference) {
-  constexpr int kTasks = 64;
-  constexpr int kPerTask = 250'000;
-  std::atomic<int> wrong{0};
-  parallelFor(kTasks, [&](int task) {
-    std::mt19937 generator(1000u + static_cast<unsigned>(task));
-    for (int i = 0; i < kPerTask; ++i) {
-      const float value = std::bit_cast<float>(static_cast<std::uint32_t>(generator()));
-      if (!std::isfinite(value)) continue;
-      const std::string d = difference(value);
-      if (!d.empty() && wrong++ < 10) ADD_FAILURE() << std::hexfloat << value << ": " << d;
-    }
-  });
-  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(test::randomSweep(1000u, 16'000'000, [](std::mt19937& generator) -> std::string {
+              const float value = std::bit_cast<float>(static_cast<std::uint32_t>(generator()));
+              if (!std::isfinite(value)) return {};
+              const std::string d = difference(value);
+              if (d.empty()) return {};
+              std::ostringstream what;
+              what << std::hexfloat << value << ": " << d;
+              return what.str();
+            }),
+            0);
 }
 
 }  // namespace

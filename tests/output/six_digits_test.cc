@@ -11,12 +11,15 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "output/number_forms.h"
 #include "base/parallel_for.h"
+#include "tests/support/number_texts.h"
+#include "tests/support/random_sweep.h"
 #include "tests/support/named_case.h"
 
 namespace tavelo {
@@ -60,17 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         DigitsCase{"NearestToQuarterPercent", 0x3b23d70a, 250000, -3}),  // 0.00249999994...
     test::RowName());
 
-std::string floatField(float value) {
-  char text[kMaxNumberText];
-  return {text, formatFloatField(text, value)};
-}
-
-// The reference: the exact scientific form, right-aligned in fourteen characters.
-std::string exactField(float value) {
-  char text[kMaxNumberText];
-  const std::string exact(text, formatScientificExact(text, value, 5));
-  return std::string(exact.size() < 14 ? 14 - exact.size() : 0, ' ') + exact;
-}
+using test::exactFloatField;
+using test::floatField;
 
 struct FieldCase {
   const char* name;
@@ -102,26 +96,20 @@ INSTANTIATE_TEST_SUITE_P(
                     FieldCase{"NotANumber", std::numeric_limits<float>::quiet_NaN(), " -1.#IND0e+000"}),
     test::RowName());
 
-// Floats drawn from `generator` through `draw`, each through the float field, the
-// general field form and the six-digit forms, against the exact reference.
+// Floats drawn through `draw`, each through the float field, the general field form and
+// the six-digit forms, against the exact reference.
 template <class Draw>
 int mismatches(unsigned seed, int count, Draw draw) {
-  constexpr int kTasks = 64;
-  std::atomic<int> wrong{0};
-  parallelFor(kTasks, [&](int task) {
-    std::mt19937 generator(seed + static_cast<unsigned>(task));
-    char text[kMaxNumberText];
-    for (int i = 0; i < count / kTasks; ++i) {
-      const float value = draw(generator);
-      const std::string exact = exactField(value);
-      const std::string fast = floatField(value);
-      const std::string general(text, formatScientificField(text, value, 5, 14));
-      if ((fast != exact || general != exact) && wrong++ < 10) {
-        ADD_FAILURE() << std::hexfloat << value << ": " << fast << " / " << general << " vs " << exact;
-      }
-    }
+  return test::randomSweep(seed, count, [&](std::mt19937& generator) -> std::string {
+    const float value = draw(generator);
+    const std::string exact = exactFloatField(value);
+    const std::string fast = floatField(value);
+    const std::string general = test::scientificField(value, 5, 14);
+    if (fast == exact && general == exact) return {};
+    std::ostringstream what;
+    what << std::hexfloat << value << ": " << fast << " / " << general << " vs " << exact;
+    return what.str();
   });
-  return wrong.load();
 }
 
 TEST(FloatField, MatchesExactOnThirtyTwoMillionRandomBitPatterns) {
@@ -149,8 +137,8 @@ TEST(FloatField, MatchesExactAroundEveryPowerOfTen) {
     for (std::uint32_t bits = centre > 4096 ? centre - 4096 : 0; bits < centre + 4096; ++bits) {
       const float value = std::bit_cast<float>(bits);
       if (!(value < std::numeric_limits<float>::infinity())) break;
-      if (floatField(value) != exactField(value) && wrong++ < 10) {
-        ADD_FAILURE() << std::hexfloat << value << ": " << floatField(value) << " vs " << exactField(value);
+      if (floatField(value) != exactFloatField(value) && wrong++ < 10) {
+        ADD_FAILURE() << std::hexfloat << value << ": " << floatField(value) << " vs " << exactFloatField(value);
       }
     }
   });

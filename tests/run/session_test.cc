@@ -239,7 +239,9 @@ TEST(BatchRun, ChecksTheFieldsBeforeItOpensAnyFileAndStopsAtTheFirstFailure) {
     EXPECT_EQ(runBatch(session, sink), row.status) << row.fields.inputPath;
     EXPECT_EQ(sink.messages, row.messages);
     EXPECT_EQ(test::readFile(out).exists, row.status == 0);
-    if (row.status == 0) EXPECT_EQ(session.state(), SessionState::noData);  // the set is released
+    if (row.status == 0) {
+      EXPECT_EQ(session.state(), SessionState::noData);  // the set is released
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "spectrum/transform.h"
 #include "tests/support/named_case.h"
+#include "tests/support/thread_counts.h"
 
 namespace tavelo {
 namespace {
@@ -24,15 +25,20 @@ bool same(float a, float b) {
          (std::isnan(a) && std::isnan(b));
 }
 
-// Runs both transforms on copies of `samples`; returns the first differing index, or -1.
+// Runs both transforms on copies of `samples`, the fast one at every thread count of the
+// tests; returns the first differing index, or -1.
 long long firstDifference(const std::vector<Complex>& samples, bool forward) {
-  std::vector<Complex> fast = samples;
   std::vector<Complex> plain = samples;
   const int count = static_cast<int>(samples.size());
-  if (!transform(fast.data(), count, forward) || !transformPlain(plain.data(), count, forward)) return -2;
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    if (!same(fast[i].real(), plain[i].real()) || !same(fast[i].imag(), plain[i].imag())) {
-      return static_cast<long long>(i);
+  if (!transformPlain(plain.data(), count, forward)) return -2;
+  for (const int threads : test::kThreadCounts) {
+    const test::WorkerCount workers(threads);
+    std::vector<Complex> fast = samples;
+    if (!transform(fast.data(), count, forward)) return -2;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      if (!same(fast[i].real(), plain[i].real()) || !same(fast[i].imag(), plain[i].imag())) {
+        return static_cast<long long>(i);
+      }
     }
   }
   return -1;

@@ -16,6 +16,19 @@ const Control& withId(const DialogTemplate& dialog, int id) {
   return kNone;
 }
 
+const Control& withCaption(const DialogTemplate& dialog, std::string_view caption) {
+  for (const Control& control : dialog.controls)
+    if (control.caption == caption) return control;
+  static const Control kNone{};
+  ADD_FAILURE() << "no control " << caption;
+  return kNone;
+}
+
+// A control's kind, place, size and style, as one comparable row.
+std::vector<long long> layoutOf(const Control& c) {
+  return {static_cast<long long>(c.kind), c.x, c.y, c.width, c.height, static_cast<long long>(c.styles)};
+}
+
 TEST(MainDialogTemplate, CaptionFontPlaceAndStyle) {
   const DialogTemplate& d = mainDialog();
   EXPECT_EQ(d.id, 1);
@@ -76,9 +89,16 @@ TEST(MainDialogTemplate, Labels) {
     if (c.kind == ControlKind::label) captions.push_back(c.caption);
   EXPECT_EQ(captions, (std::vector<std::string_view>{"Column Number", "Frequency (Hz)",
                                                      "Input File Contents", "Statistics"}));
-  EXPECT_EQ(mainDialog().controls[2].styles, kAlignRight);
-  EXPECT_EQ(mainDialog().controls[3].y, 77);
-  EXPECT_EQ(mainDialog().controls[4].x, 145);
+  const struct {
+    std::string_view caption;
+    std::vector<long long> layout;
+  } labels[] = {
+      {"Column Number", {static_cast<long long>(ControlKind::label), 10, 57, 55, 10, kAlignRight}},
+      {"Frequency (Hz)", {static_cast<long long>(ControlKind::label), 10, 77, 55, 10, kAlignRight}},
+      {"Input File Contents", {static_cast<long long>(ControlKind::label), 145, 5, 65, 8, 0}},
+      {"Statistics", {static_cast<long long>(ControlKind::label), 5, 95, 40, 8, 0}},
+  };
+  for (const auto& label : labels) EXPECT_EQ(layoutOf(withCaption(mainDialog(), label.caption)), label.layout) << label.caption;
 }
 
 TEST(AboutBoxTemplate, NoTitleBarAndItsFourControls) {
@@ -90,12 +110,11 @@ TEST(AboutBoxTemplate, NoTitleBarAndItsFourControls) {
   EXPECT_EQ(d.fontName, "MS Sans Serif");
   EXPECT_EQ((std::vector<int>{d.x, d.y, d.width, d.height}), (std::vector<int>{91, 29, 165, 155}));
   ASSERT_EQ(d.controls.size(), 4u);
-  EXPECT_EQ(d.controls[0].kind, ControlKind::icon);
-  EXPECT_EQ(d.controls[0].caption, "TAVELOICON");
-  EXPECT_EQ(d.controls[1].caption, "Tavelo Version 1.01");
-  EXPECT_EQ(d.controls[1].styles, kAlignCentre);
-  EXPECT_EQ(d.controls[2].caption, "Tavelo for Microsoft Windows NT 3.1");
-  EXPECT_EQ(d.controls[2].width, 140);
+  EXPECT_EQ(withCaption(d, "TAVELOICON").kind, ControlKind::icon);
+  EXPECT_EQ(layoutOf(withCaption(d, "Tavelo Version 1.01")),
+            (std::vector<long long>{static_cast<long long>(ControlKind::label), 38, 12, 86, 8, kAlignCentre}));
+  EXPECT_EQ(layoutOf(withCaption(d, "Tavelo for Microsoft Windows NT 3.1")),
+            (std::vector<long long>{static_cast<long long>(ControlKind::label), 12, 35, 140, 8, kAlignCentre}));
   const Control& ok = withId(d, 1);
   EXPECT_EQ(ok.caption, "OK");
   EXPECT_EQ((std::vector<int>{ok.x, ok.y, ok.width, ok.height}),

@@ -57,7 +57,7 @@ void widenAllFilesFilter(QFileDialog& dialog, std::span<const FileFilter> filter
   for (const FileFilter& filter : filters) everything.push_back(filter.pattern == "*.*");
   const auto widen = [combo, model, everything] {
     const int index = combo->currentIndex();
-    if (index >= 0 && index < static_cast<int>(everything.size()) && everything[index])
+    if (index >= 0 && index < static_cast<int>(everything.size()) && everything[static_cast<std::size_t>(index)])
       model->setNameFilters({QStringLiteral("*")});
   };
   QObject::connect(combo, &QComboBox::currentIndexChanged, model, widen, Qt::QueuedConnection);
