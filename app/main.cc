@@ -64,6 +64,9 @@ int main(int argc, char** argv) {
   applyThreadLimit();
   tavelo::Session session(tavelo::parseArguments(arguments));
   StandardErrorSink messages;
-  if (session.fields().fieldCount == 5) return tavelo::runBatch(session, messages);
+  if (session.fields().fieldCount == 5) {
+    session.allowStandardStreams(true);
+    return tavelo::runBatch(session, messages);
+  }
   return tavelo::runWindow(session, messages, argc, argv);
 }
