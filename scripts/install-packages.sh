@@ -4,8 +4,9 @@
 #   test     GoogleTest and what the tests compare with or check files by
 #   fuzz     clang and its runtime libraries (libFuzzer, the sanitizers)
 #   windows  the mingw-w64 cross compilers, and for their tests Wine on a virtual display
-#   package  the Debian package tools, the checks of the installed files, and what takes
-#            the README's picture of the window (a virtual display, xdotool, ImageMagick)
+#   package  the Debian package tools, the checks of the installed package (here and in a
+#            fresh Debian made by debootstrap), and what takes the README's picture of the
+#            window (a virtual display, xdotool, ImageMagick)
 #   all      every group
 # Any other argument is taken as the name of one more package.
 # Usage: scripts/install-packages.sh [group|package...]   (no argument: build)
@@ -24,7 +25,8 @@ group_packages() {
     windows) echo g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 fonts-wine \
       xvfb xauth xdotool imagemagick ;;
     # dpkg-shlibdeps (dpkg-dev) and file find the package's dependencies for CPack.
-    package) echo dpkg-dev file lintian man-db desktop-file-utils xvfb xauth xdotool imagemagick ;;
+    package) echo dpkg-dev file lintian man-db desktop-file-utils debootstrap xvfb xauth xdotool \
+      imagemagick ;;
     *) return 1 ;;
   esac
 }

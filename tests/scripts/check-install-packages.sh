@@ -67,7 +67,7 @@ expect_has "the fuzz group" "$(asked bash "$install" fuzz)" clang libclang-rt-14
 windows=$(asked bash "$install" windows)
 expect_has "the windows group" "$windows" wine wine64 g++-mingw-w64-i686-posix xvfb xdotool
 expect_not "the windows group" "$windows" cmake clang
-expect_has "the package group" "$(asked bash "$install" package)" dpkg-dev file lintian
+expect_has "the package group" "$(asked bash "$install" package)" dpkg-dev file lintian debootstrap
 all=$(asked bash "$install" all)
 expect_has "all" "$all" cmake qt6-base-dev "${heavy[@]}" dpkg-dev
 expect_has "an extra package" "$(asked bash "$install" build some-extra-package)" cmake some-extra-package
