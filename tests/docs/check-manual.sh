@@ -20,8 +20,10 @@ grep -q '^TAVELO(1)' <<<"$rendered" || { echo "man rendered no TAVELO(1) page"; 
 options=(--format --accurate --window --detrend --scaling --segment --overlap --average
   --nfft --peaks --plot --db --log-frequency --plot-size --missing --decimal-comma
   --separator --output-dir --column --frequency --output --help --version -c -f -o -h)
-mapfile -t from_help < <("$tavelo" --help | grep -oE -- '(^|[ [,])--?[a-z][a-z-]*' |
-  sed 's/^[ [,]//' | sort -u)
+# --help's option table: lines that start with blanks and an option, "-c, --column=N".
+mapfile -t from_help < <("$tavelo" --help | grep -oE -- '^ +(-[a-z], )?--[a-z][a-z-]*' |
+  grep -oE -- '--?[a-z][a-z-]*' | sort -u)
+[ ${#from_help[@]} -ge 2 ] || { echo "no options found in tavelo --help"; status=1; }
 for option in "${options[@]}" "${from_help[@]}"; do
   # In the page's source every hyphen of an option is written \-.
   escaped=${option//-/\\\\-}
