@@ -48,9 +48,10 @@ std::string_view notYetAvailable(const tavelo::Options& o) {
   if (!o.outputDir.empty()) return "--output-dir";
   if (!o.columnName.empty()) return "--column=NAME";
   if (o.frequencyColumn != 0) return "--frequency=from-column:N";
-  if (o.missing != tavelo::MissingRule::error) return "--missing";
+  if (o.missing != tavelo::MissingRule::kError) return "--missing";
   if (o.decimalComma) return "--decimal-comma";
   if (!o.separators.empty()) return "--separator";
+  if (o.outputPath == "-") return "OUTPUT '-' (standard output)";
   return {};
 }
 

@@ -72,18 +72,6 @@ bool asksForResult(Id id) {
   return id != Id::help && id != Id::version && id != Id::column && id != Id::frequency && id != Id::output;
 }
 
-constexpr std::array<std::pair<std::string_view, WindowKind>, 9> kWindows = {{
-    {"boxcar", WindowKind::boxcar},
-    {"hann", WindowKind::hann},
-    {"hamming", WindowKind::hamming},
-    {"blackman", WindowKind::blackman},
-    {"blackmanharris", WindowKind::blackmanHarris},
-    {"flattop", WindowKind::flatTop},
-    {"bartlett", WindowKind::bartlett},
-    {"kaiser", WindowKind::kaiser},
-    {"tukey", WindowKind::tukey},
-}};
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // "-" alone and a negative number are fields; "--" ends the options.
@@ -107,14 +95,6 @@ std::optional<float> wholeFloat(std::string_view text) {
   const char* last = text.data() + text.size();
   const NumberResult read = readFloat(text.data(), last, value);
   if (!read.found || read.ptr != last) return std::nullopt;
-  return value;
-}
-
-std::optional<double> wholeDouble(std::string_view text) {
-  double value = 0.0;
-  const char* last = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), last, value, std::chars_format::general);
-  if (text.empty() || ec != std::errc() || ptr != last || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 
@@ -256,17 +236,8 @@ class Parser {
         break;
       case Id::accurate: o.accurate = true; break;
       case Id::window: window(what, value); break;
-      case Id::detrend:
-        if (value == "none") o.detrend = Detrend::none;
-        else if (value == "constant") o.detrend = Detrend::constant;
-        else if (value == "linear") o.detrend = Detrend::linear;
-        else invalid(what, value);
-        break;
-      case Id::scaling:
-        if (value == "density") o.scaling = Scaling::density;
-        else if (value == "spectrum") o.scaling = Scaling::spectrum;
-        else invalid(what, value);
-        break;
+      case Id::detrend: chosen(what, value, parseDetrend(value), o.detrend); break;
+      case Id::scaling: chosen(what, value, parseScaling(value), o.scaling); break;
       case Id::segment: positive(what, value, o.segment); break;
       case Id::overlap: {
         const std::optional<int> n = wholeInteger(value);
@@ -276,9 +247,7 @@ class Parser {
       }
       case Id::average:
         averageGiven_ = true;
-        if (value == "mean") o.average = Averaging::mean;
-        else if (value == "median") o.average = Averaging::median;
-        else invalid(what, value);
+        chosen(what, value, parseAverage(value), o.average);
         break;
       case Id::nfft: positive(what, value, o.nfft); break;
       case Id::peaks:
@@ -295,9 +264,9 @@ class Parser {
       case Id::logFrequency: o.logFrequency = true; viewOption_ = what; break;
       case Id::plotSize: plotSize(what, value); viewOption_ = what; break;
       case Id::missing:
-        if (value == "error") o.missing = MissingRule::error;
-        else if (value == "previous") o.missing = MissingRule::previous;
-        else if (value == "zero") o.missing = MissingRule::zero;
+        if (value == "error") o.missing = MissingRule::kError;
+        else if (value == "previous") o.missing = MissingRule::kPrevious;
+        else if (value == "zero") o.missing = MissingRule::kZero;
         else invalid(what, value);
         break;
       case Id::decimalComma: o.decimalComma = true; break;
@@ -315,33 +284,21 @@ class Parser {
     else target = *n;
   }
 
+  template <class T>
+  void chosen(const std::string& what, std::string_view value, const std::optional<T>& parsed, T& target) {
+    if (parsed) target = *parsed;
+    else invalid(what, value);
+  }
+
+  // The spectrum's own reading of a window; an unknown name needs no more words.
   void window(const std::string& what, std::string_view value) {
-    const std::size_t colon = value.find(':');
-    const std::string_view name = value.substr(0, colon);
-    const auto found = std::find_if(kWindows.begin(), kWindows.end(), [&](const auto& w) { return w.first == name; });
-    if (found == kWindows.end()) {
-      invalid(what, value);
+    const WindowParse parsed = parseWindow(value);
+    if (!parsed.spec) {
+      const bool knownName = !parsed.error.starts_with("unknown window");
+      invalid(what, value, knownName ? parsed.error : std::string());
       return;
     }
-    const WindowKind kind = found->second;
-    const bool takesParameter = kind == WindowKind::kaiser || kind == WindowKind::tukey;
-    if (!takesParameter) {
-      if (colon != std::string_view::npos) invalid(what, value, "this window takes no parameter");
-    } else if (colon == std::string_view::npos) {
-      invalid(what, value, kind == WindowKind::kaiser ? "kaiser:BETA" : "tukey:ALPHA");
-      return;
-    }
-    double parameter = 0.0;
-    if (takesParameter) {
-      const std::optional<double> p = wholeDouble(value.substr(colon + 1));
-      const bool inRange = p && (kind == WindowKind::kaiser ? *p >= 0.0 : (*p >= 0.0 && *p <= 1.0));
-      if (!inRange) {
-        invalid(what, value, kind == WindowKind::kaiser ? "BETA is a number from 0 up" : "ALPHA is from 0 to 1");
-        return;
-      }
-      parameter = *p;
-    }
-    options_.window = WindowChoice{kind, parameter};
+    options_.window = *parsed.spec;
     options_.windowGiven = true;
   }
 
@@ -519,12 +476,4 @@ class Parser {
 }  // namespace
 
 OptionsResult parseOptions(std::span<const std::string_view> arguments) { return Parser().run(arguments); }
-
-std::string_view windowName(WindowKind kind) {
-  for (const auto& [name, k] : kWindows) {
-    if (k == kind) return name;
-  }
-  return {};
-}
-
 }  // namespace tavelo

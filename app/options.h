@@ -20,6 +20,11 @@
 #include <string_view>
 #include <vector>
 
+#include "input/table_reader.h"
+#include "spectrum/detrend.h"
+#include "spectrum/spectral_density.h"
+#include "spectrum/window.h"
+
 namespace tavelo {
 
 enum class RunMode {
@@ -32,19 +37,6 @@ enum class RunMode {
 
 enum class OutputFormat { legacy, csv, tsv };
 
-enum class WindowKind { boxcar, hann, hamming, blackman, blackmanHarris, flatTop, bartlett, kaiser, tukey };
-
-struct WindowChoice {
-  WindowKind kind = WindowKind::boxcar;
-  double parameter = 0.0;  // beta of kaiser, alpha of tukey; 0 for the others
-
-  friend bool operator==(const WindowChoice&, const WindowChoice&) = default;
-};
-
-enum class Detrend { none, constant, linear };
-enum class Scaling { density, spectrum };
-enum class Averaging { mean, median };
-enum class MissingRule { error, previous, zero };
 enum class PlotFormat { none, svg, png };
 
 inline constexpr int kDefaultPeakCount = 10;
@@ -73,13 +65,13 @@ struct Options {
 
   // The analysis computation. Without a segment length the periodogram of the whole
   // record; with one, Welch's method. The window's default follows (boxcar, hann).
-  WindowChoice window;
+  WindowSpec window;
   bool windowGiven = false;
-  Detrend detrend = Detrend::constant;
-  Scaling scaling = Scaling::density;
+  Detrend detrend = Detrend::kConstant;
+  Scaling scaling = Scaling::kDensity;
   int segment = 0;  // 0: the whole record
   int overlap = 0;  // segment / 2 unless given
-  Averaging average = Averaging::mean;
+  Average average = Average::kMean;
   int nfft = 0;  // 0: the data's (or the segment's) length
 
   int peaks = 0;  // 0: no peak table; --peaks alone asks for kDefaultPeakCount
@@ -91,7 +83,7 @@ struct Options {
   int plotHeight = kDefaultPlotHeight;
 
   // Reading rules of the analysis mode.
-  MissingRule missing = MissingRule::error;
+  MissingRule missing = MissingRule::kError;
   bool decimalComma = false;
   std::string separators;  // empty: the format's own separators
 
@@ -109,8 +101,5 @@ struct OptionsResult {
 
 // Reads the argument vector, the program's name excluded.
 OptionsResult parseOptions(std::span<const std::string_view> arguments);
-
-// The window's name as the command line and the analysis file spell it.
-std::string_view windowName(WindowKind kind);
 
 }  // namespace tavelo

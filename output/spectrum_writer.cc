@@ -91,7 +91,11 @@ WriteResult writeSpectrum(const std::string& path, const SpectrumDescription& de
                           std::span<const Complex> spectrum) {
   if (path.size() >= static_cast<std::size_t>(kPathCapacity)) return WriteResult::openFailed;
   OutputFile file;
-  if (file.open(path) != OutputFile::Status::ok) return WriteResult::openFailed;
+  switch (file.open(path)) {
+    case OutputFile::Status::ok: break;
+    case OutputFile::Status::openFailed: return WriteResult::openFailed;
+    case OutputFile::Status::writeFailed: return WriteResult::writeFailed;
+  }
 
   file.write(spectrumHeaderLines(description));
 

@@ -17,6 +17,8 @@ enum class WindowKind { kBoxcar, kHann, kHamming, kBlackman, kBlackmanHarris, kF
 struct WindowSpec {
   WindowKind kind = WindowKind::kBoxcar;
   double parameter = 0.0;  // kaiser's beta, tukey's alpha; unused by the others
+
+  bool operator==(const WindowSpec&) const = default;
 };
 
 // A window named as on the command line: "hann", "kaiser:8.6", "tukey:0.25". Kaiser's

@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"FifthFieldWithAnOption",
                   {"in.dat", "out.txt", "2", "100", "x", "--missing=zero"},
                   with(legacyRun(), [](Options& o) {
-                    o.missing = MissingRule::zero;
+                    o.missing = MissingRule::kZero;
                     o.fieldCount = 5;
                   })},
         ParseCase{"FifthFieldWithNamedFieldsOnly",
@@ -158,27 +158,27 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"AnalysisOptionImpliesCsv",
                   {"in.dat", "-c2", "-f100", "--window=hann"},
                   with(csvRun(), [](Options& o) {
-                    o.window = {WindowKind::hann, 0.0};
+                    o.window = {WindowKind::kHann, 0.0};
                     o.windowGiven = true;
                   })},
         ParseCase{"TsvKeptWithAnalysisOption",
                   {"in.dat", "-", "2", "100", "--format=tsv", "--detrend=linear", "--scaling", "spectrum"},
                   with(csvRun(), [](Options& o) {
                     o.format = OutputFormat::tsv;
-                    o.detrend = Detrend::linear;
-                    o.scaling = Scaling::spectrum;
+                    o.detrend = Detrend::kLinear;
+                    o.scaling = Scaling::kSpectrum;
                     o.fieldCount = 4;
                   })},
         ParseCase{"KaiserWithBeta",
                   {"in.dat", "-c2", "-f100", "--window=kaiser:8.6"},
                   with(csvRun(), [](Options& o) {
-                    o.window = {WindowKind::kaiser, 8.6};
+                    o.window = {WindowKind::kKaiser, 8.6};
                     o.windowGiven = true;
                   })},
         ParseCase{"TukeyWithAlpha",
                   {"in.dat", "-c2", "-f100", "--window=tukey:0.25"},
                   with(csvRun(), [](Options& o) {
-                    o.window = {WindowKind::tukey, 0.25};
+                    o.window = {WindowKind::kTukey, 0.25};
                     o.windowGiven = true;
                   })},
         ParseCase{"SegmentWithDefaultOverlap",
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                   with(csvRun(), [](Options& o) {
                     o.segment = 4097;
                     o.overlap = 2048;
-                    o.average = Averaging::median;
+                    o.average = Average::kMedian;
                   })},
         ParseCase{"SegmentOverlapAndNfft",
                   {"in.dat", "-c2", "-f100", "--segment", "256", "--overlap=0", "--nfft=256"},
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                   with(legacyRun(), [](Options& o) {
                     o.decimalComma = true;
                     o.separators = ";\t";
-                    o.missing = MissingRule::previous;
+                    o.missing = MissingRule::kPrevious;
                   })},
         ParseCase{"ExponentFrequencyReadWhole",
                   {"in.dat", "-c2", "-f", "1e3", "--format=csv"},
@@ -258,13 +258,15 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"BadWindow", {"in", "-c2", "-f1", "--window=foo"},
                   "invalid value 'foo' for --window; see 'tavelo --help'"},
         ErrorCase{"KaiserWithoutBeta", {"in", "-c2", "-f1", "--window=kaiser"},
-                  "invalid value 'kaiser' for --window (kaiser:BETA); see 'tavelo --help'"},
+                  "invalid value 'kaiser' for --window (kaiser needs a parameter: kaiser:BETA); see 'tavelo --help'"},
         ErrorCase{"TukeyAlphaAboveOne", {"in", "-c2", "-f1", "--window=tukey:1.5"},
-                  "invalid value 'tukey:1.5' for --window (ALPHA is from 0 to 1); see 'tavelo --help'"},
+                  "invalid value 'tukey:1.5' for --window (tukey's ALPHA must be a number from 0 to 1, not \"1.5\"); "
+                  "see 'tavelo --help'"},
         ErrorCase{"KaiserBetaNotANumber", {"in", "-c2", "-f1", "--window=kaiser:8x"},
-                  "invalid value 'kaiser:8x' for --window (BETA is a number from 0 up); see 'tavelo --help'"},
+                  "invalid value 'kaiser:8x' for --window (kaiser's BETA must be a number from 0 to 700, not \"8x\"); "
+                  "see 'tavelo --help'"},
         ErrorCase{"HannWithParameter", {"in", "-c2", "-f1", "--window=hann:2"},
-                  "invalid value 'hann:2' for --window (this window takes no parameter); see 'tavelo --help'"},
+                  "invalid value 'hann:2' for --window (hann takes no parameter); see 'tavelo --help'"},
         ErrorCase{"SegmentZero", {"in", "-c2", "-f1", "--segment=0"},
                   "invalid value '0' for --segment; see 'tavelo --help'"},
         ErrorCase{"SegmentNotWhole", {"in", "-c2", "-f1", "--segment=4k"},
@@ -353,8 +355,8 @@ TEST(OptionsParse, WithoutOptionsMatchesTheFieldReading) {
 }
 
 TEST(OptionsParse, WindowNamesReadBack) {
-  for (const WindowKind kind : {WindowKind::boxcar, WindowKind::hann, WindowKind::hamming, WindowKind::blackman,
-                                WindowKind::blackmanHarris, WindowKind::flatTop, WindowKind::bartlett}) {
+  for (const WindowKind kind : {WindowKind::kBoxcar, WindowKind::kHann, WindowKind::kHamming, WindowKind::kBlackman,
+                                WindowKind::kBlackmanHarris, WindowKind::kFlattop, WindowKind::kBartlett}) {
     const std::string argument = "--window=" + std::string(windowName(kind));
     const OptionsResult result = parse({"in", "-c1", "-f1", argument});
     ASSERT_TRUE(result.ok()) << argument;

@@ -185,6 +185,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"NotYetComputed", {"--format=csv"}, "--format=csv is not available in this build; see 'tavelo --help'"}),
     test::RowName());
 
+// Standard output is not written yet: refused rather than taken for a file named "-".
+TEST(OptionsRun, StandardOutputIsRefusedNotAFile) {
+  TempDir dir;
+  const std::string input = dir.write("in.dat", "1\n2\n");
+  const auto run = runProgram(taveloBinary(), {"--accurate", input, "-", "1", "10"});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.standardError, "tavelo: OUTPUT '-' (standard output) is not available in this build; see 'tavelo --help'\n");
+  EXPECT_EQ(run.standardOutput, "");
+  EXPECT_FALSE(std::filesystem::exists("-"));  // the program runs in the test's folder
+}
+
 TEST(OptionsRun, HelpAnywhereDocumentsTheOptions) {
   const auto run = runProgram(taveloBinary(), {"in.dat", "--help"});
   EXPECT_EQ(run.exitStatus, 0);
