@@ -13,14 +13,14 @@ constexpr int kMaxCommandFields = 5;
 
 // Fields 1 to 4; the fifth is never read, only counted.
 RunFields storeFields(std::span<const std::string_view> fields) {
-  RunFields settings;
+  RunFields stored;
   const std::size_t count = fields.size();
-  if (count >= 1) settings.inputPath = fields[0];
-  if (count >= 2) settings.outputPath = fields[1];
-  if (count >= 3) readInteger(fields[2].data(), fields[2].data() + fields[2].size(), settings.column);
-  if (count >= 4) readFloat(fields[3].data(), fields[3].data() + fields[3].size(), settings.frequency);
-  settings.fieldCount = static_cast<int>(count);
-  return settings;
+  if (count >= 1) stored.inputPath = fields[0];
+  if (count >= 2) stored.outputPath = fields[1];
+  if (count >= 3) readInteger(fields[2].data(), fields[2].data() + fields[2].size(), stored.column);
+  if (count >= 4) readFloat(fields[3].data(), fields[3].data() + fields[3].size(), stored.frequency);
+  stored.fieldCount = static_cast<int>(count);
+  return stored;
 }
 
 }  // namespace

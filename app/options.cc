@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -61,9 +62,11 @@ constexpr Spec kSpecs[] = {
 };
 
 // The options that choose the analysis computation: they need an analysis file.
+// The options of the spectral estimate, and the peaks found in it: they need (and imply)
+// an analysis file's format.
 bool isAnalysisOption(Id id) {
   return id == Id::window || id == Id::detrend || id == Id::scaling || id == Id::segment ||
-         id == Id::overlap || id == Id::average || id == Id::nfft;
+         id == Id::overlap || id == Id::average || id == Id::nfft || id == Id::peaks;
 }
 
 // Every option but the three named fields and help or version asks for a result, so
@@ -334,6 +337,7 @@ class Parser {
     if (count > kColumn) readInteger(field(kColumn).data(), field(kColumn).data() + field(kColumn).size(), o.column);
     if (count > kFrequency) {
       readFloat(field(kFrequency).data(), field(kFrequency).data() + field(kFrequency).size(), o.frequency);
+      o.frequencyHz = o.frequency;
     }
     o.fieldCount = static_cast<int>(count);
     o.mode = count == kMaxFields ? RunMode::legacyBatch : RunMode::window;
@@ -395,6 +399,7 @@ class Parser {
         const std::optional<float> f = wholeFloat(text);
         if (!(f && std::isfinite(*f) && *f > 0.0f)) return invalid(fieldName(kFrequency), text);
         o.frequency = *f;
+        o.frequencyHz = std::strtod(std::string(text).c_str(), nullptr);
       }
     }
   }
@@ -412,6 +417,7 @@ class Parser {
       }
       if (!formatGiven_) o.format = OutputFormat::csv;
     }
+    o.formatGiven = formatGiven_;
     if (o.accurate && o.format != OutputFormat::legacy) {
       return fail("--accurate writes the legacy layout; it cannot be combined with " +
                   (formatGiven_ ? std::string("--format=") + (o.format == OutputFormat::csv ? "csv" : "tsv")

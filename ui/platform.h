@@ -60,9 +60,14 @@ class DialogHost {
  public:
   virtual ~DialogHost() = default;
 
-  // The whole text of an edit field (the logic applies the field's capacity itself).
+  // The whole text of an edit field, as the bytes the logic set or the user typed: a text
+  // set by setText comes back byte for byte while the user has not changed what it shows.
   virtual std::string text(int id) const = 0;
+  // The logic never sets a text longer than the field's limit.
   virtual void setText(int id, std::string_view text) = 0;
+  // Edit field `id` takes at most `limit` characters (bytes of the logic's text) from the
+  // user: typing stops there and a pasted text is cut to it.
+  virtual void setTextLimit(int id, int limit) = 0;
   virtual void setEnabled(int id, bool enabled) = 0;
 
   // List boxes: rows stay where they are inserted and are never sorted.

@@ -6,6 +6,7 @@
 // close request) and do nothing else.
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include <QDialog>
@@ -38,6 +39,7 @@ class QtDialog final : public QDialog, public DialogHost {
   // --- DialogHost.
   std::string text(int id) const override;
   void setText(int id, std::string_view text) override;
+  void setTextLimit(int id, int limit) override;
   void setEnabled(int id, bool enabled) override;
   void resetList(int id) override;
   void insertRow(int id, int position, std::string_view row) override;
@@ -65,6 +67,14 @@ class QtDialog final : public QDialog, public DialogHost {
   DialogHandler& handler_;
   BaseUnits units_;
   std::map<int, QWidget*> controls_;
+  // Per edit field, the bytes last set and the text they showed: a path that is not valid
+  // UTF-8 shows with replacement characters, and its bytes are what is used until the
+  // user changes the text.
+  struct SetText {
+    std::string bytes;
+    QString shown;
+  };
+  std::map<int, SetText> setTexts_;
   std::vector<QWidget*> widgets_;
   QWidget* firstTabStop_ = nullptr;
   bool closed_ = false;
