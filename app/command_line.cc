@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/field_splitter.h"
@@ -43,6 +44,22 @@ RunFields parseArguments(std::span<const std::string_view> arguments) {
     fields[count++] = argument;
   }
   return storeFields(std::span(fields.data(), count));
+}
+
+std::vector<std::string_view> splitWords(std::string_view text) {
+  text = text.substr(0, text.find('\n'));
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == ' ') {
+      ++at;
+      continue;
+    }
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    words.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return words;
 }
 
 std::string_view stripProgramName(std::string_view commandLine, bool (*isLeadByte)(unsigned char)) {
