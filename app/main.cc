@@ -12,6 +12,7 @@
 #include "run/accurate_batch_run.h"
 #include "app/analysis_request.h"
 #include "app/options.h"
+#include "app/picture.h"
 #include "app/usage.h"
 #include "base/parallel_for.h"
 #include "output/earlier_file.h"
@@ -41,13 +42,6 @@ void applyThreadLimit() {
   if (end != text && *end == '\0' && wanted >= 1) tavelo::setWorkerCount(static_cast<int>(std::min(wanted, 256L)));
 }
 
-// What of the analysis mode this build does not compute yet; names the first option
-// that asks for it.
-std::string_view notYetAvailable(const tavelo::Options& o) {
-  if (!o.plotPath.empty()) return "--plot";
-  return {};
-}
-
 // The analysis file's extension, and the legacy file's, in a run over many files.
 std::string_view extensionOf(tavelo::OutputFormat format) {
   switch (format) {
@@ -62,11 +56,14 @@ std::string_view extensionOf(tavelo::OutputFormat format) {
 int runOne(const tavelo::Options& options, const std::string& inputPath, const std::string& outputPath,
            tavelo::MessageSink& messages) {
   if (options.format != tavelo::OutputFormat::legacy) {
-    return tavelo::runAnalysis(tavelo::analysisRequest(options, inputPath, outputPath), messages);
+    tavelo::AnalysisRequest request = tavelo::analysisRequest(options, inputPath, outputPath);
+    request.picture = tavelo::analysisPicture(options);
+    return tavelo::runAnalysis(request, messages);
   }
   tavelo::Session session(tavelo::RunFields{inputPath, outputPath, options.column, options.frequency, 5});
   session.allowStandardStreams(true);
-  return options.accurate ? tavelo::runAccurateBatch(session, messages) : tavelo::runBatch(session, messages);
+  if (options.accurate) return tavelo::runAccurateBatch(session, messages);
+  return tavelo::runBatch(session, messages, tavelo::legacyPictureStep(options));
 }
 
 // A command line that cannot be used: one line, exit status 2, no file touched.
@@ -91,10 +88,8 @@ int main(int argc, char** argv) {
     std::puts("Tavelo 1.01");
     return 0;
   }
-  if (const std::string_view option = notYetAvailable(options); !option.empty()) {
-    return refuse(std::string(option) + " is not available in this build; see 'tavelo --help'");
-  }
 
+  if (const std::string refused = tavelo::pictureRefusal(options); !refused.empty()) return refuse(refused);
   applyThreadLimit();
   StandardErrorSink messages;
   if (options.mode == tavelo::RunMode::analysisBatch) {
