@@ -13,6 +13,7 @@ void freeEarlierFilesAside(bool aside) { freedAside.store(aside); }
 
 void releaseEarlierFile(int fd) {
   if (fd < 0) return;
+#if defined(__linux__)
   if (freedAside.load()) {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -26,6 +27,7 @@ void releaseEarlierFile(int fd) {
     // With the child started, this close only drops one of two references; when no
     // child could be started it frees the blocks here, as a plain close does.
   }
+#endif
   ::close(fd);
 }
 
