@@ -19,7 +19,8 @@ namespace tavelo {
 RunFields parseCommandLine(std::string_view text);
 
 // The same for an argument vector that the shell has already split (program name
-// excluded): each non-empty argument is one field, so a path may hold blanks.
+// excluded): each argument is one field, so a path may hold blanks, and an empty argument
+// is an empty field.
 RunFields parseArguments(std::span<const std::string_view> arguments);
 
 // The command-line text less the program's name, for a platform that hands over one
