@@ -55,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"RunsOfSeparatorsCountOnce", kDataSeparators, " a,, b\t", 10, {"a", "b"}},
         Case{"FieldRunsToTheEnd", kDataSeparators, "1.5, 2.5", 10, {"1.5", "2.5"}},
         Case{"FieldEndsAtNul", kDataSeparators, "ab\0cd"sv, 10, {"ab"}},
+        Case{"NulEndsTheScanBeforeSeparators", kDataSeparators, "ab\0 cd"sv, 10, {"ab"}},
         Case{"NewlineEndsTheScan", kDataSeparators, "a b\nc d", 10, {"a", "b"}},
         Case{"CarriageReturnIsAFieldCharacter", kDataSeparators, "a\r b", 10, {"a\r", "b"}},
         Case{"MaxFieldsZero", kDataSeparators, "a b", 0, {}},

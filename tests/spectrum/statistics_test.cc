@@ -53,7 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExactCase{"TenthAndFifth", realSamples({0.1f, 0.2f}), 0.15000001f, 0.0050000003f, 0.07071068f},
         ExactCase{"ImaginaryPartsIgnored", {{1.0f, 5.0f}, {2.0f, -7.0f}, {3.0f, 1e30f}, {0.0f, NAN}}, 1.5f,
                   1.6666666f, 1.2909944f},
-        ExactCase{"NegativeValues", realSamples({-1.0f, -3.0f}), -2.0f, 2.0f, 1.4142135f}),
+        ExactCase{"NegativeValues", realSamples({-1.0f, -3.0f}), -2.0f, 2.0f, 1.4142135f},
+        // The root of the double variance would round to 0x1.e3b51ap+2 instead.
+        ExactCase{"StdDevIsTheRootOfTheStoredVariance",
+                  realSamples({0x1.8df55p+2f, -0x1.8af2d8p+2f, -0x1.de7cccp+2f}), -0x1.3cfc38p+1f, 0x1.c8fa6ep+5f,
+                  0x1.e3b518p+2f}),
     test::RowName());
 
 struct ConstantCase {
