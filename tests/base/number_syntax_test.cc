@@ -66,6 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
         FloatCase{"HugeExponent", "1e9999999999", kInf, 12},
         FloatCase{"ExponentBeyondSixtyFourBits", "1e9223372036854775808", kInf, 21},
         FloatCase{"NegativeExponentBeyondSixtyFourBits", "1e-9223372036854775809", 0.0f, 22},
+        // Out of range either way only through the digits beside the exponent: 1e45 and 1e-46.
+        FloatCase{"FiftyIntegerZerosOverANegativeExponent",
+                  "1" "00000000000000000000000000000000000000000000000000" "e-5", kInf, 54},
+        FloatCase{"FiftyLeadingFractionZerosUnderAPositiveExponent",
+                  "0." "00000000000000000000000000000000000000000000000000" "1e5", 0.0f, 55},
         FloatCase{"UnderflowIsZero", "1e-50", 0.0f, 5},
         FloatCase{"NegativeUnderflowKeepsSign", "-1e-50", -0.0f, 6},
         FloatCase{"HugeNegativeExponent", "5e-9999999999", 0.0f, 13},
