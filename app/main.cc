@@ -1,34 +1,23 @@
-// Tavelo's entry point: five command-line fields run the batch run, fewer open the window.
+// Tavelo's entry point: five command-line fields, or an option asking for a result, run
+// the batch run; fewer fields open the window.
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "app/command_line.h"
+#include "app/accurate_batch_run.h"
+#include "app/options.h"
+#include "app/usage.h"
 #include "base/parallel_for.h"
 #include "run/batch_run.h"
 #include "run/message_sink.h"
 #include "ui/window_entry.h"
 
 namespace {
-
-constexpr std::string_view kUsage =
-    "Usage: tavelo [INPUT [OUTPUT [COLUMN [FREQUENCY [X]]]]]\n"
-    "\n"
-    "Computes the spectrum of one column of a text data file.\n"
-    "\n"
-    "With five arguments Tavelo runs without a window: it reads column COLUMN (counted\n"
-    "from 1) of INPUT, pads it with zeros to a power of two, transforms it and writes\n"
-    "the spectrum sampled at FREQUENCY hertz to OUTPUT. The fifth argument may be\n"
-    "anything; its presence selects this batch run. Messages go to standard error and\n"
-    "the exit status is 1 when a step failed.\n"
-    "\n"
-    "With fewer arguments Tavelo opens its window, prefilled with what was given.\n"
-    "\n"
-    "  -h, --help     show this text\n"
-    "      --version  show the version\n";
 
 // Batch-run messages: one line each on standard error, never blocking.
 class StandardErrorSink : public tavelo::MessageSink {
@@ -48,22 +37,61 @@ void applyThreadLimit() {
   if (end != text && *end == '\0' && wanted >= 1) tavelo::setWorkerCount(static_cast<int>(std::min(wanted, 256L)));
 }
 
+// What of the analysis mode this build computes so far: the legacy layout, from the
+// legacy transform or with --accurate. Names the first option that asks for more.
+std::string_view notYetAvailable(const tavelo::Options& o) {
+  using tavelo::OutputFormat;
+  if (o.format == OutputFormat::csv) return "--format=csv";
+  if (o.format == OutputFormat::tsv) return "--format=tsv";
+  if (o.peaks != 0) return "--peaks";
+  if (!o.plotPath.empty()) return "--plot";
+  if (!o.outputDir.empty()) return "--output-dir";
+  if (!o.columnName.empty()) return "--column=NAME";
+  if (o.frequencyColumn != 0) return "--frequency=from-column:N";
+  if (o.missing != tavelo::MissingRule::kError) return "--missing";
+  if (o.decimalComma) return "--decimal-comma";
+  if (!o.separators.empty()) return "--separator";
+  if (o.outputPath == "-") return "OUTPUT '-' (standard output)";
+  return {};
+}
+
+// A command line that cannot be used: one line, exit status 2, no file touched.
+int refuse(std::string_view message) {
+  std::fprintf(stderr, "tavelo: %.*s\n", static_cast<int>(message.size()), message.data());
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const tavelo::OptionsResult parsed = tavelo::parseOptions(arguments);
+  if (!parsed.ok()) return refuse(parsed.error);
+  const tavelo::Options& options = parsed.options;
+  if (options.mode == tavelo::RunMode::help) {
+    const std::string_view usage = tavelo::usageText();
+    std::fwrite(usage.data(), 1, usage.size(), stdout);
     return 0;
   }
-  if (arguments.size() == 1 && arguments[0] == "--version") {
+  if (options.mode == tavelo::RunMode::version) {
     std::puts("Tavelo 1.01");
     return 0;
   }
+  if (const std::string_view option = notYetAvailable(options); !option.empty()) {
+    return refuse(std::string(option) + " is not available in this build; see 'tavelo --help'");
+  }
 
   applyThreadLimit();
-  tavelo::Session session(tavelo::parseArguments(arguments));
+  tavelo::RunFields fields;
+  fields.inputPath = options.inputPath;
+  fields.outputPath = options.outputPath;
+  fields.column = options.column;
+  fields.frequency = options.frequency;
+  fields.fieldCount = options.fieldCount;
+  tavelo::Session session(std::move(fields));
   StandardErrorSink messages;
-  if (session.fields().fieldCount == 5) return tavelo::runBatch(session, messages);
-  return tavelo::runWindow(session, messages, argc, argv);
+  if (options.mode == tavelo::RunMode::window) return tavelo::runWindow(session, messages, argc, argv);
+  session.allowStandardStreams(true);
+  if (options.accurate) return tavelo::runAccurateBatch(session, messages);
+  return tavelo::runBatch(session, messages);
 }

@@ -48,7 +48,7 @@ print("Machine: %d hardware threads, CPU %s, %d MiB memory, %s %s\n"
 
 print("| end to end, 2^20 lines | median |")
 print("|---|---|")
-for name in ["tavelo", "tavelo-1-thread", "plain-c", "numpy"]:
+for name in ["tavelo", "tavelo-1-thread", "tavelo-accurate", "plain-c", "numpy"]:
     print("| %s | %s |" % (name, ms(e20[name])))
 print("\n| end to end, 2^23 lines | median |")
 print("|---|---|")
@@ -70,6 +70,9 @@ while n <= 1 << 26:
     n *= 2
 print("\nPlain transform at 2^20: %s; with one thread the fast one takes %s (plain %s)." %
       (ms(plain20), ms(fast20_1), ms(plain20_1)))
+accurate20 = real_ms(m, "AccurateTransform/%d" % n20)
+print("Accurate transform at 2^20: %s (the legacy one of a copy: %s)." %
+      (ms(accurate20), ms(real_ms(m, "LegacyTransformOfACopy2To20"))))
 psd = real_ms(m, "ComputePsd2To20")
 print("Compute PSD (statistics and transform) at 2^20: %s." % ms(psd))
 
@@ -80,11 +83,13 @@ rows = [
     ("2. 2^23 vs cat and dd (<= 3x)", e23["tavelo"] / e23["cat-and-dd"], None),
     ("3. transform 2^20, all threads, vs plain (>= 12x)", plain20 / fast20, 12),
     ("3. transform 2^20, one thread, vs plain (>= 2.5x)", plain20_1 / fast20_1, 2.5),
+    ("6. --accurate at 2^20 vs the legacy run (<= 1.5x)", e20["tavelo-accurate"] / e20["tavelo"], -1.5),
 ]
 print("\n| goal | measured | |")
 print("|---|---|---|")
 for goal, ratio, need in rows:
-    ok = ratio <= 3 if need is None else ratio >= need
+    # None: at most 3x; a negative need: at most that ratio; otherwise at least it.
+    ok = ratio <= 3 if need is None else (ratio <= -need if need < 0 else ratio >= need)
     print("| %s | %.1fx | %s |" % (goal, ratio, verdict(ok)))
 for lines, peak in ((20, peak20), (23, peak23)):
     limit = (2 * 8 * (1 << lines) + (64 << 20)) // 1024

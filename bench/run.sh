@@ -33,6 +33,7 @@ runs="--warmup 2 --min-runs 10"
 hyperfine $runs --export-json "$work/e2e20.json" \
   -n tavelo "$tavelo $work/in20.dat $work/out.txt 1 1000 batch" \
   -n tavelo-1-thread "TAVELO_THREADS=1 $tavelo $work/in20.dat $work/out.txt 1 1000 batch" \
+  -n tavelo-accurate "$tavelo --accurate $work/in20.dat $work/out.txt 1 1000" \
   -n plain-c "$work/peer_plain $work/in20.dat $work/peer.txt 1000" \
   -n numpy "$python $root/bench/numpy_peer.py $work/in20.dat $work/numpy.txt 1000" >/dev/null
 

@@ -8,49 +8,76 @@
 
 namespace tavelo {
 
+namespace {
+// What a stream keeps of its first bytes: far more than the header scan reads.
+constexpr std::size_t kKeptBytes = std::size_t{64} << 10;
+}  // namespace
+
 InputFile::~InputFile() { close(); }
 
 void InputFile::close() {
   if (fd_ >= 0) input_platform::closeFile(fd_);
   fd_ = -1;
-  inMemory_ = false;
-  memory_ = std::string();
-  memoryPos_ = 0;
+  regular_ = false;
   sizeHint_ = 0;
+  kept_ = std::string();
+  keptPos_ = 0;
+  replayable_ = false;
 }
 
-InputFile::Status InputFile::open(const std::string& path) {
+InputFile::Status InputFile::open(const std::string& path, bool standardInput) {
   close();
   if (path.size() >= static_cast<std::size_t>(kPathCapacity)) return Status::notOpened;
   if (path.find('\0') != std::string::npos) return Status::notOpened;
-  const input_platform::Opened opened = input_platform::openForReading(path);
+  const input_platform::Opened opened =
+      standardInput && path == "-" ? input_platform::openStandardInput() : input_platform::openForReading(path);
   if (opened.fd < 0) return Status::notOpened;
+  if (!opened.regular) {
+    try {
+      kept_.reserve(kKeptBytes);
+    } catch (const std::bad_alloc&) {
+      input_platform::closeFile(opened.fd);
+      return Status::noMemory;
+    }
+    replayable_ = true;
+  }
   fd_ = opened.fd;
+  regular_ = opened.regular;
   sizeHint_ = opened.size;
   return Status::ok;
 }
 
 bool InputFile::rewind() {
-  if (inMemory_) {
-    memoryPos_ = 0;
-    return true;
-  }
-  return fd_ >= 0 && input_platform::seekToStart(fd_);
+  if (fd_ < 0) return false;
+  if (regular_) return input_platform::seekToStart(fd_);
+  keptPos_ = 0;
+  return replayable_;
 }
 
 std::size_t InputFile::read(char* into, std::size_t size) {
-  if (inMemory_) {
-    const std::size_t n = std::min(size, memory_.size() - memoryPos_);
-    memory_.copy(into, n, memoryPos_);
-    memoryPos_ += n;
-    return n;
-  }
   if (fd_ < 0) return 0;
   std::size_t done = 0;
+  if (keptPos_ < kept_.size()) {
+    done = kept_.copy(into, size, keptPos_);
+    keptPos_ += done;
+  }
   while (done < size) {
     const long long got = input_platform::readSome(fd_, into + done, size - done);
     if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
+    const auto count = static_cast<std::size_t>(got);
+    if (replayable_) {
+      // Kept while it fits in the room reserved at the open; beyond it the stream can no
+      // longer be read again.
+      if (kept_.size() + count <= kKeptBytes) {
+        kept_.append(into + done, count);
+        keptPos_ = kept_.size();
+      } else {
+        replayable_ = false;
+        kept_ = std::string();
+        keptPos_ = 0;
+      }
+    }
+    done += count;
   }
   return done;
 }

@@ -3,10 +3,13 @@
 // InputFile: the bytes of an input data file, read in binary, for as many passes as the
 // header scan and the load need.
 //
-// A regular file is read from the disk on every pass. Any other input (a pipe, a FIFO, a
-// terminal, /dev/stdin, /dev/null) is read to its end once, when it is opened, and every
-// pass then reads that copy, so the header scan and the load see the same text. Opening
-// never creates a file. Nothing throws.
+// A regular file is read from the disk on every pass. Any other input (standard input
+// named "-", a pipe, a FIFO, process substitution, a terminal, /dev/null) is a stream
+// that can be read only once: the first bytes read from it are kept, so that the next
+// pass reads them again and then goes on with the stream. The header scan reads only the
+// first few kilobytes, so the load that follows it sees the same text as it would in a
+// file, while the stream itself is never held in memory. Opening never creates a file.
+// Nothing throws.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,17 +27,19 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
-  // Opens `path` and starts the first pass. notOpened when it cannot be read as a file:
-  // missing, refused by the system, a directory, a path of 300 or more characters (a
-  // cut path would name another file) or one holding a NUL (which names no file).
-  // noMemory when a non-regular input does not fit in memory.
-  Status open(const std::string& path);
+  // Opens `path` and starts the first pass; "-" is standard input when
+  // `standardInput` allows it. notOpened when it cannot be read: missing, refused by the
+  // system, a directory, a device that never ends (anything but a terminal and the null
+  // device), a path of 300 or more characters (a cut path would name another file) or
+  // one holding a NUL (which names no file). noMemory when the kept bytes cannot be had.
+  Status open(const std::string& path, bool standardInput = false);
   void close();
-  bool isOpen() const { return fd_ >= 0 || inMemory_; }
-  // True when the bytes were read into memory at the open.
-  bool inMemory() const { return inMemory_; }
+  bool isOpen() const { return fd_ >= 0; }
+  // True for an input that can be read only once (see above).
+  bool isStream() const { return isOpen() && !regular_; }
 
-  // Starts another pass from the first byte; false when the file cannot be read again.
+  // Starts another pass from the first byte; false when the input cannot be read again
+  // (a stream of which more was read than is kept).
   bool rewind();
   // Reads the next bytes of the pass into `into`, as many as `size` unless the input
   // ends first; 0 at the end and after a read error, which ends the pass as well.
@@ -44,10 +49,13 @@ class InputFile {
 
  private:
   int fd_ = -1;
-  bool inMemory_ = false;
-  std::string memory_;
-  std::size_t memoryPos_ = 0;
+  bool regular_ = false;
   std::uint64_t sizeHint_ = 0;
+  // Of a stream: the first bytes read, while they fit (replayable_), and where the
+  // current pass stands in them.
+  std::string kept_;
+  std::size_t keptPos_ = 0;
+  bool replayable_ = false;
 };
 
 // Memory for a large read buffer, where the system offers it on huge pages: filling

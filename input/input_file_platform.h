@@ -15,9 +15,12 @@ struct Opened {
   std::uint64_t size = 0;
 };
 
-// Opens `path` for reading in binary without creating it; a directory is refused. A
-// FIFO is opened so that the read waits for its writer, as a reader of it expects.
+// Opens `path` for reading in binary without creating it. A directory and a device that
+// never ends are refused; a FIFO is opened so that reading waits for its writer, as a
+// reader of it expects, and never the open itself waits for one.
 Opened openForReading(const std::string& path);
+// Standard input, as a descriptor of its own (closing it leaves standard input open).
+Opened openStandardInput();
 // Reads up to `size` bytes, going on after interruptions; 0 at the end, -1 on an error.
 long long readSome(int fd, char* into, std::size_t size);
 bool seekToStart(int fd);

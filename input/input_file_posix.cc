@@ -16,25 +16,52 @@
 namespace tavelo {
 namespace input_platform {
 
-Opened openForReading(const std::string& path) {
-  // O_NONBLOCK keeps the open of a FIFO without a writer from waiting for one.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {};
+namespace {
+
+// A character device is read only when it is a terminal or the null device: any other
+// (/dev/zero, /dev/urandom) never ends.
+bool endingDevice(int fd, const struct stat& info) {
+  if (isatty(fd)) return true;
+  struct stat null {};
+  return ::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) && null.st_rdev == info.st_rdev;
+}
+
+Opened opened(int fd) {
   struct stat info {};
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || S_ISBLK(info.st_mode) ||
+      (S_ISCHR(info.st_mode) && !endingDevice(fd, info))) {
     ::close(fd);
     return {};
   }
   const bool regular = S_ISREG(info.st_mode);
-  if (!regular) {
-    // Only a regular file is read: the file is read twice (header, then samples), which a
-    // pipe cannot give, and a device such as /dev/zero never ends.
-    ::close(fd);
-    return {};
-  }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return {fd, regular, regular && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0};
+}
+
+}  // namespace
+
+Opened openForReading(const std::string& path) {
+  // O_NONBLOCK keeps the open of a FIFO from waiting before its kind is known.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
+    // A FIFO opened without waiting reads as empty until its writer comes: open it again
+    // the ordinary way, which waits for the writer as a reader of a FIFO expects.
+    ::close(fd);
+    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return {};
+  } else {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  }
+  return opened(fd);
+}
+
+Opened openStandardInput() {
+  const int fd = fcntl(0, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return {};
+  return opened(fd);
 }
 
 long long readSome(int fd, char* into, std::size_t size) {

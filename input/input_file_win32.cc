@@ -25,6 +25,15 @@ Opened openForReading(const std::string& path) {
   return {fd, regular, regular && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0};
 }
 
+Opened openStandardInput() {
+  const int fd = ::_dup(0);
+  if (fd < 0) return {};
+  ::_setmode(fd, _O_BINARY);
+  struct _stat64 info {};
+  const bool regular = ::_fstat64(fd, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
+  return {fd, regular, regular && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0};
+}
+
 long long readSome(int fd, char* into, std::size_t size) {
   const unsigned chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
   return ::_read(fd, into, chunk);

@@ -1,32 +1,76 @@
 #include "output/output_file.h"
 
-#include "output/output_file_platform.h"
+#include <new>
 
 namespace tavelo {
 namespace {
 
+using file_platform::Opening;
+using file_platform::Way;
+
 // Smaller writes are gathered to this size; a larger block goes to the file as it is.
 constexpr std::size_t kFlushSize = 1 << 20;
+
+OutputFile::Status statusOf(Opening opening) {
+  switch (opening) {
+    case Opening::ok: return OutputFile::Status::ok;
+    case Opening::refused: return OutputFile::Status::openFailed;
+    case Opening::notSafely: return OutputFile::Status::writeFailed;
+  }
+  return OutputFile::Status::openFailed;
+}
 
 }  // namespace
 
 OutputFile::~OutputFile() { discard(); }
 
+OutputFile::Status OutputFile::open(const std::string& path) {
+  discard();
+  failed_ = false;
+  buffer_.clear();
+  if (path.empty() || path.find('\0') != std::string::npos) return Status::openFailed;
+  const Status status = statusOf(file_platform::openTarget(path, target_));
+  // A refused target keeps nothing open that a later write could reach.
+  if (status != Status::ok) discard();
+  return status;
+}
+
+OutputFile::Status OutputFile::openStandardOutput() {
+  discard();
+  failed_ = false;
+  buffer_.clear();
+  const Status status = statusOf(file_platform::openStandardOutput(target_));
+  if (status != Status::ok) discard();
+  return status;
+}
+
 OutputFile::Status OutputFile::write(std::string_view bytes) {
-  if (failed_ || fd_ < 0) return Status::writeFailed;
-  if (bytes.size() >= kFlushSize) {
-    // Whatever was buffered goes first, so the bytes stay in order.
-    if (flush() != Status::ok) return Status::writeFailed;
-    if (!file_platform::writeAll(fd_, bytes.data(), bytes.size())) failed_ = true;
-    return failed_ ? Status::writeFailed : Status::ok;
+  if (failed_ || target_.fd < 0) return Status::writeFailed;
+  // The string's allocation is the one place that may throw: an output that does not
+  // fit in memory is a write error like any other.
+  try {
+    // The target itself is touched only when the whole output is at hand.
+    if (target_.way == Way::whenReady) {
+      buffer_.append(bytes);
+      return Status::ok;
+    }
+    if (bytes.size() >= kFlushSize) {
+      // Whatever was buffered goes first, so the bytes stay in order.
+      if (flush() != Status::ok) return Status::writeFailed;
+      if (!file_platform::writeAll(target_, bytes.data(), bytes.size())) failed_ = true;
+      return failed_ ? Status::writeFailed : Status::ok;
+    }
+    buffer_.append(bytes);
+  } catch (const std::bad_alloc&) {
+    failed_ = true;
+    return Status::writeFailed;
   }
-  buffer_.append(bytes);
   if (buffer_.size() >= kFlushSize) return flush();
   return Status::ok;
 }
 
 OutputFile::Status OutputFile::flush() {
-  if (!file_platform::writeAll(fd_, buffer_.data(), buffer_.size())) {
+  if (!file_platform::writeAll(target_, buffer_.data(), buffer_.size())) {
     failed_ = true;
     return Status::writeFailed;
   }
@@ -35,34 +79,23 @@ OutputFile::Status OutputFile::flush() {
 }
 
 OutputFile::Status OutputFile::commit() {
-  if (fd_ < 0) return Status::writeFailed;
-  if (!failed_) flush();
-  const int fd = fd_;
-  fd_ = -1;
-  if (!file_platform::closeFile(fd)) failed_ = true;
+  if (target_.fd < 0) return Status::writeFailed;
   if (failed_) {
     discard();
     return Status::writeFailed;
   }
-  if (!temporary_.empty()) {
-    if (!file_platform::replaceFile(temporary_, target_)) {
-      discard();
-      return Status::writeFailed;
-    }
-    temporary_.clear();
+  bool done = false;
+  switch (target_.way) {
+    case Way::replace: done = flush() == Status::ok && file_platform::putInPlace(target_); break;
+    case Way::direct: done = flush() == Status::ok && file_platform::closeDirect(target_); break;
+    case Way::whenReady: done = file_platform::writeWhole(target_, buffer_); break;
   }
-  return Status::ok;
+  discard();
+  buffer_.clear();
+  failed_ = !done;
+  return done ? Status::ok : Status::writeFailed;
 }
 
-void OutputFile::discard() {
-  if (fd_ >= 0) {
-    file_platform::closeFile(fd_);
-    fd_ = -1;
-  }
-  if (!temporary_.empty()) {
-    file_platform::removeFile(temporary_);
-    temporary_.clear();
-  }
-}
+void OutputFile::discard() { file_platform::discard(target_); }
 
 }  // namespace tavelo

@@ -4,12 +4,18 @@
 //
 // A regular target (or a new one) is written to a temporary file in the target's folder
 // that replaces the target by a rename once everything has been written and closed, so
-// an earlier file stays intact until then. A symbolic link is followed and the file it
-// names is replaced. A target that is not a regular file (a terminal, a pipe, a device)
-// is written directly. Errors are results; nothing throws.
+// an earlier file stays intact until then. Where the system has them the temporary file
+// has no name until it is complete, so a killed run leaves nothing behind. Symbolic
+// links are followed as a shared sticky folder allows (a link there counts only when it
+// belongs to the user or to the folder's owner), and the file they name is replaced. A
+// target that is not a regular file (a terminal, a pipe, a device) is written directly.
+// A folder that takes no new file while the target itself may be written gets the whole
+// output at once, under a lock, once it is complete. Errors are results; nothing throws.
 
 #include <string>
 #include <string_view>
+
+#include "output/output_file_platform.h"
 
 namespace tavelo {
 
@@ -23,8 +29,14 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // openFailed when the target cannot be written at all: its folder is missing, it is a
-  // directory, or it exists and may not be opened for writing.
+  // directory, a link loop, or it exists and may not be opened for writing. writeFailed
+  // when it could be written but not safely: no temporary file can be made beside it (no
+  // space, no free inode, a quota, a name too long) while the target is a regular file
+  // that must not be cut short. The target is untouched in both cases.
   Status open(const std::string& path);
+  // Standard output as the program found it (a pipe, a terminal, a file the shell
+  // opened): written directly at its position and never closed.
+  Status openStandardOutput();
   // Buffers and writes; after the first error every later call reports writeFailed.
   Status write(std::string_view bytes);
   // Flushes, closes and puts the file in place; writeFailed leaves no partial file.
@@ -34,9 +46,7 @@ class OutputFile {
   Status flush();
   void discard();
 
-  int fd_ = -1;
-  std::string target_;     // the file that is finally replaced (symbolic links resolved)
-  std::string temporary_;  // empty when writing the target directly
+  file_platform::Target target_;
   std::string buffer_;
   bool failed_ = false;
 };

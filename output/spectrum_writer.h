@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/header_lines.h"
+#include "output/number_forms.h"
 #include "spectrum/complex.h"
 
 namespace tavelo {
@@ -29,5 +30,12 @@ struct SpectrumDescription {
 // never opened.
 WriteResult writeSpectrum(const std::string& path, const SpectrumDescription& description,
                           std::span<const Complex> spectrum);
+
+// The four header lines of a spectrum file, each ending in CR LF: the title, the sampling
+// frequency, the column names (the column's label before each word) and the units.
+std::string spectrumHeaderLines(const SpectrumDescription& description);
+
+// Six fields of "%14.5e" and CR LF: what a spectrum line takes.
+inline constexpr std::size_t kSpectrumLineLength = 6 * kFloatFieldWidth + 2;
 
 }  // namespace tavelo

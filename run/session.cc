@@ -27,9 +27,9 @@ StepResult Session::readHeader(const std::string& path) {
   pending_.reset();
   pendingPath_.clear();
   auto file = std::make_unique<InputFile>();
-  if (file->open(path) != InputFile::Status::ok) return StepResult(Failure::headerNotOpened, path);
+  if (file->open(path, standardStreams_) != InputFile::Status::ok) return StepResult(Failure::headerNotOpened, path);
   header_ = scanHeader(*file);
-  if (file->inMemory()) {
+  if (file->isStream()) {
     pending_ = std::move(file);
     pendingPath_ = path;
   }
@@ -42,7 +42,13 @@ StepResult Session::inputData(const std::string& path, int column, float frequen
   if (pending_ && pendingPath_ == path) {
     result = loadSamples(*pending_, column, limits_);
   } else {
-    result = loadSamples(path, column, limits_);
+    InputFile file;
+    const InputFile::Status opened = file.open(path, standardStreams_);
+    if (opened == InputFile::Status::ok) {
+      result = loadSamples(file, column, limits_);
+    } else {
+      result.error = opened == InputFile::Status::noMemory ? LoadError::noMemory : LoadError::notOpened;
+    }
   }
   pending_.reset();
   pendingPath_.clear();

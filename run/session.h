@@ -103,6 +103,8 @@ class Session {
 
   // For tests: the load's limits.
   void setLoadLimits(const LoadLimits& limits) { limits_ = limits; }
+  // Lets the input path "-" name standard input (the command line's batch runs).
+  void allowStandardStreams(bool allowed) { standardStreams_ = allowed; }
 
  private:
   RunFields fields_;
@@ -112,8 +114,9 @@ class Session {
   Statistics statistics_;
   SessionState state_ = SessionState::noData;
   LoadLimits limits_;
-  // An input that is no regular file, read into memory by the header scan and kept for
-  // the load of the same path that follows it.
+  bool standardStreams_ = false;
+  // An input that can be read only once, opened by the header scan and kept for the load
+  // of the same path that follows it.
   std::unique_ptr<InputFile> pending_;
   std::string pendingPath_;
 };

@@ -5,6 +5,8 @@ set -euo pipefail
 
 # clang and its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets.
 packages=(cmake g++ make libgtest-dev qt6-base-dev fonts-dejavu-core python3 clang libclang-rt-14-dev "$@")
+# numpy is the reference of the accurate transform's tests.
+packages+=(python3-numpy)
 # The Windows program: the mingw-w64 cross compilers, and for its tests a 64-bit Wine with
 # its fonts on a virtual X display, xdotool to click and ImageMagick to look.
 packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 fonts-wine

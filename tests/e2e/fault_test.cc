@@ -147,14 +147,11 @@ TEST(Faults, AnUnprivilegedRunWritesWhereItMay) {
   EXPECT_TRUE(readFile(out).exists);
 }
 
-// Inputs that are no regular files: a pipe without a writer would block an open for
-// reading, and a device never ends; a file that is read twice (header, then samples)
-// must be a file.
-TEST(Faults, InputsThatAreNoFilesAreRefusedWithoutWaiting) {
+// Devices that never end are refused without reading them (pipes, FIFOs, terminals and
+// the null device are read: stream_input_test.cc).
+TEST(Faults, DevicesThatNeverEndAreRefusedWithoutWaiting) {
   TempDir dir;
-  const std::string fifo = dir.file("pipe.dat");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& in : {fifo, std::string("/dev/zero")}) {
+  for (const std::string& in : {std::string("/dev/zero"), std::string("/dev/urandom")}) {
     const std::string out = dir.file("out.txt");
     const auto run = runProgram(taveloBinary(), {in, out, "1", "10", "x"}, [] {
       alarm(kDeadlineSeconds);

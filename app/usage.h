@@ -1,0 +1,12 @@
+#pragma once
+
+// The text `tavelo --help` prints: both modes, every option with its default, the
+// reading rules of the two modes side by side and the exit statuses.
+
+#include <string_view>
+
+namespace tavelo {
+
+std::string_view usageText();
+
+}  // namespace tavelo

@@ -1,0 +1,59 @@
+// The analysis reader on a text of any content with any options: reading in parts of any
+// size, and reading every line by the general path alone, must give exactly the serial
+// reading's table or failure; a table holds one finite
+// value per data line (and per line in the time column); a failure's line lies in the
+// text.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "input/table_reader.h"
+
+namespace {
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+bool same(const tavelo::TableResult& a, const tavelo::TableResult& b) {
+  return a.error.kind == b.error.kind && a.error.line == b.error.line && a.error.message == b.error.message &&
+         a.table.samples == b.table.samples && a.table.times == b.table.times &&
+         a.table.dataLines == b.table.dataLines && a.table.names == b.table.names &&
+         a.table.units == b.table.units && a.table.title == b.table.title && a.table.column == b.table.column;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  tavelo::TableOptions options;
+  options.column.number = input.ConsumeIntegralInRange(0, 5);
+  if (options.column.number == 0) options.column.name = input.ConsumeRandomLengthString(8);
+  options.timeColumn.number = input.ConsumeIntegralInRange(0, 3);
+  options.missing = static_cast<tavelo::MissingRule>(input.ConsumeIntegralInRange(0, 2));
+  options.decimalComma = input.ConsumeBool();
+  static const char* const kSeparators[] = {"", "", ";", "\t", " ;", ",\t", "|"};
+  options.separators = kSeparators[input.ConsumeIntegralInRange<std::size_t>(0, std::size(kSeparators) - 1)];
+  const std::size_t part = input.ConsumeIntegralInRange<std::size_t>(1, 64);
+  const std::string text = input.ConsumeRemainingBytesAsString();
+
+  const tavelo::TableResult serial = tavelo::readTableSerial(text, options);
+  require(same(tavelo::readTable(text, options, part), serial));
+  require(same(tavelo::readTablePlain(text, options), serial));
+  if (serial.ok()) {
+    require(serial.table.samples.size() == serial.table.dataLines);
+    require(serial.table.times.size() == (serial.table.timeColumn > 0 ? serial.table.dataLines : 0));
+    require(std::all_of(serial.table.samples.begin(), serial.table.samples.end(),
+                        [](double v) { return std::isfinite(v); }));
+  } else if (serial.error.line > 0) {
+    const auto lineEnds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n') +
+                                                   std::count(text.begin(), text.end(), '\r'));
+    require(serial.error.line <= lineEnds + 1);
+  }
+  return 0;
+}

@@ -1,0 +1,579 @@
+#include "input/table_reader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <span>
+#include <cstring>
+#include <new>
+#include <optional>
+
+#include "input/column_name.h"
+#include "input/table_fields.h"
+#include "input/table_number.h"
+#include "base/parallel_for.h"
+
+namespace tavelo {
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// The longest stretch of a field that a message quotes.
+constexpr std::size_t kQuotedMax = 60;
+
+bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isMissingMark(std::string_view text) {
+  if (text.empty() || text == "NA" || text == "N/A" || text == "null" || text == "NULL") return true;
+  return text.size() == 3 && (text[0] | 0x20) == 'n' && (text[1] | 0x20) == 'a' && (text[2] | 0x20) == 'n';
+}
+
+// The field as a message shows it: control characters as \xNN, a long one cut.
+std::string quoteForMessage(std::string_view text) {
+  std::size_t shown = text.size();
+  if (shown > kQuotedMax) {
+    shown = kQuotedMax;
+    while (shown > 0 && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80) --shown;  // whole UTF-8
+  }
+  std::string quoted(1, '"');
+  for (const char c : text.substr(0, shown)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      constexpr char kHex[] = "0123456789abcdef";
+      quoted += "\\x";
+      quoted += kHex[byte >> 4];
+      quoted += kHex[byte & 15];
+    } else {
+      quoted += c;
+    }
+  }
+  if (shown < text.size()) quoted += "...";
+  quoted += '"';
+  return quoted;
+}
+
+std::string_view trimTrailing(std::string_view text) {
+  while (!text.empty() && isBlankOrTab(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+class TableReading {
+ public:
+  // `table` receives what is read. A part of the text after the first data line reads
+  // with `part` set: the columns are already known, and a missing value at its start that
+  // takes the previous line's value is left to the join (counted in leading*()).
+  // With `plain`, every data line takes the general path (the reference of the fast one).
+  TableReading(const TableOptions& options, const FieldRules& rules, Table& table, bool part = false,
+               bool plain = false)
+      : options_(options), rules_(rules), table_(table), dataSeen_(part), part_(part), plain_(plain) {}
+
+  // Reads the lines of `text` until its end, or a failure, or with `stopAfterData` the
+  // first data line. Returns where it stopped; lines() counts the lines read.
+  std::size_t readLines(std::string_view text, bool stopAfterData) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool hasCr = std::memchr(p, '\r', text.size()) != nullptr;
+    reserveFor(text);
+    while (p < end) {
+      const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      if (lineEnd == nullptr) lineEnd = end;
+      if (hasCr) {
+        if (const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(lineEnd - p))) {
+          lineEnd = static_cast<const char*>(cr);
+        }
+      }
+      const char* next = lineEnd;
+      if (next < end) next += (*next == '\r' && next + 1 < end && next[1] == '\n') ? 2 : 1;
+      ++lines_;
+      const bool wasData = dataSeen_;
+      if (!readLine(std::string_view(p, static_cast<std::size_t>(lineEnd - p)), lines_)) {
+        return static_cast<std::size_t>(next - text.data());
+      }
+      p = next;
+      if (stopAfterData && !wasData && dataSeen_) break;
+    }
+    if (p == end && !dataSeen_) resolveColumns();  // a name must exist even without data
+    return static_cast<std::size_t>(p - text.data());
+  }
+
+  bool failed() const { return failure_.kind != TableError::Kind::kNone; }
+  std::size_t lines() const { return lines_; }
+  std::size_t leadingSamples() const { return leadingSamples_; }
+  std::size_t leadingTimes() const { return leadingTimes_; }
+
+  // The failure, its line counted after `linesBefore` lines of the text.
+  TableError error(std::size_t linesBefore) const {
+    TableError error{failure_.kind, 0, failure_.detail};
+    if (failure_.line > 0) {
+      error.line = linesBefore + failure_.line;
+      error.message.assign("line ").append(std::to_string(error.line)).append(": ").append(failure_.detail);
+    }
+    return error;
+  }
+
+ private:
+  // Room for the lines the text likely holds, from the line length at its start, so the
+  // values are rarely copied as they grow. Only reserved, not touched: a guess too large
+  // costs no memory in use, and one that cannot be had is no error.
+  void reserveFor(std::string_view text) {
+    constexpr std::size_t kSample = std::size_t{64} << 10;
+    const std::string_view start = text.substr(0, kSample);
+    const std::size_t lines = static_cast<std::size_t>(std::count(start.begin(), start.end(), '\n')) + 1;
+    const double expected = static_cast<double>(lines) * static_cast<double>(text.size()) / static_cast<double>(start.size() + 1) * 1.1 + 16;
+    try {
+      table_.samples.reserve(static_cast<std::size_t>(expected));
+      if (options_.timeColumn.chosen()) table_.times.reserve(static_cast<std::size_t>(expected));
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  bool readLine(std::string_view line, std::size_t lineNumber) {
+    std::size_t first = 0;
+    while (first < line.size() && isBlankOrTab(line[first])) ++first;
+    if (first == line.size() || line[first] == '#') return true;  // blank, or a comment
+    if (isHeaderLine(line)) {
+      if (!dataSeen_) recordHeader(line);
+      return true;
+    }
+    if (!dataSeen_) {
+      if (!firstLineChecked_) {
+        const std::optional<bool> names = isNamesRow(line);
+        if (!names) return true;  // separators only
+        firstLineChecked_ = true;
+        if (*names) {
+          table_.names = splitText(line);
+          return true;
+        }
+      }
+      dataSeen_ = true;
+      if (!resolveColumns()) return false;
+      if (options_.separators.empty() && !rules_.decimalComma && looksLikeDecimalComma(line)) {
+        std::string detail = quoteForMessage(line);
+        detail.append(" reads as numbers with a decimal comma; say --decimal-comma, or name the separators with "
+                      "--separator");
+        return fail(TableError::Kind::kAmbiguous, lineNumber, std::move(detail));
+      }
+    }
+    return readDataLine(line, lineNumber);
+  }
+
+  // A comma between two digits, blanks or tabs between fields away from any comma, and
+  // every field a number when the comma is the decimal mark.
+  static bool looksLikeDecimalComma(std::string_view line) {
+    bool commaInNumber = false;
+    bool blankBetweenFields = false;
+    for (std::size_t i = 1; i + 1 < line.size(); ++i) {
+      if (line[i] == ',' && isDigit(line[i - 1]) && isDigit(line[i + 1])) commaInNumber = true;
+    }
+    for (std::size_t i = 0; i < line.size();) {
+      if (!isBlankOrTab(line[i])) {
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      while (j < line.size() && isBlankOrTab(line[j])) ++j;
+      if (i > 0 && j < line.size() && line[i - 1] != ',' && line[j] != ',') blankBetweenFields = true;
+      i = j;
+    }
+    if (!commaInNumber || !blankBetweenFields) return false;
+    const FieldRules commaRules = decimalCommaFieldRules();
+    FieldCursor cursor(line, commaRules);
+    Field field;
+    double value = 0.0;
+    while (cursor.next(field)) {
+      if (readTableNumber(field.text, true, value) != NumberStatus::kNumber) return false;
+    }
+    return true;
+  }
+
+  static bool isHeaderLine(std::string_view line) {
+    if (line.size() < 2 || line[1] != ':') return false;
+    return line[0] == 'T' || line[0] == 'C' || line[0] == 'U' || line[0] == 'S';
+  }
+
+  void recordHeader(std::string_view line) {
+    std::string_view text = line.substr(2);
+    if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    text = trimTrailing(text);
+    switch (line[0]) {
+      case 'T':
+        table_.title.assign(text);
+        table_.titleSeen = true;
+        break;
+      case 'C':
+        table_.names = splitText(text);
+        break;
+      case 'U':
+        table_.units = splitText(text);
+        break;
+      default:
+        break;
+    }
+  }
+
+  std::vector<std::string> splitText(std::string_view text) const {
+    std::vector<std::string> fields;
+    FieldCursor cursor(text, rules_);
+    Field field;
+    while (cursor.next(field)) fields.push_back(unquote(field));
+    return fields;
+  }
+
+  // Whether the first line is a names row; nullopt when it has no field with text.
+  std::optional<bool> isNamesRow(std::string_view line) const {
+    FieldCursor cursor(line, rules_);
+    Field field;
+    bool anyText = false;
+    bool anyWord = false;
+    double value = 0.0;
+    while (cursor.next(field)) {
+      if (field.text.empty()) continue;
+      anyText = true;
+      if (readTableNumber(field.text, rules_.decimalComma, value) != NumberStatus::kNotNumber) return false;
+      if (!isMissingMark(field.text)) anyWord = true;
+    }
+    if (!anyText) return std::nullopt;
+    return anyWord;
+  }
+
+  bool resolveColumns() {
+    return resolve(options_.column, table_.column) && resolve(options_.timeColumn, table_.timeColumn);
+  }
+
+  bool resolve(const ColumnChoice& choice, int& column) {
+    if (choice.name.empty()) {
+      column = choice.number;
+      return true;
+    }
+    const ColumnLookup lookup = resolveColumn(table_.names, choice.name);
+    if (lookup.column > 0) {
+      column = lookup.column;
+      return true;
+    }
+    return fail(TableError::Kind::kUnknownColumn, 0, lookup.error);
+  }
+
+  // The common data line, in one pass: the fields up to the last selected one unquoted,
+  // each selected one a number that a separator or the line's end follows directly.
+  // False, having taken nothing, for any other line: the general path reads it.
+  bool readCommonLine(std::string_view line) {
+    const int column = table_.column;
+    const int timeColumn = table_.timeColumn;
+    const int last = std::max(column, timeColumn);
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    double value = 0.0;
+    double timeValue = 0.0;
+    for (int k = 1; k <= last; ++k) {
+      while (p < end && rules_.kindOf(*p) == FieldRules::kSoft) ++p;
+      if (p == end) return false;
+      const bool selected = k == column || k == timeColumn;
+      if (rules_.kindOf(*p) == FieldRules::kHard) {  // an empty field
+        if (selected) return false;
+        ++p;
+        continue;
+      }
+      if (*p == '"') return false;
+      if (selected) {
+        double number = 0.0;
+        const NumberScan scan = scanTableNumber(p, end, rules_.decimalComma, number);
+        if (scan.status != NumberStatus::kNumber) return false;
+        if (scan.end < end && rules_.kindOf(*scan.end) == FieldRules::kText) return false;
+        if (k == column) value = number;
+        if (k == timeColumn) timeValue = number;
+        p = scan.end;
+      } else {
+        while (p < end && rules_.kindOf(*p) == FieldRules::kText) ++p;
+      }
+      while (p < end && rules_.kindOf(*p) == FieldRules::kSoft) ++p;
+      if (p < end && rules_.kindOf(*p) == FieldRules::kHard) ++p;
+    }
+    table_.samples.push_back(value);
+    if (timeColumn > 0) table_.times.push_back(timeValue);
+    ++table_.dataLines;
+    return true;
+  }
+
+  bool readDataLine(std::string_view line, std::size_t lineNumber) {
+    if (!plain_ && readCommonLine(line)) return true;
+    const int column = table_.column;
+    const int timeColumn = table_.timeColumn;
+    const int last = std::max(column, timeColumn);
+    FieldCursor cursor(line, rules_);
+    Field field;
+    const Field* signal = nullptr;
+    const Field* time = nullptr;
+    Field signalField;
+    Field timeField;
+    for (int k = 1; k <= last && cursor.next(field); ++k) {
+      if (k == column) signalField = field, signal = &signalField;
+      if (k == timeColumn) timeField = field, time = &timeField;
+    }
+
+    double value = 0.0;
+    const NumberStatus status = read(signal, false, value);
+    double timeValue = 0.0;
+    const NumberStatus timeStatus = timeColumn > 0 ? read(time, true, timeValue) : NumberStatus::kNumber;
+    if (status != NumberStatus::kNumber || timeStatus != NumberStatus::kNumber) {
+      if (!hasText(line)) return true;  // separators only: a blank line
+      if (options_.missing == MissingRule::kError) {
+        const bool signalFirst = status != NumberStatus::kNumber && (timeStatus == NumberStatus::kNumber || column < timeColumn);
+        return failValue(line, lineNumber, signalFirst ? column : timeColumn, signalFirst ? signal : time,
+                         signalFirst ? status : timeStatus);
+      }
+      const bool previous = options_.missing == MissingRule::kPrevious;
+      if (status != NumberStatus::kNumber) value = substitute(previous, table_.samples, leadingSamples_);
+      if (timeStatus != NumberStatus::kNumber) timeValue = substitute(previous, table_.times, leadingTimes_);
+    }
+    table_.samples.push_back(value);
+    if (timeColumn > 0) table_.times.push_back(timeValue);
+    ++table_.dataLines;
+    return true;
+  }
+
+  // What stands in for a missing value. In a part, the previous line's value is not known
+  // while every value so far is a stand-in: those are counted and filled in at the join.
+  double substitute(bool previous, const std::vector<double>& values, std::size_t& leading) const {
+    if (!previous) return 0.0;
+    if (part_ && leading == values.size()) {
+      ++leading;
+      return 0.0;
+    }
+    return values.empty() ? 0.0 : values.back();
+  }
+
+  NumberStatus read(const Field* field, bool asTime, double& value) const {
+    if (field == nullptr) return NumberStatus::kNotNumber;
+    return asTime ? readTimeValue(field->text, rules_.decimalComma, value)
+                  : readTableNumber(field->text, rules_.decimalComma, value);
+  }
+
+  bool hasText(std::string_view line) const {
+    FieldCursor cursor(line, rules_);
+    Field field;
+    while (cursor.next(field)) {
+      if (!field.text.empty()) return true;
+    }
+    return false;
+  }
+
+  bool fail(TableError::Kind kind, std::size_t lineNumber, std::string detail) {
+    failure_ = Failure{kind, lineNumber, std::move(detail)};
+    return false;
+  }
+
+  bool failValue(std::string_view line, std::size_t lineNumber, int column, const Field* field, NumberStatus status) {
+    std::string detail;
+    detail.append("column ").append(std::to_string(column)).append(" is ");
+    TableError::Kind kind = TableError::Kind::kNotNumber;
+    if (field == nullptr) {
+      kind = TableError::Kind::kMissing;
+      FieldCursor cursor(line, rules_);
+      Field any;
+      int count = 0;
+      while (cursor.next(any)) ++count;
+      detail.append("missing: the line has ").append(std::to_string(count)).append(count == 1 ? " field" : " fields");
+    } else if (field->text.empty()) {
+      detail.append("empty, not a number");
+    } else {
+      detail.append(quoteForMessage(field->text));
+      detail.append(status == NumberStatus::kOutOfRange ? ", out of range" : ", not a number");
+    }
+    return fail(kind, lineNumber, std::move(detail));
+  }
+
+  // A failure as it is found: its line is counted within the text this reading read.
+  struct Failure {
+    TableError::Kind kind = TableError::Kind::kNone;
+    std::size_t line = 0;  // 0 for a failure of no line
+    std::string detail;    // the message after "line N: "
+  };
+
+  const TableOptions& options_;
+  const FieldRules& rules_;
+  Table& table_;
+  bool dataSeen_;
+  const bool part_;
+  const bool plain_;
+  bool firstLineChecked_ = false;
+  std::size_t lines_ = 0;
+  std::size_t leadingSamples_ = 0;
+  std::size_t leadingTimes_ = 0;
+  Failure failure_;
+};
+
+}  // namespace
+
+namespace {
+
+// Below this many bytes after the first data line, the parts would cost more than they
+// save.
+constexpr std::size_t kParallelFrom = std::size_t{1} << 20;
+constexpr std::size_t kSmallestPart = std::size_t{256} << 10;
+
+// Checks the options and finds the rules and the text that is read (before a Ctrl-Z,
+// after a byte-order mark); false with `result.error` set when the options cannot work.
+bool prepare(std::string_view& text, const TableOptions& options, FieldRules& rules, TableResult& result) {
+  if (!options.column.chosen() || options.column.number < 0 || options.timeColumn.number < 0) {
+    result.error = TableError{TableError::Kind::kBadOptions, 0, "a column is counted from 1"};
+    return false;
+  }
+  if (!options.separators.empty()) {
+    if (std::optional<std::string> problem = separatorProblem(options.separators, options.decimalComma)) {
+      result.error = TableError{TableError::Kind::kBadOptions, 0, std::move(*problem)};
+      return false;
+    }
+  }
+  rules = !options.separators.empty() ? explicitFieldRules(options.separators, options.decimalComma)
+          : options.decimalComma      ? decimalCommaFieldRules()
+                                      : defaultFieldRules();
+  if (const void* z = std::memchr(text.data(), kCtrlZ, text.size())) {
+    text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(z) - text.data()));
+  }
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  return true;
+}
+
+TableResult noMemory() {
+  TableResult result;
+  result.error = TableError{TableError::Kind::kNoMemory, 0, "Could not allocate memory."};
+  return result;
+}
+
+struct Part {
+  Table table;
+  std::unique_ptr<TableReading> reading;
+};
+
+// Cuts `text` after line feeds into parts of about `step` bytes: every part begins where
+// a line begins.
+std::vector<std::string_view> cutIntoParts(std::string_view text, std::size_t step) {
+  std::vector<std::string_view> parts;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t want = from + step;
+    std::size_t to = text.size();
+    if (want < text.size()) {
+      const void* lf = std::memchr(text.data() + want - 1, '\n', text.size() - (want - 1));
+      if (lf != nullptr) to = static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1;
+    }
+    parts.push_back(text.substr(from, to - from));
+    from = to;
+  }
+  return parts;
+}
+
+// Appends the values of the parts [0, count) to `all`, in order, the stand-ins at the
+// start of each part taking the last value before it.
+void join(std::vector<double>& all, std::span<const Part> parts, bool times,
+          std::size_t (TableReading::*leading)() const) {
+  std::vector<std::size_t> offsets;
+  std::vector<double> before;
+  std::size_t total = all.size();
+  double last = all.empty() ? 0.0 : all.back();
+  for (const Part& part : parts) {
+    const std::vector<double>& values = times ? part.table.times : part.table.samples;
+    offsets.push_back(total);
+    before.push_back(last);
+    total += values.size();
+    if (values.size() > ((*part.reading).*leading)()) last = values.back();
+  }
+  all.resize(total);
+  parallelFor(static_cast<int>(parts.size()), [&](int i) {
+    const auto k = static_cast<std::size_t>(i);
+    const std::vector<double>& values = times ? parts[k].table.times : parts[k].table.samples;
+    const std::size_t stand = ((*parts[k].reading).*leading)();
+    double* into = all.data() + offsets[k];
+    for (std::size_t j = 0; j < values.size(); ++j) into[j] = j < stand ? before[k] : values[j];
+  });
+}
+
+}  // namespace
+
+namespace {
+
+TableResult readSerially(std::string_view text, const TableOptions& options, bool plain) {
+  TableResult result;
+  FieldRules rules;
+  if (!prepare(text, options, rules, result)) return result;
+  try {
+    TableReading reading(options, rules, result.table, false, plain);
+    reading.readLines(text, false);
+    if (reading.failed()) result.error = reading.error(0);
+  } catch (const std::bad_alloc&) {
+    return noMemory();
+  }
+  return result;
+}
+
+}  // namespace
+
+TableResult readTableSerial(std::string_view text, const TableOptions& options) {
+  return readSerially(text, options, false);
+}
+
+TableResult readTablePlain(std::string_view text, const TableOptions& options) {
+  return readSerially(text, options, true);
+}
+
+TableResult readTable(std::string_view text, const TableOptions& options, std::size_t partBytes) {
+  TableResult result;
+  FieldRules rules;
+  if (!prepare(text, options, rules, result)) return result;
+  try {
+    // The header, the names row and the first data line, where the columns are settled.
+    TableReading head(options, rules, result.table);
+    const std::string_view rest = text.substr(head.readLines(text, true));
+    if (head.failed()) {
+      result.error = head.error(0);
+      return result;
+    }
+    const int workers = workerCount();
+    if (rest.empty() || (partBytes == 0 && (rest.size() < kParallelFrom || workers == 1))) {
+      head.readLines(rest, false);
+      if (head.failed()) result.error = head.error(0);
+      return result;
+    }
+
+    const std::size_t step =
+        partBytes > 0 ? partBytes : std::max(rest.size() / (static_cast<std::size_t>(workers) * 4), kSmallestPart);
+    const std::vector<std::string_view> pieces = cutIntoParts(rest, step);
+    std::vector<Part> parts(pieces.size());
+    std::atomic<bool> outOfMemory{false};
+    parallelFor(static_cast<int>(parts.size()), [&](int i) {
+      Part& part = parts[static_cast<std::size_t>(i)];
+      try {
+        part.table.column = result.table.column;
+        part.table.timeColumn = result.table.timeColumn;
+        part.reading = std::make_unique<TableReading>(options, rules, part.table, true);
+        part.reading->readLines(pieces[static_cast<std::size_t>(i)], false);
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+      }
+    });
+    if (outOfMemory) return noMemory();
+
+    // The first part that failed ends the join, as the serial reading ends there.
+    std::size_t joined = 0;
+    std::size_t lines = head.lines();
+    for (; joined < parts.size(); ++joined) {
+      if (parts[joined].reading->failed()) {
+        result.error = parts[joined].reading->error(lines);
+        ++joined;
+        break;
+      }
+      lines += parts[joined].reading->lines();
+    }
+    const std::span<const Part> taken(parts.data(), joined);
+    join(result.table.samples, taken, false, &TableReading::leadingSamples);
+    if (result.table.timeColumn > 0) join(result.table.times, taken, true, &TableReading::leadingTimes);
+    result.table.dataLines = result.table.samples.size();
+  } catch (const std::bad_alloc&) {
+    return noMemory();
+  }
+  return result;
+}
+
+}  // namespace tavelo

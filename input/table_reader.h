@@ -1,0 +1,112 @@
+#pragma once
+
+// readTable: one or two columns of a whole data text under the analysis mode's rules.
+//
+// The text (the bytes of a file or of standard input, already in memory) is read as
+// lines:
+// - a UTF-8 byte-order mark at the start is ignored; the first Ctrl-Z (code 26) ends the
+//   text, as it does in the legacy rules, so a file with an old end-of-file mark reads
+//   the same in both modes;
+// - a line ends at a line feed, a carriage return and line feed pair, or a carriage
+//   return alone (a file from an old system is not one long line); a line has any
+//   length, and the last line counts without a line end. Lines are numbered from 1 in
+//   the file as these line ends count them;
+// - a line whose first character other than blanks and tabs is '#' is a comment;
+// - a header line is T, C, U or S, a colon, and its text, which follows the colon and
+//   one optional blank (trailing blanks dropped): T is the title, C the column names
+//   and U the units, split into fields like a data line; S (the sampling-frequency line
+//   of a spectrum file) carries nothing. Only the upper-case letters count, so a time
+//   such as 1:02:03 is data. Header lines are never data; those before the first data
+//   line are recorded, a later one of the same key replacing an earlier one;
+// - a line with no field that holds text (empty, or separators only) is blank;
+// - every other line is a data line, except that the first such line, before any data
+//   line, is the column-names row when none of its fields is a number and one is more
+//   than a missing-value mark (a spreadsheet's "time,signal"). It replaces the names of a
+//   C line before it.
+// Fields are cut by the separator rules of table_fields.h; numbers are read by those of
+// table_number.h (a time column also takes clock times).
+//
+// A selected field that is no number, or beyond the end of its line, is an error that
+// names the line and the field found, unless `missing` says what stands in for it.
+//
+// With the default separators, a first data line whose fields are separated by blanks or
+// tabs and all read as numbers with a decimal comma ("0,000<tab>0,2576") is refused: read
+// with the comma as a separator it would give the digits after the comma, a plausible
+// and wrong signal. Commas without blanks ("0,2576") are plain CSV.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavelo {
+
+// What stands for a selected field that holds no number or is missing.
+enum class MissingRule {
+  kError,     // the read fails, naming the line
+  kPrevious,  // the value of the previous data line, 0 on the first (the legacy rule)
+  kZero,
+};
+
+// A column by its number (counted from 1) or, when `name` is not empty, by its name.
+struct ColumnChoice {
+  int number = 0;
+  std::string name;
+  bool chosen() const { return number > 0 || !name.empty(); }
+};
+
+struct TableOptions {
+  std::string separators;     // empty: the mode's own (see table_fields.h)
+  bool decimalComma = false;
+  MissingRule missing = MissingRule::kError;
+  ColumnChoice column;        // the signal
+  ColumnChoice timeColumn;    // a second column read as times; none when not chosen
+};
+
+struct Table {
+  std::string title;
+  bool titleSeen = false;
+  std::vector<std::string> names;  // from the C line or the names row
+  std::vector<std::string> units;  // from the U line
+  int column = 0;                  // the signal's column, counted from 1
+  int timeColumn = 0;              // 0 without one
+  std::vector<double> samples;     // one per data line, in file order
+  std::vector<double> times;       // the time column's values, when one was chosen
+  std::size_t dataLines = 0;       // the data lines taken
+};
+
+struct TableError {
+  enum class Kind {
+    kNone,
+    kNotNumber,       // a selected field is no number (or out of range)
+    kMissing,         // a data line ends before a selected column
+    kUnknownColumn,   // no column of that name, or more than one
+    kAmbiguous,       // the first data line has decimal commas, and no decimal comma was said
+    kBadOptions,      // a column below 1, or a separator set that cannot work
+    kNoMemory,        // "Could not allocate memory."
+  };
+  Kind kind = Kind::kNone;
+  std::size_t line = 0;  // the line of the file, for kNotNumber and kMissing
+  std::string message;   // for example: line 5001: column 2 is "NA", not a number
+};
+
+struct TableResult {
+  Table table;
+  TableError error;
+  bool ok() const { return error.kind == TableError::Kind::kNone; }
+};
+
+// Reads the chosen column (and time column) of every data line of `text`. On failure
+// the table holds what was read before it. Never throws: a lack of memory is kNoMemory.
+//
+// readTable reads a large text after its first data line in parts on every thread and
+// joins them in file order; readTableSerial takes one line after the other. Both give
+// the same result: the serial one is the reference. `partBytes` (for tests) sets the
+// size of the parts and makes even a small text read in parts. Both take a common data
+// line (unquoted fields, the selected ones plain numbers) in one pass; readTablePlain
+// cuts every line into fields and then reads them, the reference of that fast path.
+TableResult readTable(std::string_view text, const TableOptions& options, std::size_t partBytes = 0);
+TableResult readTableSerial(std::string_view text, const TableOptions& options);
+TableResult readTablePlain(std::string_view text, const TableOptions& options);
+
+}  // namespace tavelo

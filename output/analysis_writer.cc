@@ -1,0 +1,178 @@
+#include "output/analysis_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "base/parallel_for.h"
+
+namespace tavelo {
+namespace {
+
+constexpr std::size_t kRowsPerBlock = 8192;
+
+void appendNumber(std::string& out, double value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+void appendCount(std::string& out, std::size_t value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+double decibels(double value) { return 10.0 * std::log10(value); }
+
+// A description text on one line.
+std::string oneLine(std::string_view text) {
+  std::string line(text);
+  std::replace_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  return line;
+}
+
+// unit^2, with a compound unit in parentheses: (m/s^2)^2, not m/s^2^2.
+std::string squared(std::string_view unit) {
+  const bool compound = unit.find_first_of("/^* ") != std::string_view::npos;
+  std::string text;
+  if (compound) text += '(';
+  text += unit;
+  if (compound) text += ')';
+  text += "^2";
+  return text;
+}
+
+std::string unitOf(const AnalysisSource& source) { return source.unit.empty() ? "unit" : oneLine(source.unit); }
+
+void key(std::string& out, std::string_view name, std::string_view value) {
+  out += "# ";
+  out += name;
+  out += ": ";
+  out += value;
+  out += '\n';
+}
+
+void keyNumber(std::string& out, std::string_view name, double value) { key(out, name, shortestText(value)); }
+
+void keyCount(std::string& out, std::string_view name, std::size_t value) {
+  std::string text;
+  appendCount(text, value);
+  key(out, name, text);
+}
+
+std::string description(const AnalysisSource& source, const SpectralResult& r, char separator) {
+  const std::string unit = unitOf(source);
+  std::string out;
+  key(out, "tool", kAnalysisTool);
+  key(out, "input", oneLine(source.inputPath));
+  keyCount(out, "column", static_cast<std::size_t>(source.column));
+  key(out, "column name", oneLine(source.columnName));
+  key(out, "unit", unit);
+  key(out, "title", oneLine(source.title));
+  keyNumber(out, "sampling frequency [Hz]", r.samplingFrequency);
+  keyCount(out, "samples used", r.samplesUsed);
+  keyCount(out, "transform length", r.nfft);
+  key(out, "method", r.welch ? "welch" : "periodogram");
+  key(out, "window", windowName(r.window.kind));
+  key(out, "window parameter", windowHasParameter(r.window.kind) ? shortestText(r.window.parameter) : "none");
+  key(out, "detrend", detrendName(r.detrend));
+  key(out, "scaling", scalingName(r.scaling));
+  keyCount(out, "segment length", r.segmentLength);
+  keyCount(out, "overlap", r.overlap);
+  keyCount(out, "segments", r.segments);
+  key(out, "averaging", r.welch ? averageName(r.average) : "none");
+  keyNumber(out, "frequency resolution [Hz]", r.resolution);
+  keyNumber(out, "equivalent noise bandwidth [Hz]", r.noiseBandwidth);
+  key(out, "parseval [" + squared(unit) + "]",
+      shortestText(r.parsevalIntegral) + " integral of the density vs " + shortestText(r.parsevalMeanSquare) +
+          " mean square of the detrended windowed data");
+  out += "frequency [Hz]";
+  out += separator;
+  out += valueHeading(r.scaling, unit);
+  out += separator;
+  out += decibelHeading(r.scaling, unit);
+  out += '\n';
+  return out;
+}
+
+void formatRows(const SpectralResult& r, std::size_t begin, std::size_t end, char separator, std::string& out) {
+  out.clear();
+  out.reserve((end - begin) * 64);
+  for (std::size_t k = begin; k < end; ++k) {
+    appendNumber(out, r.frequencies[k]);
+    out += separator;
+    appendNumber(out, r.values[k]);
+    out += separator;
+    appendNumber(out, decibels(r.values[k]));
+    out += '\n';
+  }
+}
+
+}  // namespace
+
+std::string shortestText(double value) {
+  std::string text;
+  appendNumber(text, value);
+  return text;
+}
+
+std::string valueHeading(Scaling scaling, std::string_view unit) {
+  const std::string u = squared(unit);
+  return scaling == Scaling::kDensity ? "psd [" + u + "/Hz]" : "power [" + u + "]";
+}
+
+std::string decibelHeading(Scaling scaling, std::string_view unit) {
+  const std::string u = squared(unit);
+  return scaling == Scaling::kDensity ? "psd_db [dB(" + u + "/Hz)]" : "power_db [dB(" + u + ")]";
+}
+
+bool writeAnalysis(const AnalysisSource& source, const SpectralResult& result, AnalysisFormat format,
+                   const TextSink& sink) {
+  const char separator = format == AnalysisFormat::kCsv ? ',' : '\t';
+  if (!sink(description(source, result, separator))) return false;
+  // Rows are formatted a group of blocks at a time over the threads, and handed on in
+  // order; a group stays a few megabytes whatever the length.
+  const std::size_t rows = std::min(result.frequencies.size(), result.values.size());
+  const std::size_t blocks = (rows + kRowsPerBlock - 1) / kRowsPerBlock;
+  const std::size_t group = static_cast<std::size_t>(2 * workerCount());
+  std::vector<std::string> texts(group);
+  for (std::size_t first = 0; first < blocks; first += group) {
+    const std::size_t count = std::min(group, blocks - first);
+    parallelFor(static_cast<int>(count), [&](int index) {
+      const std::size_t block = first + static_cast<std::size_t>(index);
+      const std::size_t begin = block * kRowsPerBlock;
+      formatRows(result, begin, std::min(rows, begin + kRowsPerBlock), separator,
+                 texts[static_cast<std::size_t>(index)]);
+    });
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!sink(texts[i])) return false;
+    }
+  }
+  return true;
+}
+
+std::string formatAnalysis(const AnalysisSource& source, const SpectralResult& result, AnalysisFormat format) {
+  std::string text;
+  writeAnalysis(source, result, format, [&](std::string_view piece) {
+    text += piece;
+    return true;
+  });
+  return text;
+}
+
+std::string formatPeaks(const std::vector<Peak>& peaks, Scaling scaling, std::string_view unit) {
+  const std::string u = unit.empty() ? std::string("unit") : std::string(unit);
+  std::string out = "# frequency [Hz]\t" + valueHeading(scaling, u) + "\t" + decibelHeading(scaling, u) + "\n";
+  for (const Peak& peak : peaks) {
+    appendNumber(out, peak.frequency);
+    out += '\t';
+    appendNumber(out, peak.value);
+    out += '\t';
+    appendNumber(out, decibels(peak.value));
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace tavelo

@@ -1,0 +1,61 @@
+#pragma once
+
+// The analysis file: a self-describing table of a spectral estimate.
+//
+//   # key: value           lines that describe the run, enough to repeat it
+//   frequency [Hz],psd [V^2/Hz],psd_db [dB(V^2/Hz)]
+//   0,1.5e-05,-48.239087409443187
+//   ...
+//
+// with V the unit of the data (from the file's header, "unit" without one), "power [V^2]"
+// and "power_db [dB(V^2)]" for the spectrum scaling; a compound unit is bracketed, as in
+// "psd [(m/s^2)^2/Hz]". dB is 10 log10 of the value, so a
+// value of 0 reads -inf. One row per frequency from 0 to fs/2, comma (csv) or tab (tsv)
+// separated, every number the shortest text that reads back to the same double, LF line
+// ends. Texts of the description (path, names, title) lose any line breaks.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "spectrum/peaks.h"
+#include "spectrum/spectral_density.h"
+
+namespace tavelo {
+
+enum class AnalysisFormat { kCsv, kTsv };
+
+// What the result was computed from.
+struct AnalysisSource {
+  std::string inputPath;
+  int column = 1;           // counted from 1
+  std::string columnName;   // empty when the file names no columns
+  std::string unit;         // empty: "unit"
+  std::string title;        // empty when the file has none
+};
+
+inline constexpr const char* kAnalysisTool = "Tavelo 1.01";
+
+// Receives the file's text piece after piece, in order; false stops the writing.
+using TextSink = std::function<bool(std::string_view)>;
+
+// Writes the whole file through sink; false when the sink refused a piece.
+bool writeAnalysis(const AnalysisSource& source, const SpectralResult& result, AnalysisFormat format,
+                   const TextSink& sink);
+// The same as one string.
+std::string formatAnalysis(const AnalysisSource& source, const SpectralResult& result, AnalysisFormat format);
+
+// The value columns' headings, e.g. "psd [V^2/Hz]" and "psd_db [dB(V^2/Hz)]".
+std::string valueHeading(Scaling scaling, std::string_view unit);
+std::string decibelHeading(Scaling scaling, std::string_view unit);
+
+// The peaks table: one "# frequency [Hz]<TAB>value heading<TAB>dB heading" line, then one
+// line per peak, tab-separated: frequency, value, dB.
+std::string formatPeaks(const std::vector<Peak>& peaks, Scaling scaling, std::string_view unit);
+
+// The shortest text that reads back to value.
+std::string shortestText(double value);
+
+}  // namespace tavelo

@@ -1,0 +1,93 @@
+// Memory that runs out while the analysis reader reads a text or a whole file. This
+// executable replaces the global operator new with one that refuses, while a limit is
+// armed, every block larger than the limit, so the reader meets a real std::bad_alloc
+// where its values grow (or where a file's bytes are held). It must fail with "Could not
+// allocate memory." and hold nothing.
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "input/table_reader.h"
+#include "input/whole_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::atomic<std::size_t> largestBlock{SIZE_MAX};
+
+void* allocate(std::size_t size) {
+  if (size > largestBlock.load(std::memory_order_relaxed)) throw std::bad_alloc();
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace tavelo {
+namespace {
+
+class AllocationLimit {
+ public:
+  explicit AllocationLimit(std::size_t bytes) { largestBlock = bytes; }
+  ~AllocationLimit() { largestBlock = SIZE_MAX; }
+  AllocationLimit(const AllocationLimit&) = delete;
+  AllocationLimit& operator=(const AllocationLimit&) = delete;
+};
+
+// 2^22 data lines need 32 MiB of values; blocks of 16 MiB hold the text itself and
+// everything else a reading takes, so the values are what cannot grow.
+constexpr int kLines = 1 << 22;
+constexpr std::size_t kLimit = std::size_t{16} << 20;
+
+std::string bigText() {
+  std::string text = "C: n\n";
+  text.reserve(2 * kLines + 16);
+  for (int i = 0; i < kLines; ++i) text += "5\n";
+  return text;
+}
+
+TEST(TableAllocationFailure, BothReadingsSaySoAndHoldNothing) {
+  const std::string text = bigText();
+  TableOptions options;
+  options.column.name = "n";
+  for (const auto read : {+[](std::string_view t, const TableOptions& o) { return readTable(t, o); },
+                          +[](std::string_view t, const TableOptions& o) { return readTableSerial(t, o); }}) {
+    TableResult result;
+    {
+      AllocationLimit limit(kLimit);
+      result = read(text, options);
+    }
+    EXPECT_EQ(result.error.kind, TableError::Kind::kNoMemory);
+    EXPECT_EQ(result.error.message, "Could not allocate memory.");
+    EXPECT_TRUE(result.table.samples.empty());
+    // Without the limit the same text reads: the failure came from the memory alone.
+    const TableResult again = read(text, options);
+    ASSERT_TRUE(again.ok()) << again.error.message;
+    EXPECT_EQ(again.table.dataLines, static_cast<std::size_t>(kLines));
+  }
+}
+
+TEST(TableAllocationFailure, AWholeFileLargerThanMemory) {
+  test::TempDir dir;
+  const std::string path = dir.write("big.dat", std::string(kLimit + 1, '5'));
+  WholeFile file;
+  {
+    AllocationLimit limit(kLimit);
+    file = readWholeFile(path);
+  }
+  EXPECT_EQ(file.status, WholeFile::Status::kNoMemory);
+  EXPECT_TRUE(file.bytes.empty());
+  EXPECT_EQ(readWholeFile(path).bytes.size(), kLimit + 1);
+}
+
+}  // namespace
+}  // namespace tavelo

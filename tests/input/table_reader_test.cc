@@ -1,0 +1,242 @@
+#include "input/table_reader.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/input/analysis_fixture.h"
+#include "tests/support/named_case.h"
+
+namespace tavelo {
+namespace {
+
+using test::PrintTo;
+using namespace std::string_literals;
+
+TableOptions column(int number) {
+  TableOptions options;
+  options.column.number = number;
+  return options;
+}
+TableOptions named(const char* name) {
+  TableOptions options;
+  options.column.name = name;
+  return options;
+}
+TableOptions withTime(TableOptions options, int time) {
+  options.timeColumn = ColumnChoice{time, {}};
+  return options;
+}
+TableOptions decimalComma(TableOptions options) {
+  options.decimalComma = true;
+  return options;
+}
+TableOptions separators(TableOptions options, std::string chars) {
+  options.separators = std::move(chars);
+  return options;
+}
+TableOptions missing(TableOptions options, MissingRule rule) {
+  options.missing = rule;
+  return options;
+}
+
+// One input: a fixture file when `fixture` is set, else `text`.
+std::string inputOf(const char* fixture, const std::string& text) {
+  return fixture != nullptr ? test::analysisFixture(fixture) : text;
+}
+
+struct Case {
+  const char* name;
+  const char* fixture;
+  std::string text;
+  TableOptions options;
+  std::vector<double> samples;
+  int column = 0;  // as resolved
+  std::string title = {};
+  std::vector<std::string> names = {};
+  std::vector<std::string> units = {};
+  std::vector<double> times = {};
+};
+
+class ReadTable : public testing::TestWithParam<Case> {};
+
+TEST_P(ReadTable, TakesTheColumnOfEveryDataLine) {
+  const Case& c = GetParam();
+  const TableResult result = readTable(inputOf(c.fixture, c.text), c.options);
+  ASSERT_TRUE(result.ok()) << result.error.message;
+  EXPECT_EQ(result.table.samples, c.samples);
+  EXPECT_EQ(result.table.dataLines, c.samples.size());
+  EXPECT_EQ(result.table.column, c.column);
+  EXPECT_EQ(result.table.title, c.title);
+  EXPECT_EQ(result.table.titleSeen, !c.title.empty());
+  EXPECT_EQ(result.table.names, c.names);
+  EXPECT_EQ(result.table.units, c.units);
+  EXPECT_EQ(result.table.times, c.times);
+}
+
+const std::string kLongLine = [] {
+  std::string line;
+  for (int k = 1; k <= 400; ++k) line += std::to_string(k) + ".25 ";  // about 2400 characters
+  return line;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, ReadTable,
+    testing::Values(
+        Case{"DecimalCommaWithSemicolons", "decimal_comma_semicolon.csv", "", decimalComma(column(2)),
+             {0.2576, -0.5187, 0.125, 0.0}, 2, "", {"time", "signal"}},
+        Case{"DecimalCommaWithTabs", "decimal_comma_tab.dat", "", decimalComma(column(2)),
+             {0.2576, -0.5187, 0.75}, 2, "Pump housing"},
+        Case{"QuotedCsvAndQuotedNamesRow", "quoted.csv", "", column(2), {0.5187, -0.25, 1.5}, 2, "",
+             {"time", "signal"}},
+        Case{"SpreadsheetNamesRow", "spreadsheet_header.csv", "", column(2), {1.5, -2.25, 0.125}, 2, "",
+             {"time", "signal", "temperature"}},
+        Case{"CommentLinesAnywhere", "comments.dat", "", column(2), {0.5, 0.75, -0.5}, 2, "Gearbox",
+             {"time", "strain"}},
+        Case{"ByteOrderMarkBeforeTheTitle", "bom_title.dat", "", column(2), {1.25, 1.31, 1.4}, 2, "Bridge test",
+             {"time", "strain"}, {"s", "m/m"}},
+        Case{"ClockTimesAreData", "clock_time.csv", "", withTime(column(2), 1), {0.25, 0.5, -0.75, 1.0}, 2, "",
+             {"time", "signal"}, {}, {0.0, 0.001, 0.002, 0.003}},
+        Case{"LastLineWithoutLineFeed", "no_final_line_feed.dat", "", column(2), {1.5, 2.5, 3.5}, 2, "",
+             {"time", "value"}},
+        Case{"ColumnByName", "spreadsheet_header.csv", "", named("temperature"), {21.0, 21.0, 21.1}, 3, "",
+             {"time", "signal", "temperature"}},
+        Case{"ColumnByNameOfTheCLine", "short_line.dat", "", named("a"), {1, 3, 5, 7, 9, 11}, 2, "Strain",
+             {"time", "a", "b"}},
+        Case{"MissingPreviousTakesThePreviousLine", "na_field.csv", "", missing(column(2), MissingRule::kPrevious),
+             {0.5, 0.5, 0.125}, 2, "", {"time", "signal"}},
+        Case{"MissingZero", "empty_field.csv", "", missing(column(2), MissingRule::kZero), {0.5, 0.25, 0.0, 1.0}, 2,
+             "", {"time", "signal", "temperature"}},
+        Case{"MissingPreviousIsZeroOnTheFirstLine", nullptr, "1,NA\n2,NA\n3,3\n", missing(column(2), MissingRule::kPrevious),
+             {0.0, 0.0, 3.0}, 2},
+        Case{"MissingPreviousForAShortLine", nullptr, "1 2\n3\n5 6\n", missing(column(2), MissingRule::kPrevious),
+             {2, 2, 6}, 2},
+        Case{"LongLineIsReadWhole", nullptr, kLongLine + "\n" + kLongLine + "\n", column(399), {399.25, 399.25},
+             399},
+        // Line ends: LF, CR LF and a lone CR each end a line; Ctrl-Z ends the text.
+        Case{"CarriageReturnLineFeed", nullptr, "T: Run 7\r\n1 2\r\n3 4\r\n", column(2), {2, 4}, 2, "Run 7"},
+        Case{"LoneCarriageReturns", nullptr, "T: Run 7\r1 2\r3 4\r", column(2), {2, 4}, 2, "Run 7"},
+        Case{"CtrlZEndsTheText", nullptr, "1 2\n3 4\n\x1a" "5 6\n", column(2), {2, 4}, 2},
+        // Header lines: only T, C, U and S before a colon; the text after one optional blank.
+        Case{"HeaderTextAfterTheColon", nullptr, "T:Bridge  \nU:  s m\n1 2\n", column(1), {1}, 1, "Bridge", {},
+             {"s", "m"}},
+        Case{"SpectrumFileReadsBack", nullptr,
+             "T: Fast Fourier Transform\nS: sampling frequency = 100Hz\nC: frequency Mag\nU: *hertz* *unit*\n"
+             "0.000e+000 1.500e+000\n5.000e+001 2.500e-001\n",
+             column(2), {1.5, 0.25}, 2, "Fast Fourier Transform", {"frequency", "Mag"}, {"*hertz*", "*unit*"}},
+        Case{"HeaderLinesAfterDataAreSkippedNotRecorded", nullptr, "T: first\n1 2\nT: second\n3 4\n", column(2),
+             {2, 4}, 2, "first"},
+        Case{"LaterHeaderLineWins", nullptr, "C: a b\nC: x y\n1 2\n", named("y"), {2}, 2, "", {"x", "y"}},
+        Case{"NamesRowReplacesTheCLine", nullptr, "C: a b\nx,y\n1,2\n", named("y"), {2}, 2, "", {"x", "y"}},
+        // Separators: blanks and tabs in runs, each comma a field of its own.
+        Case{"BlanksAroundCommas", nullptr, "  1 ,\t2 , 3\n4,5,6", column(3), {3, 6}, 3},
+        Case{"LinesOfSeparatorsOnlyAreBlank", nullptr, "1,2\n,,\n \t \n3,4\n", column(2), {2, 4}, 2},
+        Case{"ExplicitTabSeparatorKeepsEmptyCells", nullptr, "1\t\t3\n4\t5\t6\n", separators(column(3), "\t"),
+             {3, 6}, 3},
+        Case{"CommasBetweenDigitsWithoutBlanksAreCsv", nullptr, "0,2576\n1,5\n", column(2), {2576, 5}, 2},
+        Case{"DecimalCommaLookAlikeWithExplicitSeparators", nullptr, "0,5\t1,25\n", separators(column(2), ",\t"),
+             {5}, 2},
+        Case{"DefaultTabsCollapse", nullptr, "1\t\t3\n4\t5\n", column(2), {3, 5}, 2},
+        Case{"ExplicitSemicolonAndBlank", nullptr, "1; 2;3\n4 ;5; 6\n", separators(column(2), "; "), {2, 5}, 2},
+        Case{"EmptyText", nullptr, "", column(1), {}, 1},
+        Case{"HeaderOnly", nullptr, "T: nothing yet\nC: time signal\n", named("signal"), {}, 2, "nothing yet",
+             {"time", "signal"}}),
+    test::RowName());
+
+struct ErrorCase {
+  const char* name;
+  const char* fixture;
+  std::string text;
+  TableOptions options;
+  TableError::Kind kind;
+  std::size_t line;
+  std::string message;
+};
+
+class ReadTableFails : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ReadTableFails, NamesTheLineAndTheTextFound) {
+  const ErrorCase& c = GetParam();
+  const TableResult result = readTable(inputOf(c.fixture, c.text), c.options);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error.kind, c.kind);
+  EXPECT_EQ(result.error.line, c.line);
+  EXPECT_EQ(result.error.message, c.message);
+}
+
+using Kind = TableError::Kind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, ReadTableFails,
+    testing::Values(
+        ErrorCase{"NaN", "nan_field.csv", "", column(2), Kind::kNotNumber, 5, "line 5: column 2 is \"NaN\", not a number"},
+        ErrorCase{"NA", "na_field.csv", "", column(2), Kind::kNotNumber, 3, "line 3: column 2 is \"NA\", not a number"},
+        ErrorCase{"EmptyField", "empty_field.csv", "", column(2), Kind::kNotNumber, 4, "line 4: column 2 is empty, not a number"},
+        ErrorCase{"ShortLine", "short_line.dat", "", column(3), Kind::kMissing, 7, "line 7: column 3 is missing: the line has 2 fields"},
+        ErrorCase{"TrailingText", nullptr, "1.5\n1.5abc\n", column(1), Kind::kNotNumber, 2,
+                  "line 2: column 1 is \"1.5abc\", not a number"},
+        ErrorCase{"LineNumberCountsCommentsHeadersAndBlankLines", nullptr, "# c\nT: t\n\n1\r\n\r\n2\rx\n", column(1),
+                  Kind::kNotNumber, 7, "line 7: column 1 is \"x\", not a number"},
+        ErrorCase{"ClockTimeIsNoSignal", "clock_time.csv", "", column(1), Kind::kNotNumber, 2,
+                  "line 2: column 1 is \"0:00:00.000\", not a number"},
+        ErrorCase{"TimeColumnNotANumber", nullptr, "0 1\nx 2\n", withTime(column(2), 1), Kind::kNotNumber, 2,
+                  "line 2: column 1 is \"x\", not a number"},
+        ErrorCase{"DecimalCommaTabsWithoutTheOption", "decimal_comma_tab.dat", "", column(2), Kind::kAmbiguous, 2,
+                  "line 2: \"0,000\\x090,2576\" reads as numbers with a decimal comma; say --decimal-comma, "
+                  "or name the separators with --separator"},
+        ErrorCase{"DecimalCommaBlanksWithoutTheOption", nullptr, "C: t v\n0,5 1,25\n", column(2), Kind::kAmbiguous, 2,
+                  "line 2: \"0,5 1,25\" reads as numbers with a decimal comma; say --decimal-comma, "
+                  "or name the separators with --separator"},
+        ErrorCase{"DecimalCommaSemicolonsWithoutTheOption", "decimal_comma_semicolon.csv", "", column(2),
+                  Kind::kNotNumber, 2, "line 2: column 2 is \"000;0\", not a number"},
+        ErrorCase{"PointWithDecimalComma", nullptr, "0,5\n1.5\n", decimalComma(column(1)), Kind::kNotNumber, 2,
+                  "line 2: column 1 is \"1.5\", not a number"},
+        ErrorCase{"OutOfRange", nullptr, "1e999\n", column(1), Kind::kNotNumber, 1,
+                  "line 1: column 1 is \"1e999\", out of range"},
+        ErrorCase{"ControlCharactersShownEscaped", nullptr, "1\n2\x01\n", column(1), Kind::kNotNumber, 2,
+                  "line 2: column 1 is \"2\\x01\", not a number"},
+        ErrorCase{"LongFieldCut", nullptr, "1\n" + std::string(100, 'x') + "\n", column(1), Kind::kNotNumber, 2,
+                  "line 2: column 1 is \"" + std::string(60, 'x') + "...\", not a number"},
+        ErrorCase{"UnknownName", "spreadsheet_header.csv", "", named("sig"), Kind::kUnknownColumn, 0,
+                  "no column named \"sig\"; the columns are: time, signal, temperature"},
+        ErrorCase{"NameWithoutNames", nullptr, "1 2\n", named("sig"), Kind::kUnknownColumn, 0,
+                  "no column named \"sig\"; the file names no columns"},
+        ErrorCase{"NameInAnEmptyFile", nullptr, "", named("sig"), Kind::kUnknownColumn, 0,
+                  "no column named \"sig\"; the file names no columns"},
+        ErrorCase{"NoColumn", nullptr, "1\n", TableOptions{}, Kind::kBadOptions, 0, "a column is counted from 1"},
+        ErrorCase{"CommaSeparatorWithDecimalComma", nullptr, "1\n", separators(decimalComma(column(1)), ";,"),
+                  Kind::kBadOptions, 0, "the comma cannot separate fields when it is the decimal mark"}),
+    test::RowName());
+
+// The names row: only the first line that is not blank, a comment or a header line, and
+// only when none of its fields is a number and one of them is more than a missing mark.
+struct NamesRowCase {
+  const char* name;
+  std::string text;
+  std::vector<std::string> names;
+  std::vector<double> samples;
+};
+
+class NamesRow : public testing::TestWithParam<NamesRowCase> {};
+
+TEST_P(NamesRow, IsTheFirstLineWithoutNumbers) {
+  const NamesRowCase& c = GetParam();
+  const TableResult result = readTable(c.text, missing(column(1), MissingRule::kZero));
+  ASSERT_TRUE(result.ok()) << result.error.message;
+  EXPECT_EQ(result.table.names, c.names);
+  EXPECT_EQ(result.table.samples, c.samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, NamesRow,
+    testing::Values(NamesRowCase{"Words", "time,signal\n1,2\n", {"time", "signal"}, {1}},
+                    NamesRowCase{"AfterCommentsAndBlankLines", "# x\n\n,,\ntime\n1\n", {"time"}, {1}},
+                    NamesRowCase{"AWordBesideANumberIsData", "x 2\n1 2\n", {}, {0, 1}},
+                    NamesRowCase{"MissingMarksOnlyAreData", "NA,nan,\n1,2,3\n", {}, {0, 1}},
+                    NamesRowCase{"EmptyNameKeepsItsPlace", "time,,signal\n1,2,3\n", {"time", "", "signal"}, {1}},
+                    NamesRowCase{"OnlyBeforeTheFirstDataLine", "1\ntime\n", {}, {1, 0}}),
+    test::RowName());
+
+}  // namespace
+}  // namespace tavelo

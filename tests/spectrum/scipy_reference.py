@@ -1,0 +1,71 @@
+"""Reference numbers for the analysis tests, from numpy and scipy.signal.
+
+    scipy_reference.py check
+    scipy_reference.py rfft IN OUT
+    scipy_reference.py window OUT NAME[:PARAMETER] LENGTH
+    scipy_reference.py detrend IN OUT TYPE
+    scipy_reference.py periodogram IN OUT key=value...
+    scipy_reference.py welch IN OUT key=value...
+
+IN and OUT are raw little-endian float64 arrays. rfft writes re, im pairs; periodogram
+and welch write the frequencies, then the values. Keys: fs, window, detrend (none,
+constant, linear), scaling, nfft, nperseg, noverlap, average.
+"""
+import sys
+
+import numpy as np
+
+
+def window_arg(text):
+    name, _, parameter = text.partition(":")
+    return (name, float(parameter)) if parameter else name
+
+
+def spectral_args(pairs):
+    kwargs = {}
+    for pair in pairs:
+        key, _, value = pair.partition("=")
+        if key == "fs":
+            kwargs[key] = float(value)
+        elif key in ("nfft", "nperseg", "noverlap"):
+            kwargs[key] = int(value)
+        elif key == "window":
+            kwargs[key] = window_arg(value)
+        elif key == "detrend":
+            kwargs[key] = False if value == "none" else value
+        else:
+            kwargs[key] = value
+    return kwargs
+
+
+def main(argv):
+    command = argv[1]
+    if command == "check":
+        import scipy.signal  # noqa: F401
+        return 0
+    import scipy.signal as signal
+
+    if command == "window":
+        name, length = argv[3], int(argv[4])
+        signal.get_window(window_arg(name), length, fftbins=True).astype("<f8").tofile(argv[2])
+        return 0
+    x = np.fromfile(argv[2], dtype="<f8")
+    if command == "rfft":
+        spectrum = np.fft.rfft(x)
+        np.stack([spectrum.real, spectrum.imag], axis=-1).astype("<f8").tofile(argv[3])
+    elif command == "detrend":
+        kind = argv[4]
+        y = x.copy() if kind == "none" else signal.detrend(x, type=kind)
+        y.astype("<f8").tofile(argv[3])
+    elif command in ("periodogram", "welch"):
+        function = signal.periodogram if command == "periodogram" else signal.welch
+        f, p = function(x, **spectral_args(argv[4:]))
+        np.concatenate([f, p]).astype("<f8").tofile(argv[3])
+    else:
+        print("unknown command " + command, file=sys.stderr)
+        return 2
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

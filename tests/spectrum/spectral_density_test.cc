@@ -1,0 +1,313 @@
+#include "spectrum/spectral_density.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/spectrum/scipy_reference.h"
+#include "tests/support/named_case.h"
+
+namespace tavelo {
+namespace {
+
+using test::PrintTo;
+
+// A tone between bins on an offset and a slope, with noise: every detrend and window
+// changes the numbers.
+std::vector<double> record(std::size_t n, unsigned seed) {
+  std::mt19937_64 generator(seed);
+  std::normal_distribution<double> normal(0.0, 0.3);
+  std::vector<double> values(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = double(i);
+    values[i] = 2.5 + 1e-4 * t + std::sin(2.0 * std::numbers::pi * 0.1234567 * t) + normal(generator);
+  }
+  return values;
+}
+
+struct SpectralCase {
+  std::string name;
+  bool welch;
+  std::size_t length;
+  SpectralOptions options;
+};
+
+void PrintTo(const SpectralCase& c, std::ostream* os) { *os << c.name; }
+
+std::string cleanName(std::string name) {
+  std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  return name;
+}
+
+SpectralCase periodogramCase(std::size_t length, const char* window, Detrend detrend, Scaling scaling,
+                             std::size_t nfft = 0, double fs = 1.0) {
+  SpectralOptions o = periodogramDefaults();
+  o.window = *parseWindow(window).spec;
+  o.detrend = detrend;
+  o.scaling = scaling;
+  o.nfft = nfft;
+  o.samplingFrequency = fs;
+  const std::string name = "P" + std::to_string(length) + "_" + window + "_" + detrendName(detrend) + "_" +
+                           scalingName(scaling) + (nfft ? "_nfft" + std::to_string(nfft) : "") +
+                           (fs != 1.0 ? "_fs" + std::to_string(int(fs)) : "");
+  return {cleanName(name), false, length, o};
+}
+
+SpectralCase welchCase(std::size_t length, std::size_t segment, std::optional<std::size_t> overlap, Average average,
+                       const char* window = "hann", Detrend detrend = Detrend::kConstant,
+                       Scaling scaling = Scaling::kDensity, std::size_t nfft = 0, double fs = 1.0) {
+  SpectralOptions o = welchDefaults(segment);
+  o.window = *parseWindow(window).spec;
+  o.overlap = overlap;
+  o.average = average;
+  o.detrend = detrend;
+  o.scaling = scaling;
+  o.nfft = nfft;
+  o.samplingFrequency = fs;
+  const std::string name = "W" + std::to_string(length) + "_seg" + std::to_string(segment) + "_ov" +
+                           (overlap ? std::to_string(*overlap) : std::string("default")) + "_" +
+                           averageName(average) + "_" + window + "_" + detrendName(detrend) + "_" +
+                           scalingName(scaling) + (nfft ? "_nfft" + std::to_string(nfft) : "") +
+                           (fs != 1.0 ? "_fs" + std::to_string(int(fs)) : "");
+  return {cleanName(name), true, length, o};
+}
+
+const char* const kEveryWindow[] = {"boxcar",  "hann",     "hamming",  "blackman",  "blackmanharris",
+                                    "flattop", "bartlett", "kaiser:8.6", "tukey:0.25"};
+
+std::vector<SpectralCase> spectralCases() {
+  std::vector<SpectralCase> cases;
+  // Every length with the periodogram's defaults and with a hann density.
+  for (std::size_t n : {1, 2, 3, 7, 1009, 4096, 10000, 65537, 1048583}) {
+    cases.push_back(periodogramCase(n, "boxcar", Detrend::kConstant, Scaling::kDensity));
+    if (n >= 3) cases.push_back(periodogramCase(n, "hann", Detrend::kLinear, Scaling::kSpectrum));
+  }
+  // Every window with both scalings, on an odd and an even length.
+  for (const char* window : kEveryWindow) {
+    for (Scaling scaling : {Scaling::kDensity, Scaling::kSpectrum}) {
+      cases.push_back(periodogramCase(1009, window, Detrend::kNone, scaling));
+      cases.push_back(periodogramCase(4096, window, Detrend::kLinear, scaling, 0, 250.0));
+    }
+  }
+  // Each detrend; nfft above and below the length.
+  for (Detrend detrend : {Detrend::kNone, Detrend::kConstant, Detrend::kLinear}) {
+    cases.push_back(periodogramCase(10000, "blackman", detrend, Scaling::kDensity));
+  }
+  cases.push_back(periodogramCase(1009, "hann", Detrend::kConstant, Scaling::kDensity, 4096));
+  cases.push_back(periodogramCase(4096, "flattop", Detrend::kLinear, Scaling::kSpectrum, 5000, 1000.0));
+  cases.push_back(periodogramCase(7, "hann", Detrend::kNone, Scaling::kDensity, 8));
+  cases.push_back(periodogramCase(10000, "hamming", Detrend::kConstant, Scaling::kDensity, 3000));
+
+  // Welch: segment lengths, overlaps and both averages.
+  for (Average average : {Average::kMean, Average::kMedian}) {
+    for (std::size_t segment : {256, 1000, 4096}) {
+      cases.push_back(welchCase(65537, segment, std::nullopt, average));
+      cases.push_back(welchCase(65537, segment, 0, average, "hamming", Detrend::kLinear, Scaling::kSpectrum));
+      cases.push_back(welchCase(10000, segment, segment - 1, average, "blackmanharris", Detrend::kNone));
+    }
+    cases.push_back(welchCase(10000, 333, 100, average, "kaiser:14", Detrend::kConstant, Scaling::kDensity, 0, 48000.0));
+    cases.push_back(welchCase(1009, 100, 50, average, "tukey:0.5", Detrend::kLinear, Scaling::kSpectrum, 257));
+    cases.push_back(welchCase(4096, 512, 128, average, "flattop", Detrend::kConstant, Scaling::kDensity, 1024));
+    cases.push_back(welchCase(1048583, 4096, std::nullopt, average));
+  }
+  for (const char* window : kEveryWindow) {
+    cases.push_back(welchCase(10000, 1024, std::nullopt, Average::kMean, window, Detrend::kConstant, Scaling::kSpectrum));
+  }
+  // Records shorter than the segment: one segment of the record's length.
+  cases.push_back(welchCase(1000, 4096, std::nullopt, Average::kMean));
+  cases.push_back(welchCase(7, 16, std::nullopt, Average::kMedian, "hann", Detrend::kLinear));
+  cases.push_back(welchCase(1, 256, std::nullopt, Average::kMean, "boxcar", Detrend::kNone));
+  cases.push_back(welchCase(2, 256, std::nullopt, Average::kMean));
+  cases.push_back(welchCase(3000, 4096, std::nullopt, Average::kMean, "hann", Detrend::kConstant, Scaling::kDensity, 8192));
+  // Segments of one and two samples.
+  cases.push_back(welchCase(100, 1, 0, Average::kMean, "boxcar", Detrend::kNone));
+  cases.push_back(welchCase(101, 2, 1, Average::kMedian, "hann", Detrend::kNone));
+  return cases;
+}
+
+std::vector<std::string> referenceArguments(const SpectralCase& c) {
+  const SpectralOptions& o = c.options;
+  char fs[32];
+  std::snprintf(fs, sizeof fs, "%.17g", o.samplingFrequency);
+  std::vector<std::string> args{std::string("fs=") + fs, "window=" + windowText(o.window),
+                                std::string("detrend=") + detrendName(o.detrend),
+                                std::string("scaling=") + scalingName(o.scaling)};
+  if (o.nfft != 0) args.push_back("nfft=" + std::to_string(o.nfft));
+  if (c.welch) {
+    args.push_back("nperseg=" + std::to_string(o.segment));
+    if (o.overlap) args.push_back("noverlap=" + std::to_string(*o.overlap));
+    args.push_back(std::string("average=") + averageName(o.average));
+  }
+  return args;
+}
+
+class SpectralAgainstScipy : public testing::TestWithParam<SpectralCase> {};
+
+TEST_P(SpectralAgainstScipy, SameFrequenciesAndValues) {
+  if (!test::scipyAvailable()) GTEST_SKIP() << test::kNoScipy;
+  const SpectralCase& c = GetParam();
+  const std::vector<double> x = record(c.length, static_cast<unsigned>(c.length));
+  const SpectralOutcome outcome =
+      c.welch ? welch(x.data(), x.size(), c.options) : periodogram(x.data(), x.size(), c.options);
+  ASSERT_TRUE(outcome.result) << outcome.error;
+  const SpectralResult& r = *outcome.result;
+  const auto theirs = test::scipyReference(c.welch ? "welch" : "periodogram", x, referenceArguments(c));
+  ASSERT_TRUE(theirs);
+  ASSERT_EQ(theirs->size(), 2 * r.values.size());
+  ASSERT_EQ(r.frequencies.size(), r.values.size());
+  const std::size_t bins = r.values.size();
+  double largest = 0.0;
+  for (std::size_t k = 0; k < bins; ++k) largest = std::max(largest, std::fabs((*theirs)[bins + k]));
+  for (std::size_t k = 0; k < bins; ++k) {
+    EXPECT_EQ(r.frequencies[k], (*theirs)[k]) << k;
+    EXPECT_NEAR(r.values[k], (*theirs)[bins + k], 1e-9 * largest) << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpectralAgainstScipy, testing::ValuesIn(spectralCases()),
+                         [](const testing::TestParamInfo<SpectralCase>& info) { return info.param.name; });
+
+// ---- Parseval, the description, streaming and errors --------------------------------
+
+class ParsevalEveryWindow : public testing::TestWithParam<const char*> {};
+
+TEST_P(ParsevalEveryWindow, IntegralIsTheWindowedMeanSquare) {
+  const std::vector<double> x = record(10007, 5);
+  for (Scaling scaling : {Scaling::kDensity, Scaling::kSpectrum}) {
+    for (std::size_t nfft : {std::size_t{0}, std::size_t{16384}}) {
+      SpectralOptions o = periodogramDefaults();
+      o.window = *parseWindow(GetParam()).spec;
+      o.scaling = scaling;
+      o.nfft = nfft;
+      o.samplingFrequency = 48000.0;
+      const SpectralOutcome p = periodogram(x.data(), x.size(), o);
+      ASSERT_TRUE(p.result);
+      EXPECT_NEAR(p.result->parsevalIntegral, p.result->parsevalMeanSquare, 1e-9 * p.result->parsevalMeanSquare)
+          << scalingName(scaling) << " " << nfft;
+      o.segment = 1000;
+      const SpectralOutcome w = welch(x.data(), x.size(), o);
+      ASSERT_TRUE(w.result);
+      EXPECT_NEAR(w.result->parsevalIntegral, w.result->parsevalMeanSquare, 1e-9 * w.result->parsevalMeanSquare);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ParsevalEveryWindow, testing::ValuesIn(kEveryWindow),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return cleanName(info.param);
+                         });
+
+TEST(SpectralDescription, SaysWhatWasComputed) {
+  const std::vector<double> x = record(10000, 9);
+  SpectralOptions o = welchDefaults(1000);
+  o.overlap = 250;
+  o.nfft = 2048;
+  o.samplingFrequency = 500.0;
+  const SpectralOutcome w = welch(x.data(), x.size(), o);
+  ASSERT_TRUE(w.result);
+  const SpectralResult& r = *w.result;
+  EXPECT_TRUE(r.welch);
+  EXPECT_EQ(r.segmentLength, 1000u);
+  EXPECT_EQ(r.overlap, 250u);
+  EXPECT_EQ(r.segments, (10000u - 250u) / 750u);
+  EXPECT_EQ(r.samplesUsed, (r.segments - 1) * 750u + 1000u);
+  EXPECT_EQ(r.nfft, 2048u);
+  EXPECT_EQ(r.values.size(), 1025u);
+  EXPECT_DOUBLE_EQ(r.resolution, 500.0 / 2048.0);
+  EXPECT_EQ(r.frequencies.back(), 250.0);
+  // Hann's equivalent noise bandwidth is 1.5 bins of the segment's own length.
+  EXPECT_NEAR(r.noiseBandwidth, 1.5 * 500.0 / 1000.0, 1e-12);
+
+  const SpectralOutcome p = periodogram(x.data(), x.size(), periodogramDefaults());
+  ASSERT_TRUE(p.result);
+  EXPECT_FALSE(p.result->welch);
+  EXPECT_EQ(p.result->segments, 1u);
+  EXPECT_EQ(p.result->samplesUsed, 10000u);
+  EXPECT_DOUBLE_EQ(p.result->noiseBandwidth, 1.0 / 10000.0);
+}
+
+TEST(WelchStreaming, BlocksOfAnySizeGiveTheSameBits) {
+  const std::vector<double> x = record(200003, 21);
+  for (Average average : {Average::kMean, Average::kMedian}) {
+    SpectralOptions o = welchDefaults(4096);
+    o.average = average;
+    const SpectralOutcome whole = welch(x.data(), x.size(), o);
+    ASSERT_TRUE(whole.result);
+    WelchStream stream(o);
+    std::mt19937 generator(4);
+    std::uniform_int_distribution<std::size_t> size(0, 9000);
+    std::size_t at = 0;
+    while (at < x.size()) {
+      const std::size_t take = std::min(size(generator), x.size() - at);
+      stream.push(x.data() + at, take);
+      at += take;
+    }
+    const SpectralOutcome blocks = stream.finish();
+    ASSERT_TRUE(blocks.result);
+    EXPECT_EQ(blocks.result->values, whole.result->values);
+    EXPECT_EQ(blocks.result->segments, whole.result->segments);
+  }
+}
+
+struct BadOptions {
+  const char* name;
+  std::size_t segment;
+  std::optional<std::size_t> overlap;
+  std::size_t nfft;
+  double fs;
+};
+
+class WelchRefuses : public testing::TestWithParam<BadOptions> {};
+
+TEST_P(WelchRefuses, WithOneMessage) {
+  const BadOptions& c = GetParam();
+  SpectralOptions o = welchDefaults(c.segment);
+  o.overlap = c.overlap;
+  o.nfft = c.nfft;
+  o.samplingFrequency = c.fs;
+  const std::optional<std::string> error = WelchStream::check(o);
+  ASSERT_TRUE(error);
+  EXPECT_FALSE(error->empty());
+  const std::vector<double> x = record(5000, 1);
+  const SpectralOutcome outcome = welch(x.data(), x.size(), o);
+  EXPECT_FALSE(outcome.result);
+  EXPECT_EQ(outcome.error, *error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, WelchRefuses,
+                         testing::Values(BadOptions{"SegmentZero", 0, std::nullopt, 0, 1.0},
+                                         BadOptions{"OverlapEqualsSegment", 256, 256, 0, 1.0},
+                                         BadOptions{"OverlapAboveSegment", 256, 1000, 0, 1.0},
+                                         BadOptions{"NfftBelowSegment", 256, std::nullopt, 255, 1.0},
+                                         BadOptions{"FrequencyZero", 256, std::nullopt, 0, 0.0},
+                                         BadOptions{"FrequencyNegative", 256, std::nullopt, 0, -5.0},
+                                         BadOptions{"FrequencyNan", 256, std::nullopt, 0, NAN}),
+                         test::RowName());
+
+TEST(SpectralRefuses, EmptyRecordsAndAShortRecordAgainstItsOverlap) {
+  SpectralOptions o = welchDefaults(256);
+  EXPECT_TRUE(WelchStream::check(o) == std::nullopt);
+  EXPECT_FALSE(welch(nullptr, 0, o).result);
+  EXPECT_FALSE(periodogram(nullptr, 0, periodogramDefaults()).result);
+  // The record of 100 samples becomes the one segment; an overlap of 200 cannot stay.
+  o.overlap = 200;
+  const std::vector<double> x = record(100, 2);
+  const SpectralOutcome outcome = welch(x.data(), x.size(), o);
+  EXPECT_FALSE(outcome.result);
+  EXPECT_FALSE(outcome.error.empty());
+}
+
+TEST(SpectralNames, ParseBack) {
+  for (Scaling s : {Scaling::kDensity, Scaling::kSpectrum}) EXPECT_EQ(parseScaling(scalingName(s)), s);
+  for (Average a : {Average::kMean, Average::kMedian}) EXPECT_EQ(parseAverage(averageName(a)), a);
+  EXPECT_FALSE(parseScaling("power"));
+  EXPECT_FALSE(parseAverage("mode"));
+}
+
+}  // namespace
+}  // namespace tavelo
