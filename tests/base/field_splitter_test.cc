@@ -82,6 +82,18 @@ TEST(SplitFields, StopsAtTheEndIndex) {
   EXPECT_EQ(result.fields, (std::vector<std::string>{"abc", "d"}));
 }
 
+// The text and the scratch are views into larger buffers, so a scan that began before
+// them would find a blank to read and a byte to write there.
+TEST(SplitFields, ANegativeStartFindsNothing) {
+  const std::string line = "x ab cd";
+  std::array<const char*, 4> table{};
+  std::array<char, 17> storage{};
+  storage.fill('#');
+  EXPECT_EQ(splitFields(" ", std::string_view(line).substr(2), -1, 5, table, 4, std::span(storage.data() + 1, 16)), 0);
+  EXPECT_EQ(table[0], nullptr);
+  EXPECT_EQ(storage[0], '#');
+}
+
 TEST(SplitFields, CopiesStartAtTheStartIndex) {
   std::array<const char*, 4> table{};
   std::array<char, 16> scratch{};
