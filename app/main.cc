@@ -9,11 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/accurate_batch_run.h"
+#include "run/accurate_batch_run.h"
+#include "app/analysis_request.h"
 #include "app/options.h"
 #include "app/usage.h"
 #include "base/parallel_for.h"
+#include "run/analysis_run.h"
 #include "run/batch_run.h"
+#include "run/many_files.h"
 #include "run/message_sink.h"
 #include "ui/window_entry.h"
 
@@ -37,22 +40,32 @@ void applyThreadLimit() {
   if (end != text && *end == '\0' && wanted >= 1) tavelo::setWorkerCount(static_cast<int>(std::min(wanted, 256L)));
 }
 
-// What of the analysis mode this build computes so far: the legacy layout, from the
-// legacy transform or with --accurate. Names the first option that asks for more.
+// What of the analysis mode this build does not compute yet; names the first option
+// that asks for it.
 std::string_view notYetAvailable(const tavelo::Options& o) {
-  using tavelo::OutputFormat;
-  if (o.format == OutputFormat::csv) return "--format=csv";
-  if (o.format == OutputFormat::tsv) return "--format=tsv";
-  if (o.peaks != 0) return "--peaks";
   if (!o.plotPath.empty()) return "--plot";
-  if (!o.outputDir.empty()) return "--output-dir";
-  if (!o.columnName.empty()) return "--column=NAME";
-  if (o.frequencyColumn != 0) return "--frequency=from-column:N";
-  if (o.missing != tavelo::MissingRule::kError) return "--missing";
-  if (o.decimalComma) return "--decimal-comma";
-  if (!o.separators.empty()) return "--separator";
-  if (o.outputPath == "-") return "OUTPUT '-' (standard output)";
   return {};
+}
+
+// The analysis file's extension, and the legacy file's, in a run over many files.
+std::string_view extensionOf(tavelo::OutputFormat format) {
+  switch (format) {
+    case tavelo::OutputFormat::csv: return ".csv";
+    case tavelo::OutputFormat::tsv: return ".tsv";
+    case tavelo::OutputFormat::legacy: break;
+  }
+  return ".txt";
+}
+
+// One input of an analysis-mode run to `outputPath`, in the layout the options ask for.
+int runOne(const tavelo::Options& options, const std::string& inputPath, const std::string& outputPath,
+           tavelo::MessageSink& messages) {
+  if (options.format != tavelo::OutputFormat::legacy) {
+    return tavelo::runAnalysis(tavelo::analysisRequest(options, inputPath, outputPath), messages);
+  }
+  tavelo::Session session(tavelo::RunFields{inputPath, outputPath, options.column, options.frequency, 5});
+  session.allowStandardStreams(true);
+  return options.accurate ? tavelo::runAccurateBatch(session, messages) : tavelo::runBatch(session, messages);
 }
 
 // A command line that cannot be used: one line, exit status 2, no file touched.
@@ -82,6 +95,25 @@ int main(int argc, char** argv) {
   }
 
   applyThreadLimit();
+  StandardErrorSink messages;
+  if (options.mode == tavelo::RunMode::analysisBatch) {
+    if (!options.outputDir.empty()) {
+      const std::string_view extension = extensionOf(options.format);
+      return tavelo::runEachFile(options.inputPaths, [&](std::size_t i, tavelo::MessageSink& sink) {
+        const std::string& input = options.inputPaths[i];
+        return runOne(options, input, tavelo::outputPathFor(options.outputDir, input, extension), sink);
+      }, messages);
+    }
+    // The analysis file goes to standard output without an OUTPUT; with a peaks table
+    // and no format asked for, the table alone is written.
+    std::string output = options.outputPath;
+    const bool tableAlone = options.peaks != 0 && !options.formatGiven;
+    if (output.empty() && options.format != tavelo::OutputFormat::legacy && !tableAlone) output = "-";
+    if (options.peaks != 0 && output == "-") {
+      return refuse("--peaks writes its table to standard output; give the analysis file an OUTPUT path");
+    }
+    return runOne(options, options.inputPath, output, messages);
+  }
   tavelo::RunFields fields;
   fields.inputPath = options.inputPath;
   fields.outputPath = options.outputPath;
@@ -89,7 +121,6 @@ int main(int argc, char** argv) {
   fields.frequency = options.frequency;
   fields.fieldCount = options.fieldCount;
   tavelo::Session session(std::move(fields));
-  StandardErrorSink messages;
   if (options.mode == tavelo::RunMode::window) return tavelo::runWindow(session, messages, argc, argv);
   session.allowStandardStreams(true);
   if (options.accurate) return tavelo::runAccurateBatch(session, messages);

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -61,9 +62,11 @@ constexpr Spec kSpecs[] = {
 };
 
 // The options that choose the analysis computation: they need an analysis file.
+// The options of the spectral estimate, and the peaks found in it: they need (and imply)
+// an analysis file's format.
 bool isAnalysisOption(Id id) {
   return id == Id::window || id == Id::detrend || id == Id::scaling || id == Id::segment ||
-         id == Id::overlap || id == Id::average || id == Id::nfft;
+         id == Id::overlap || id == Id::average || id == Id::nfft || id == Id::peaks;
 }
 
 // Every option but the three named fields and help or version asks for a result, so
@@ -114,9 +117,7 @@ bool endsWithNoCase(std::string_view text, std::string_view suffix) {
 class Parser {
  public:
   OptionsResult run(std::span<const std::string_view> arguments) {
-    // Only the arguments before a "--" can be options.
-    const auto end = std::find(arguments.begin(), arguments.end(), std::string_view("--"));
-    const bool anyOption = std::any_of(arguments.begin(), end, isOptionToken);
+    const bool anyOption = hasOptions(arguments);
     bool endSeen = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
       const std::string_view argument = arguments[i];
@@ -334,6 +335,7 @@ class Parser {
     if (count > kColumn) readInteger(field(kColumn).data(), field(kColumn).data() + field(kColumn).size(), o.column);
     if (count > kFrequency) {
       readFloat(field(kFrequency).data(), field(kFrequency).data() + field(kFrequency).size(), o.frequency);
+      o.frequencyHz = o.frequency;
     }
     o.fieldCount = static_cast<int>(count);
     o.mode = count == kMaxFields ? RunMode::legacyBatch : RunMode::window;
@@ -395,6 +397,7 @@ class Parser {
         const std::optional<float> f = wholeFloat(text);
         if (!(f && std::isfinite(*f) && *f > 0.0f)) return invalid(fieldName(kFrequency), text);
         o.frequency = *f;
+        o.frequencyHz = std::strtod(std::string(text).c_str(), nullptr);
       }
     }
   }
@@ -412,6 +415,7 @@ class Parser {
       }
       if (!formatGiven_) o.format = OutputFormat::csv;
     }
+    o.formatGiven = formatGiven_;
     if (o.accurate && o.format != OutputFormat::legacy) {
       return fail("--accurate writes the legacy layout; it cannot be combined with " +
                   (formatGiven_ ? std::string("--format=") + (o.format == OutputFormat::csv ? "csv" : "tsv")
@@ -475,5 +479,25 @@ class Parser {
 
 }  // namespace
 
+bool hasOptions(std::span<const std::string_view> arguments) {
+  // Only the arguments before a "--" can be options.
+  const auto end = std::find(arguments.begin(), arguments.end(), std::string_view("--"));
+  return std::any_of(arguments.begin(), end, isOptionToken);
+}
+
 OptionsResult parseOptions(std::span<const std::string_view> arguments) { return Parser().run(arguments); }
+
+std::string firstOptionBeyondLegacyLayout(const Options& o) {
+  if (o.format == OutputFormat::csv) return "--format=csv";
+  if (o.format == OutputFormat::tsv) return "--format=tsv";
+  if (o.peaks != 0) return "--peaks";
+  if (!o.plotPath.empty()) return "--plot";
+  if (!o.outputDir.empty()) return "--output-dir";
+  if (!o.columnName.empty()) return "--column=NAME";
+  if (o.frequencyColumn != 0) return "--frequency=from-column:N";
+  if (o.missing != MissingRule::kError) return "--missing";
+  if (o.decimalComma) return "--decimal-comma";
+  if (!o.separators.empty()) return "--separator";
+  return {};
+}
 }  // namespace tavelo

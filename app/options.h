@@ -53,6 +53,7 @@ struct Options {
   int column = 0;          // counted from 1; 0 when the column is chosen by name
   std::string columnName;  // -c NAME: the column whose name is NAME
   float frequency = 0.0f;  // hertz; 0 when it comes from a column
+  double frequencyHz = 0.0;  // the same text read in double precision, for the analysis file
   int frequencyColumn = 0;  // -f from-column:N: the spacing of column N gives it
   int fieldCount = 0;
 
@@ -61,6 +62,7 @@ struct Options {
   std::vector<std::string> inputPaths;
 
   OutputFormat format = OutputFormat::legacy;
+  bool formatGiven = false;  // --format was given, rather than implied by another option
   bool accurate = false;
 
   // The analysis computation. Without a segment length the periodogram of the whole
@@ -101,5 +103,13 @@ struct OptionsResult {
 
 // Reads the argument vector, the program's name excluded.
 OptionsResult parseOptions(std::span<const std::string_view> arguments);
+
+// Whether any argument before a "--" is an option, so that the analysis mode's rules hold.
+bool hasOptions(std::span<const std::string_view> arguments);
+
+// The first option that asks for more than the legacy file layout (from the legacy
+// transform or with --accurate), as a message names it, or an empty text: for a program
+// that writes that layout alone.
+std::string firstOptionBeyondLegacyLayout(const Options& options);
 
 }  // namespace tavelo

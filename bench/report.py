@@ -76,6 +76,14 @@ print("Accurate transform at 2^20: %s (the legacy one of a copy: %s)." %
 psd = real_ms(m, "ComputePsd2To20")
 print("Compute PSD (statistics and transform) at 2^20: %s." % ms(psd))
 
+print("\n| analysis reader, 2^20 lines in memory | in parts, all threads | serial, one thread |")
+print("|---|---|---|")
+for shape, label in (("OneColumn", "one column"), ("CsvWithTime", "CSV: time and signal, names row"),
+                     ("DecimalComma", "the same with decimal commas")):
+    print("| %s | %s | %s |" % (label, ms(real_ms(m, "inParts/%s2To20Lines" % shape)),
+                               ms(real_ms(m, "serially/%s2To20Lines" % shape))))
+reader1 = real_ms(m, "serially/OneColumn2To20Lines")
+
 rows = [
     ("1. 2^20, all threads, vs plain C (>= 12x)", e20["plain-c"] / e20["tavelo"], 12),
     ("1. 2^20, all threads, vs numpy (>= 25x)", e20["numpy"] / e20["tavelo"], 25),
@@ -95,3 +103,5 @@ for lines, peak in ((20, peak20), (23, peak23)):
     limit = (2 * 8 * (1 << lines) + (64 << 20)) // 1024
     print("| 4. peak memory, 2^%d lines (<= %d KiB) | %d KiB | %s |" % (lines, limit, peak, verdict(peak <= limit)))
 print("| 5. Compute PSD at 2^20 (well under 1 s) | %s | %s |" % (ms(psd), verdict(psd < 0.1)))
+print("| 6. analysis reader, 2^20 lines, one thread (well under 100 ms) | %s | %s |" %
+      (ms(reader1), verdict(reader1 < 0.05)))

@@ -20,7 +20,9 @@ enum class Shape { kOneColumn, kCsvWithTime, kDecimalComma };
 std::string makeText(Shape shape) {
   std::mt19937 generator(1);
   std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-  std::string text = shape == Shape::kOneColumn ? "T: bench\n" : shape == Shape::kCsvWithTime ? "time,signal\n" : "time;signal\n";
+  std::string text = shape == Shape::kOneColumn     ? "T: bench\n"
+                     : shape == Shape::kCsvWithTime ? "time,signal\n"
+                                                    : "time;signal\n";
   char line[64];
   for (int i = 0; i < kLines; ++i) {
     const double value = uniform(generator);
@@ -58,12 +60,24 @@ void inParts(benchmark::State& state, Shape shape) { readTableOf<false>(state, s
 void serially(benchmark::State& state, Shape shape) { readTableOf<true>(state, shape); }
 
 // In parts on every thread, and one line after the other on one.
-BENCHMARK_CAPTURE(inParts, OneColumn2To20Lines, Shape::kOneColumn)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(inParts, CsvWithTime2To20Lines, Shape::kCsvWithTime)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(inParts, DecimalComma2To20Lines, Shape::kDecimalComma)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(serially, OneColumn2To20Lines, Shape::kOneColumn)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(serially, CsvWithTime2To20Lines, Shape::kCsvWithTime)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(serially, DecimalComma2To20Lines, Shape::kDecimalComma)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(inParts, OneColumn2To20Lines, Shape::kOneColumn)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(inParts, CsvWithTime2To20Lines, Shape::kCsvWithTime)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(inParts, DecimalComma2To20Lines, Shape::kDecimalComma)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(serially, OneColumn2To20Lines, Shape::kOneColumn)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(serially, CsvWithTime2To20Lines, Shape::kCsvWithTime)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(serially, DecimalComma2To20Lines, Shape::kDecimalComma)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace tavelo

@@ -31,7 +31,8 @@ long long leadingExponent(std::string_view mantissa, char mark, std::string_view
   const std::size_t intDigits = markAt == std::string_view::npos ? mantissa.size() : markAt;
   for (std::size_t k = 0; k < mantissa.size(); ++k) {
     if (mantissa[k] == mark || mantissa[k] == '0') continue;
-    return k < intDigits ? e + static_cast<long long>(intDigits - k) - 1 : e - static_cast<long long>(k - intDigits);
+    return k < intDigits ? e + static_cast<long long>(intDigits - k) - 1
+                         : e - static_cast<long long>(k - intDigits);
   }
   return 0;
 }
@@ -84,7 +85,8 @@ NumberScan scanTableNumber(const char* first, const char* last, bool decimalComm
   }
 
   // Step 3: std::from_chars, which takes no leading plus and only the point as the mark.
-  std::string_view convert(first + (*first == '+' ? 1 : 0), static_cast<std::size_t>(end - first - (*first == '+' ? 1 : 0)));
+  std::string_view convert(first + (*first == '+' ? 1 : 0),
+                           static_cast<std::size_t>(end - first - (*first == '+' ? 1 : 0)));
   char local[64];
   std::string longer;
   if (decimalComma) {
@@ -106,7 +108,8 @@ NumberScan scanTableNumber(const char* first, const char* last, bool decimalComm
     value = negative ? -0.0 : 0.0;
     return NumberScan{end, NumberStatus::kNumber};
   }
-  if (ec != std::errc() || stop != convert.data() + convert.size()) return NumberScan{first, NumberStatus::kNotNumber};
+  if (ec != std::errc() || stop != convert.data() + convert.size())
+    return NumberScan{first, NumberStatus::kNotNumber};
   value = parsed;
   return NumberScan{end, NumberStatus::kNumber};
 }
@@ -147,7 +150,8 @@ NumberStatus readTimeValue(std::string_view text, bool decimalComma, double& val
     return NumberStatus::kNotNumber;
   }
   double secondsValue = 0.0;
-  if (readTableNumber(seconds, decimalComma, secondsValue) != NumberStatus::kNumber) return NumberStatus::kNotNumber;
+  if (readTableNumber(seconds, decimalComma, secondsValue) != NumberStatus::kNumber)
+    return NumberStatus::kNotNumber;
   value = whole * 60.0 + secondsValue;
   return NumberStatus::kNumber;
 }

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
-#include <span>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
+#include <span>
 
 #include "input/column_name.h"
 #include "input/table_fields.h"
@@ -121,10 +121,11 @@ class TableReading {
     constexpr std::size_t kSample = std::size_t{64} << 10;
     const std::string_view start = text.substr(0, kSample);
     const std::size_t lines = static_cast<std::size_t>(std::count(start.begin(), start.end(), '\n')) + 1;
-    const double expected = static_cast<double>(lines) * static_cast<double>(text.size()) / static_cast<double>(start.size() + 1) * 1.1 + 16;
+    const double linesPerByte = static_cast<double>(lines) / static_cast<double>(start.size() + 1);
+    const auto expected = static_cast<std::size_t>(linesPerByte * static_cast<double>(text.size()) * 1.1) + 16;
     try {
-      table_.samples.reserve(static_cast<std::size_t>(expected));
-      if (options_.timeColumn.chosen()) table_.times.reserve(static_cast<std::size_t>(expected));
+      table_.samples.reserve(expected);
+      if (options_.timeColumn.chosen()) table_.times.reserve(expected);
     } catch (const std::bad_alloc&) {
     }
   }
@@ -151,8 +152,9 @@ class TableReading {
       if (!resolveColumns()) return false;
       if (options_.separators.empty() && !rules_.decimalComma && looksLikeDecimalComma(line)) {
         std::string detail = quoteForMessage(line);
-        detail.append(" reads as numbers with a decimal comma; say --decimal-comma, or name the separators with "
-                      "--separator");
+        detail.append(
+            " reads as numbers with a decimal comma; say --decimal-comma, or name the separators with "
+            "--separator");
         return fail(TableError::Kind::kAmbiguous, lineNumber, std::move(detail));
       }
     }
@@ -319,7 +321,8 @@ class TableReading {
     if (status != NumberStatus::kNumber || timeStatus != NumberStatus::kNumber) {
       if (!hasText(line)) return true;  // separators only: a blank line
       if (options_.missing == MissingRule::kError) {
-        const bool signalFirst = status != NumberStatus::kNumber && (timeStatus == NumberStatus::kNumber || column < timeColumn);
+        const bool signalFirst =
+            status != NumberStatus::kNumber && (timeStatus == NumberStatus::kNumber || column < timeColumn);
         return failValue(line, lineNumber, signalFirst ? column : timeColumn, signalFirst ? signal : time,
                          signalFirst ? status : timeStatus);
       }
@@ -364,7 +367,8 @@ class TableReading {
     return false;
   }
 
-  bool failValue(std::string_view line, std::size_t lineNumber, int column, const Field* field, NumberStatus status) {
+  bool failValue(std::string_view line, std::size_t lineNumber, int column, const Field* field,
+                 NumberStatus status) {
     std::string detail;
     detail.append("column ").append(std::to_string(column)).append(" is ");
     TableError::Kind kind = TableError::Kind::kNotNumber;
@@ -374,7 +378,9 @@ class TableReading {
       Field any;
       int count = 0;
       while (cursor.next(any)) ++count;
-      detail.append("missing: the line has ").append(std::to_string(count)).append(count == 1 ? " field" : " fields");
+      detail.append("missing: the line has ")
+          .append(std::to_string(count))
+          .append(count == 1 ? " field" : " fields");
     } else if (field->text.empty()) {
       detail.append("empty, not a number");
     } else {
@@ -510,6 +516,18 @@ TableResult readSerially(std::string_view text, const TableOptions& options, boo
 
 }  // namespace
 
+namespace {
+
+std::string_view entry(const std::vector<std::string>& texts, int column) {
+  if (column < 1 || static_cast<std::size_t>(column) > texts.size()) return {};
+  return texts[static_cast<std::size_t>(column) - 1];
+}
+
+}  // namespace
+
+std::string_view columnName(const Table& table, int column) { return entry(table.names, column); }
+std::string_view columnUnit(const Table& table, int column) { return entry(table.units, column); }
+
 TableResult readTableSerial(std::string_view text, const TableOptions& options) {
   return readSerially(text, options, false);
 }
@@ -538,7 +556,8 @@ TableResult readTable(std::string_view text, const TableOptions& options, std::s
     }
 
     const std::size_t step =
-        partBytes > 0 ? partBytes : std::max(rest.size() / (static_cast<std::size_t>(workers) * 4), kSmallestPart);
+        partBytes > 0 ? partBytes
+                      : std::max(rest.size() / (static_cast<std::size_t>(workers) * 4), kSmallestPart);
     const std::vector<std::string_view> pieces = cutIntoParts(rest, step);
     std::vector<Part> parts(pieces.size());
     std::atomic<bool> outOfMemory{false};

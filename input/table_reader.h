@@ -56,11 +56,11 @@ struct ColumnChoice {
 };
 
 struct TableOptions {
-  std::string separators;     // empty: the mode's own (see table_fields.h)
+  std::string separators;  // empty: the mode's own (see table_fields.h)
   bool decimalComma = false;
   MissingRule missing = MissingRule::kError;
-  ColumnChoice column;        // the signal
-  ColumnChoice timeColumn;    // a second column read as times; none when not chosen
+  ColumnChoice column;      // the signal
+  ColumnChoice timeColumn;  // a second column read as times; none when not chosen
 };
 
 struct Table {
@@ -75,15 +75,20 @@ struct Table {
   std::size_t dataLines = 0;       // the data lines taken
 };
 
+// The name and the unit of a column (counted from 1), from the C line or names row and
+// the U line; empty when the file gives none for it.
+std::string_view columnName(const Table& table, int column);
+std::string_view columnUnit(const Table& table, int column);
+
 struct TableError {
   enum class Kind {
     kNone,
-    kNotNumber,       // a selected field is no number (or out of range)
-    kMissing,         // a data line ends before a selected column
-    kUnknownColumn,   // no column of that name, or more than one
-    kAmbiguous,       // the first data line has decimal commas, and no decimal comma was said
-    kBadOptions,      // a column below 1, or a separator set that cannot work
-    kNoMemory,        // "Could not allocate memory."
+    kNotNumber,      // a selected field is no number (or out of range)
+    kMissing,        // a data line ends before a selected column
+    kUnknownColumn,  // no column of that name, or more than one
+    kAmbiguous,      // the first data line has decimal commas, and no decimal comma was said
+    kBadOptions,     // a column below 1, or a separator set that cannot work
+    kNoMemory,       // "Could not allocate memory."
   };
   Kind kind = Kind::kNone;
   std::size_t line = 0;  // the line of the file, for kNotNumber and kMissing

@@ -1,10 +1,9 @@
 #include "input/whole_file.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <memory>
 #include <new>
-#include <system_error>
+
+#include "input/input_file_platform.h"
 
 namespace tavelo {
 
@@ -12,46 +11,43 @@ namespace {
 
 constexpr std::size_t kFirstRead = std::size_t{64} << 10;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+struct Closer {
+  int fd;
+  ~Closer() { input_platform::closeFile(fd); }
 };
 
-// Reads to the end, into room that doubles; `expected` (a regular file's size) sizes the
-// first room so that a file is read without a copy.
-WholeFile readAll(std::FILE* stream, std::size_t expected, std::size_t maxBytes) {
+// Reads to the end into room that doubles; a regular file's size sizes the first room,
+// with a byte to spare, so that it is read in one round without a copy.
+WholeFile readAll(const input_platform::Opened& opened, std::size_t maxBytes) {
   WholeFile result;
+  if (opened.fd < 0) return result;
+  const Closer closer{opened.fd};
   try {
     std::string& bytes = result.bytes;
+    const std::size_t expected = opened.size < maxBytes ? static_cast<std::size_t>(opened.size) : maxBytes;
+    std::size_t room = std::min(std::max(expected + 1, kFirstRead), maxBytes);
     std::size_t size = 0;
-    // One byte beyond the expected size, so the end is seen without another round.
-    std::size_t room = std::min(std::max(expected + 1, kFirstRead), maxBytes == 0 ? 1 : maxBytes);
     for (;;) {
-      bytes.resize(room);
-      const std::size_t got = std::fread(bytes.data() + size, 1, room - size, stream);
-      size += got;
-      if (size < room) break;
-      if (size >= maxBytes) {  // a byte more than the limit allows may follow
-        bytes.resize(size);
-        if (size > maxBytes || std::fgetc(stream) != EOF) {
-          result.bytes.clear();
-          result.bytes.shrink_to_fit();
-          result.status = WholeFile::Status::kNoMemory;
-          return result;
+      if (size == room) {
+        if (size == maxBytes) {  // full: the input must end here
+          char more = 0;
+          const long long beyond = input_platform::readSome(opened.fd, &more, 1);
+          if (beyond < 0) return WholeFile{WholeFile::Status::kReadError, {}};
+          if (beyond > 0) return WholeFile{WholeFile::Status::kNoMemory, {}};
+          break;
         }
-        break;
+        room = room > maxBytes / 2 ? maxBytes : 2 * room;
       }
-      room = room > maxBytes / 2 ? maxBytes : 2 * room;
-    }
-    if (std::ferror(stream)) {
-      result.bytes.clear();
-      result.status = WholeFile::Status::kReadError;
-      return result;
+      bytes.resize(room);
+      const long long got = input_platform::readSome(opened.fd, bytes.data() + size, room - size);
+      if (got < 0) return WholeFile{WholeFile::Status::kReadError, {}};
+      if (got == 0) break;
+      size += static_cast<std::size_t>(got);
     }
     bytes.resize(size);
     result.status = WholeFile::Status::kRead;
   } catch (const std::bad_alloc&) {
-    result.bytes = std::string();
-    result.status = WholeFile::Status::kNoMemory;
+    return WholeFile{WholeFile::Status::kNoMemory, {}};
   }
   return result;
 }
@@ -60,18 +56,9 @@ WholeFile readAll(std::FILE* stream, std::size_t expected, std::size_t maxBytes)
 
 WholeFile readWholeFile(const std::string& path, std::size_t maxBytes) {
   if (path.empty() || path.find('\0') != std::string::npos) return WholeFile{};
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return WholeFile{};
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return WholeFile{};
-  std::size_t expected = 0;
-  if (std::filesystem::is_regular_file(path, error)) {
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (!error && size < std::numeric_limits<std::size_t>::max()) expected = static_cast<std::size_t>(size);
-  }
-  return readAll(file.get(), expected, maxBytes);
+  return readAll(input_platform::openForReading(path), maxBytes);
 }
 
-WholeFile readWholeStream(std::FILE* stream, std::size_t maxBytes) { return readAll(stream, 0, maxBytes); }
+WholeFile readStandardInput(std::size_t maxBytes) { return readAll(input_platform::openStandardInput(), maxBytes); }
 
 }  // namespace tavelo

@@ -29,11 +29,15 @@ char* accurateSpectrumLine(char* out, std::complex<double> value, int r, float f
   return out;
 }
 
-WriteResult writeAccurateSpectrum(const std::string& path, const SpectrumDescription& description,
+WriteResult writeAccurateSpectrum(const OutputTarget& target, const SpectrumDescription& description,
                                   std::span<const std::complex<double>> spectrum) {
-  if (path.size() >= static_cast<std::size_t>(kPathCapacity)) return WriteResult::openFailed;
+  if (target.path.size() >= static_cast<std::size_t>(kPathCapacity)) return WriteResult::openFailed;
   OutputFile file;
-  if (file.open(path) != OutputFile::Status::ok) return WriteResult::openFailed;
+  switch (file.open(target)) {
+    case OutputFile::Status::ok: break;
+    case OutputFile::Status::openFailed: return WriteResult::openFailed;
+    case OutputFile::Status::writeFailed: return WriteResult::writeFailed;
+  }
   file.write(spectrumHeaderLines(description));
 
   const int count = static_cast<int>(spectrum.size());
@@ -47,6 +51,11 @@ WriteResult writeAccurateSpectrum(const std::string& path, const SpectrumDescrip
   const int lines = spectrum.empty() ? 0 : count / 2 + 1;
   if (!writeLineBlocks(file, lines, kSpectrumLineLength, format)) return WriteResult::writeFailed;
   return file.commit() == OutputFile::Status::ok ? WriteResult::ok : WriteResult::writeFailed;
+}
+
+WriteResult writeAccurateSpectrum(const std::string& path, const SpectrumDescription& description,
+                                  std::span<const std::complex<double>> spectrum) {
+  return writeAccurateSpectrum(OutputTarget{path, false}, description, spectrum);
 }
 
 }  // namespace tavelo

@@ -12,6 +12,8 @@
 
 #include "output/spectrum_writer.h"
 
+#include "output/output_file.h"
+
 namespace tavelo {
 
 // One spectrum line of index r: what the file holds for spectrum[r] of an N-point
@@ -22,6 +24,9 @@ char* accurateSpectrumLine(char* out, std::complex<double> value, int r, float f
 // Writes lines 0 .. N/2 of `spectrum` (N values, as accurateTransform left them) to
 // `path`, after the header lines that `description` gives; safe writing as for the
 // legacy file.
+WriteResult writeAccurateSpectrum(const OutputTarget& target, const SpectrumDescription& description,
+                                  std::span<const std::complex<double>> spectrum);
+// The same for the file at `path`.
 WriteResult writeAccurateSpectrum(const std::string& path, const SpectrumDescription& description,
                                   std::span<const std::complex<double>> spectrum);
 

@@ -19,6 +19,12 @@
 
 namespace tavelo {
 
+// Where a writer puts its file: the file at `path`, or standard output.
+struct OutputTarget {
+  std::string path;
+  bool standardOutput = false;
+};
+
 class OutputFile {
  public:
   enum class Status { ok, openFailed, writeFailed };
@@ -37,6 +43,7 @@ class OutputFile {
   // Standard output as the program found it (a pipe, a terminal, a file the shell
   // opened): written directly at its position and never closed.
   Status openStandardOutput();
+  Status open(const OutputTarget& target) { return target.standardOutput ? openStandardOutput() : open(target.path); }
   // Buffers and writes; after the first error every later call reports writeFailed.
   Status write(std::string_view bytes);
   // Flushes, closes and puts the file in place; writeFailed leaves no partial file.

@@ -87,11 +87,11 @@ char* spectrumLine(char* out, const Complex& value, int r, float fs, float count
 
 }  // namespace
 
-WriteResult writeSpectrum(const std::string& path, const SpectrumDescription& description,
+WriteResult writeSpectrum(const OutputTarget& target, const SpectrumDescription& description,
                           std::span<const Complex> spectrum) {
-  if (path.size() >= static_cast<std::size_t>(kPathCapacity)) return WriteResult::openFailed;
+  if (target.path.size() >= static_cast<std::size_t>(kPathCapacity)) return WriteResult::openFailed;
   OutputFile file;
-  switch (file.open(path)) {
+  switch (file.open(target)) {
     case OutputFile::Status::ok: break;
     case OutputFile::Status::openFailed: return WriteResult::openFailed;
     case OutputFile::Status::writeFailed: return WriteResult::writeFailed;
@@ -113,6 +113,11 @@ WriteResult writeSpectrum(const std::string& path, const SpectrumDescription& de
     return WriteResult::writeFailed;  // the temporary file is discarded
   }
   return file.commit() == OutputFile::Status::ok ? WriteResult::ok : WriteResult::writeFailed;
+}
+
+WriteResult writeSpectrum(const std::string& path, const SpectrumDescription& description,
+                          std::span<const Complex> spectrum) {
+  return writeSpectrum(OutputTarget{path, false}, description, spectrum);
 }
 
 }  // namespace tavelo

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/header_lines.h"
+#include "output/output_file.h"
 #include "output/number_forms.h"
 #include "spectrum/complex.h"
 
@@ -28,6 +29,9 @@ struct SpectrumDescription {
 // CR LF. The file is written aside and renamed over the target once complete; a target
 // that is not a regular file is written directly. A path of 300 or more characters is
 // never opened.
+WriteResult writeSpectrum(const OutputTarget& target, const SpectrumDescription& description,
+                          std::span<const Complex> spectrum);
+// The same for the file at `path`.
 WriteResult writeSpectrum(const std::string& path, const SpectrumDescription& description,
                           std::span<const Complex> spectrum);
 

@@ -43,7 +43,7 @@ class AnalysisOutput {
 
 AnalysisInputResult readAnalysisInput(const AnalysisRequest& request) {
   AnalysisInputResult result;
-  const WholeFile whole = request.inputPath == "-" ? readWholeStream(stdin) : readWholeFile(request.inputPath);
+  const WholeFile whole = request.inputPath == "-" ? readStandardInput() : readWholeFile(request.inputPath);
   switch (whole.status) {
     case WholeFile::Status::kRead:
       break;

@@ -77,7 +77,7 @@ StepResult Session::compute(bool withStatistics) {
 
 StepResult Session::outputData(const std::string& path) {
   if (state_ != SessionState::spectrumReady) return {};
-  switch (writeSpectrum(path, loaded_, spectrum())) {
+  switch (writeSpectrum(outputTarget(path), loaded_, spectrum())) {
     case WriteResult::ok:
       return {};
     case WriteResult::openFailed:

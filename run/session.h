@@ -103,8 +103,10 @@ class Session {
 
   // For tests: the load's limits.
   void setLoadLimits(const LoadLimits& limits) { limits_ = limits; }
-  // Lets the input path "-" name standard input (the command line's batch runs).
+  // Lets the path "-" name standard input as the input and standard output as the
+  // output (the command line's batch runs).
   void allowStandardStreams(bool allowed) { standardStreams_ = allowed; }
+  OutputTarget outputTarget(const std::string& path) const { return {path, standardStreams_ && path == "-"}; }
 
  private:
   RunFields fields_;

@@ -1,5 +1,7 @@
 #include "ui/headless_platform.h"
 
+#include "ui/spectrum_view_data.h"
+
 namespace tavelo::ui {
 namespace {
 
@@ -52,7 +54,7 @@ HeadlessDialog::HeadlessDialog(const resources::DialogTemplate& dialog, DialogHa
     : template_(dialog), handler_(handler) {
   for (const resources::Control& control : dialog.controls) {
     if (control.id == resources::kNoId) continue;
-    ControlState state{&control, {}, true, {}, nullptr};
+    ControlState state{&control, {}, true, -1, {}, nullptr};
     if (control.kind == resources::ControlKind::pushButton) state.text = control.caption;
     controls_.emplace(control.id, std::move(state));
   }
@@ -90,6 +92,8 @@ void HeadlessDialog::type(int id, std::string_view text) {
     problem("typing into control " + std::to_string(id) + ", which takes no typing");
     return;
   }
+  if (state->limit >= 0 && text.size() > static_cast<std::size_t>(state->limit))
+    text = text.substr(0, static_cast<std::size_t>(state->limit));
   state->text = text;
 }
 
@@ -122,6 +126,11 @@ int HeadlessDialog::runUntilIdle() {
 bool HeadlessDialog::enabled(int id) const {
   const ControlState* state = find(id);
   return state != nullptr && state->enabled;
+}
+
+int HeadlessDialog::textLimit(int id) const {
+  const ControlState* state = find(id);
+  return state == nullptr ? -1 : state->limit;
 }
 
 const std::vector<std::string>& HeadlessDialog::rows(int id) const {
@@ -157,7 +166,24 @@ std::string HeadlessDialog::text(int id) const {
 }
 
 void HeadlessDialog::setText(int id, std::string_view text) {
-  if (ControlState* state = find(id)) state->text = text;
+  ControlState* state = find(id);
+  if (state == nullptr) return;
+  // Backends differ here (one cuts the text, another keeps it whole), so the logic must
+  // never rely on either.
+  if (state->limit >= 0 && text.size() > static_cast<std::size_t>(state->limit))
+    problem("a text of " + std::to_string(text.size()) + " characters set into control " +
+            std::to_string(id) + ", which takes " + std::to_string(state->limit));
+  state->text = text;
+}
+
+void HeadlessDialog::setTextLimit(int id, int limit) {
+  ControlState* state = find(id);
+  if (state == nullptr) return;
+  if (state->control->kind != resources::ControlKind::editField || limit < 0) {
+    problem("text limit " + std::to_string(limit) + " for control " + std::to_string(id));
+    return;
+  }
+  state->limit = limit;
 }
 
 void HeadlessDialog::setEnabled(int id, bool enabled) {
@@ -208,6 +234,11 @@ void HeadlessDialog::close(int result) {
 }
 
 void HeadlessDialog::setIcon(std::string_view name) { icon_ = name; }
+
+void HeadlessDialog::spectrumComputed(const std::function<SpectrumViewData()>& make) {
+  ++spectraComputed_;
+  lastSpectrum_ = std::make_shared<const SpectrumViewData>(make());
+}
 
 void HeadlessDialog::deliver(int id) {
   ++commandCounts_[id];

@@ -77,7 +77,8 @@ class HeadlessDialog final : public DialogHost {
   void click(int id);
   // Delivers a command whatever the state of its control (a command may arrive anyway).
   void command(int id);
-  // Replaces the text of an edit field, as typing would.
+  // Replaces the text of an edit field, as pasting it would: a text beyond the field's
+  // limit is cut to it.
   void type(int id, std::string_view text);
   // The platform paints the dialog: every control repaints (erasing what was drawn on it)
   // and the handler gets the paint request.
@@ -91,6 +92,8 @@ class HeadlessDialog final : public DialogHost {
 
   // --- Reading back.
   bool enabled(int id) const;
+  // The limit set by setTextLimit, or -1 while there is none.
+  int textLimit(int id) const;
   const std::vector<std::string>& rows(int id) const;
   const std::deque<int>& posted() const { return posted_; }
   bool closed() const { return closed_; }
@@ -102,6 +105,9 @@ class HeadlessDialog final : public DialogHost {
   HeadlessSurface& surface(int id) override;
   // Counts the commands the handler received, by id.
   int commandCount(int id) const;
+  // The spectra the dialog handed to the spectrum view, the last one kept.
+  int spectraComputed() const { return spectraComputed_; }
+  const SpectrumViewData* lastSpectrum() const { return lastSpectrum_.get(); }
 
   // A platform whose control repaint also raises a paint request of the dialog, at once.
   bool paintRequestOnClear = false;
@@ -109,6 +115,7 @@ class HeadlessDialog final : public DialogHost {
   // --- DialogHost.
   std::string text(int id) const override;
   void setText(int id, std::string_view text) override;
+  void setTextLimit(int id, int limit) override;
   void setEnabled(int id, bool enabled) override;
   void resetList(int id) override;
   void insertRow(int id, int position, std::string_view row) override;
@@ -116,12 +123,14 @@ class HeadlessDialog final : public DialogHost {
   void postCommand(int id) override;
   void close(int result) override;
   void setIcon(std::string_view name) override;
+  void spectrumComputed(const std::function<SpectrumViewData()>& make) override;
 
  private:
   struct ControlState {
     const resources::Control* control;
     std::string text;
     bool enabled = true;
+    int limit = -1;  // none
     std::vector<std::string> rows;
     std::unique_ptr<HeadlessSurface> surface;
   };
@@ -136,6 +145,8 @@ class HeadlessDialog final : public DialogHost {
   std::deque<int> posted_;
   std::map<int, int> commandCounts_;
   std::string icon_;
+  int spectraComputed_ = 0;
+  std::shared_ptr<const SpectrumViewData> lastSpectrum_;
   bool closed_ = false;
   int result_ = -1;
   std::vector<std::string> problems_;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/limits.h"
 #include "base/number_syntax.h"
@@ -11,6 +12,7 @@
 #include "ui/about_box.h"
 #include "ui/list_rows.h"
 #include "ui/preview.h"
+#include "ui/spectrum_view_data.h"
 
 namespace tavelo::ui {
 namespace {
@@ -22,11 +24,21 @@ constexpr FileFilter kDataFileFilters[] = {
     {"All Files (*.*)", "*.*"},
 };
 
-// A path field holds at most 299 characters, so the path used is the path shown.
-std::string pathField(const DialogHost& host, int id) {
-  std::string text = host.text(id);
-  if (text.size() > kPathCapacity - 1) text.resize(kPathCapacity - 1);
-  return text;
+// A path field takes at most 299 characters, so the path used is the path shown.
+constexpr int kPathFieldLimit = kPathCapacity - 1;
+
+bool fitsPathField(const std::string& path) {
+  return path.size() <= static_cast<std::size_t>(kPathFieldLimit);
+}
+
+// The path a field shows. It is used whole: were a longer one ever to get in, the steps
+// refuse it naming all of it, where cutting it would name another file.
+std::string pathField(const DialogHost& host, int id) { return host.text(id); }
+
+// Empties `path` when a path field cannot hold it, and returns what it held then.
+std::string takeUnfitPath(std::string& path) {
+  if (fitsPathField(path)) return {};
+  return std::exchange(path, std::string());
 }
 
 // Asks for a file starting from `path`; true, with `path` replaced, when the user
@@ -36,7 +48,7 @@ bool choose(ProcessServices& services, DialogHost& host, std::string& path, bool
   if (!services.chooseFile(host, chosen, mustExist, kDataFileFilters)) return false;
   // The chooser's buffer holds 299 characters: a longer path cannot be chosen, and cutting
   // it would name another file.
-  if (chosen.size() > kPathCapacity - 1) return false;
+  if (!fitsPathField(chosen)) return false;
   path = std::move(chosen);
   return true;
 }
@@ -44,14 +56,27 @@ bool choose(ProcessServices& services, DialogHost& host, std::string& path, bool
 }  // namespace
 
 bool MainDialog::onInit(DialogHost& host) {
-  const RunFields& fields = session_.fields();
+  RunFields& fields = session_.fields();
   host.setIcon("TaveloIcon");
+  host.setTextLimit(control::inputPathField, kPathFieldLimit);
+  host.setTextLimit(control::outputPathField, kPathFieldLimit);
+  // A command-line path too long for its field is not shown cut, as a cut path names
+  // another file: the field starts empty, so what it shows is what will be used, and the
+  // path is refused as the batch run refuses it, with the whole path in the message.
+  const std::string unfitInput = takeUnfitPath(fields.inputPath);
+  const std::string unfitOutput = takeUnfitPath(fields.outputPath);
   host.setText(control::inputPathField, fields.inputPath);
   host.setText(control::outputPathField, fields.outputPath);
   host.setText(control::columnField, std::to_string(fields.column));
   host.setText(control::frequencyField, generalText(fields.frequency));
-  // With a command line the column names are listed before the window is first shown.
-  if (fields.fieldCount >= 1) host.sendCommand(command::readHeader);
+  // With a command line the column names are listed before the window is first shown;
+  // a refused input path says so instead of reading the empty field.
+  if (!unfitInput.empty()) {
+    report(StepResult(Failure::headerNotOpened, unfitInput));
+  } else if (fields.fieldCount >= 1) {
+    host.sendCommand(command::readHeader);
+  }
+  if (!unfitOutput.empty()) report(StepResult(Failure::outputNotOpened, unfitOutput));
   showButtonStates(host);
   return true;
 }
@@ -136,9 +161,13 @@ void MainDialog::inputData(DialogHost& host) {
   if (!report(Session::checkFrequency(fields.frequency))) return;
 
   WaitCursor wait(services_);
+  const bool curveShown = session_.state() == SessionState::spectrumReady;
   // A failed load keeps the previous set, so the states it allowed stay valid.
   if (!report(session_.inputData(fields.inputPath, fields.column, fields.frequency))) return;
   showButtonStates(host);
+  // The curve belongs to a spectrum that is gone: the box shows nothing until Compute PSD
+  // draws again, also where the box keeps what was drawn and shows it at every repaint.
+  if (curveShown) host.surface(control::plotBox).clear();
 }
 
 void MainDialog::computeSpectrum(DialogHost& host) {
@@ -146,7 +175,10 @@ void MainDialog::computeSpectrum(DialogHost& host) {
   if (session_.state() != SessionState::dataLoaded) return;
   {
     WaitCursor wait(services_);
-    if (report(session_.compute())) showButtonStates(host);
+    if (report(session_.compute())) {
+      showButtonStates(host);
+      host.spectrumComputed([this] { return spectrumViewData(session_); });
+    }
   }
   host.resetList(control::statisticsList);
   const std::array<std::string, 7> rows = statisticsRows(session_.sampleSet(), session_.statistics());

@@ -15,6 +15,7 @@
 //   raises a paint request of its dialog, so the preview cannot feed itself.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@
 #include "resources/dialog_templates.h"
 
 namespace tavelo::ui {
+
+struct SpectrumViewData;
 
 struct Colour {
   std::uint8_t red = 0;
@@ -60,9 +63,14 @@ class DialogHost {
  public:
   virtual ~DialogHost() = default;
 
-  // The whole text of an edit field (the logic applies the field's capacity itself).
+  // The whole text of an edit field, as the bytes the logic set or the user typed: a text
+  // set by setText comes back byte for byte while the user has not changed what it shows.
   virtual std::string text(int id) const = 0;
+  // The logic never sets a text longer than the field's limit.
   virtual void setText(int id, std::string_view text) = 0;
+  // Edit field `id` takes at most `limit` characters (bytes of the logic's text) from the
+  // user: typing stops there and a pasted text is cut to it.
+  virtual void setTextLimit(int id, int limit) = 0;
   virtual void setEnabled(int id, bool enabled) = 0;
 
   // List boxes: rows stay where they are inserted and are never sorted.
@@ -83,6 +91,11 @@ class DialogHost {
 
   // The drawing surface of control `id`, valid while the dialog is open.
   virtual DrawingSurface& surface(int id) = 0;
+
+  // The dialog has computed a spectrum. A backend with a spectrum view calls `make` at
+  // once and shows the result there (now, or when the view is opened); others ignore it,
+  // so the copy is made only where it is shown.
+  virtual void spectrumComputed(const std::function<SpectrumViewData()>& make) { (void)make; }
 };
 
 // What a dialog does with the platform's requests. Each call returns whether it handled

@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,12 @@ TEST_P(OptionsParse, GivesTheOptions) {
   const OptionsResult result = parse(GetParam().arguments);
   ASSERT_EQ(result.error, "");
   const Options& o = result.options;
-  const Options& e = GetParam().expected;
+  Options e = GetParam().expected;
+  // Every frequency of the table is exact in single precision, so its double reading is
+  // the same number; and --format is given exactly where a row names it.
+  e.frequencyHz = e.frequency;
+  e.formatGiven = std::any_of(GetParam().arguments.begin(), GetParam().arguments.end(),
+                              [](std::string_view a) { return a.starts_with("--format"); });
   // The members one by one first, so that a failure says which one differs.
   EXPECT_EQ(o.mode, e.mode);
   EXPECT_EQ(o.inputPath, e.inputPath);
@@ -64,6 +70,8 @@ TEST_P(OptionsParse, GivesTheOptions) {
   EXPECT_EQ(o.column, e.column);
   EXPECT_EQ(o.columnName, e.columnName);
   EXPECT_EQ(o.frequency, e.frequency);
+  EXPECT_EQ(o.frequencyHz, e.frequencyHz);
+  EXPECT_EQ(o.formatGiven, e.formatGiven);
   EXPECT_EQ(o.frequencyColumn, e.frequencyColumn);
   EXPECT_EQ(o.fieldCount, e.fieldCount);
   EXPECT_EQ(o.format, e.format);
@@ -200,10 +208,16 @@ INSTANTIATE_TEST_SUITE_P(
                   with(csvRun(), [](Options& o) { o.nfft = 3; })},
         ParseCase{"PeaksAloneTakesTen",
                   {"in.dat", "out.txt", "2", "100", "--peaks"},
-                  with(legacyRun(), [](Options& o) { o.peaks = 10; })},
+                  with(legacyRun(), [](Options& o) {
+                    o.peaks = 10;
+                    o.format = OutputFormat::csv;  // peaks are found in the analysis file's estimate
+                  })},
         ParseCase{"PeaksValueOnlyWithEquals",
                   {"--peaks=3", "in.dat", "out.txt", "2", "100"},
-                  with(legacyRun(), [](Options& o) { o.peaks = 3; })},
+                  with(legacyRun(), [](Options& o) {
+                    o.peaks = 3;
+                    o.format = OutputFormat::csv;
+                  })},
         ParseCase{"PlotWithViewSettings",
                   {"in.dat", "out.txt", "2", "100", "--plot=Spectrum.SVG", "--db", "--log-frequency",
                    "--plot-size=800x600"},
@@ -364,6 +378,60 @@ TEST(OptionsParse, WindowNamesReadBack) {
     EXPECT_EQ(result.options.window.kind, kind) << argument;
   }
 }
+
+}  // namespace
+}  // namespace tavelo
+
+namespace tavelo {
+namespace {
+
+struct HasOptionsCase {
+  const char* name;
+  std::vector<std::string_view> arguments;
+  bool options;
+};
+
+class HasOptions : public testing::TestWithParam<HasOptionsCase> {};
+
+TEST_P(HasOptions, TellsTheAnalysisMode) { EXPECT_EQ(hasOptions(GetParam().arguments), GetParam().options); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HasOptions,
+    testing::Values(HasOptionsCase{"None", {}, false}, HasOptionsCase{"FieldsOnly", {"a", "b", "1", "2", "x"}, false},
+                    HasOptionsCase{"NegativeNumbersAndDash", {"-", "b", "-1", "-.5"}, false},
+                    HasOptionsCase{"LongOption", {"a", "--accurate"}, true},
+                    HasOptionsCase{"ShortOption", {"-c2", "a"}, true},
+                    HasOptionsCase{"OnlyAfterDoubleDash", {"a", "--", "--accurate"}, false},
+                    HasOptionsCase{"BeforeDoubleDash", {"-h", "--", "a"}, true}),
+    test::RowName());
+
+struct NotComputedCase {
+  const char* name;
+  std::vector<std::string_view> arguments;
+  std::string option;  // empty: the legacy layout is all it asks for
+};
+
+class NotComputed : public testing::TestWithParam<NotComputedCase> {};
+
+TEST_P(NotComputed, NamesTheFirstOptionAskingForMore) {
+  const OptionsResult result = parseOptions(GetParam().arguments);
+  ASSERT_TRUE(result.ok()) << result.error;
+  EXPECT_EQ(firstOptionBeyondLegacyLayout(result.options), GetParam().option);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotComputed,
+    testing::Values(NotComputedCase{"Accurate", {"in", "out", "1", "2", "--accurate"}, ""},
+                    NotComputedCase{"NamedFields", {"-c1", "-f2", "in", "out", "x"}, ""},
+                    NotComputedCase{"LegacyFormat", {"in", "out", "1", "2", "--format=legacy"}, ""},
+                    NotComputedCase{"Csv", {"in", "out", "1", "2", "--format=csv"}, "--format=csv"},
+                    NotComputedCase{"AnalysisOptionImpliesCsv", {"in", "-c1", "-f2", "--window=hann"}, "--format=csv"},
+                    NotComputedCase{"PeaksImplyCsv", {"in", "out", "1", "2", "--peaks"}, "--format=csv"},
+                    NotComputedCase{"Plot", {"in", "out", "1", "2", "--plot=a.svg"}, "--plot"},
+                    NotComputedCase{"ColumnName", {"in", "out", "-c", "volts", "2", "--accurate"}, "--column=NAME"},
+                    NotComputedCase{"Missing", {"in", "out", "1", "2", "--missing=zero"}, "--missing"},
+                    NotComputedCase{"StandardOutput", {"in", "-", "1", "2", "--accurate"}, ""}),
+    test::RowName());
 
 }  // namespace
 }  // namespace tavelo

@@ -271,8 +271,25 @@ INSTANTIATE_TEST_SUITE_P(
                        }
                        s.mounted = true;
                        s.writeEarlier();
-                       runOnce(s, e, plain);
-                       EXPECT_EQ(e.back().exitStatus, 1);
+                       const auto run = runProgram(taveloBinary(), {s.in, s.target, "2", "100", "x"}, plain);
+                       e.push_back({run.exitStatus, 0});
+                       EXPECT_EQ(run.exitStatus, 1);
+                       EXPECT_EQ(run.standardError, "tavelo: Could not write " + s.target + ".\n");
+                       return true;
+                     },
+                     true},
+        SurvivalCase{"NoFreeInodeForTheAccurateFile", 4096,
+                     [](Scene& s, std::vector<Ending>& e, std::string& skip) {
+                       if (::mount("tavelo-test", s.out.c_str(), "tmpfs", 0, "size=64k,nr_inodes=2,mode=0755") != 0) {
+                         skip = "cannot mount a small file system here";
+                         return false;
+                       }
+                       s.mounted = true;
+                       s.writeEarlier();
+                       const auto run = runProgram(taveloBinary(), {"--accurate", s.in, s.target, "2", "100"}, plain);
+                       e.push_back({run.exitStatus, 0});
+                       EXPECT_EQ(run.exitStatus, 1);
+                       EXPECT_EQ(run.standardError, "tavelo: Could not write " + s.target + ".\n");
                        return true;
                      },
                      true},

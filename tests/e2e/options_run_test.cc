@@ -24,7 +24,7 @@ using test::runProgram;
 using test::taveloBinary;
 using test::TempDir;
 
-std::string sourceFile(const std::string& relative) { return std::string(TAVELO_SOURCE_DIR) + "/" + relative; }
+using test::sourceFile;
 
 // A data file of two columns, time and a tone between bins, each value printed so that
 // it reads back as the same float; and the padded float32 samples of column 2.
@@ -182,18 +182,28 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"FrequencyWithUnitWithAnOption", {"--accurate", "-f", "8kHz"},
                     "invalid value '8kHz' for --frequency; see 'tavelo --help'"},
         RefusedCase{"ExtraField", {"x", "y", "--accurate"}, "unexpected argument 'y'; see 'tavelo --help'"},
-        RefusedCase{"NotYetComputed", {"--format=csv"}, "--format=csv is not available in this build; see 'tavelo --help'"}),
+        RefusedCase{"PeaksWithTheLegacyLayout", {"--peaks", "--format=legacy"},
+                    "--peaks needs --format=csv or --format=tsv; see 'tavelo --help'"}),
     test::RowName());
 
-// Standard output is not written yet: refused rather than taken for a file named "-".
-TEST(OptionsRun, StandardOutputIsRefusedNotAFile) {
+// "-" as OUTPUT is standard output: the same bytes the file gets, and no file named "-".
+TEST(OptionsRun, DashWritesStandardOutput) {
   TempDir dir;
   const std::string input = dir.write("in.dat", "1\n2\n");
+  const std::string file = dir.file("out.txt");
+  ASSERT_EQ(runProgram(taveloBinary(), {"--accurate", input, file, "1", "10"}).exitStatus, 0);
   const auto run = runProgram(taveloBinary(), {"--accurate", input, "-", "1", "10"});
-  EXPECT_EQ(run.exitStatus, 2);
-  EXPECT_EQ(run.standardError, "tavelo: OUTPUT '-' (standard output) is not available in this build; see 'tavelo --help'\n");
-  EXPECT_EQ(run.standardOutput, "");
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_EQ(run.standardOutput, readFile(file).bytes);
   EXPECT_FALSE(std::filesystem::exists("-"));  // the program runs in the test's folder
+}
+
+// The peaks table goes to standard output, so the analysis file cannot go there too.
+TEST(OptionsRun, PeaksAndTheAnalysisFileBothOnStandardOutputAreRefused) {
+  const auto run = runProgram(taveloBinary(), {sourceFile("examples/tone.dat"), "-", "1", "8000", "--peaks", "--format=csv"});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.standardError, "tavelo: --peaks writes its table to standard output; give the analysis file an OUTPUT path\n");
+  EXPECT_EQ(run.standardOutput, "");
 }
 
 TEST(OptionsRun, HelpAnywhereDocumentsTheOptions) {

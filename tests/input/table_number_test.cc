@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NeedsDoublePrecision", "0.1000000000000000055511151231257827", false, kNumber, 0.1},
         Case{"HalfwayBetweenDoublesRoundsToEven", "9007199254740993", false, kNumber, 9007199254740992.0},
         Case{"LargestDouble", "1.7976931348623157e308", false, kNumber, std::numeric_limits<double>::max()},
-        Case{"SmallestSubnormal", "4.9406564584124654e-324", false, kNumber, std::numeric_limits<double>::denorm_min()},
+        Case{"SmallestSubnormal", "4.9406564584124654e-324", false, kNumber,
+             std::numeric_limits<double>::denorm_min()},
         // The exact fast path and its edges: 2^53 with 10^22 inside, one more digit or
         // one more power of ten beside it.
         Case{"FastPathLargestSignificand", "9007199254740992e22", false, kNumber, 9007199254740992e22},

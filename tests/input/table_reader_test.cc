@@ -108,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
              {0.5, 0.5, 0.125}, 2, "", {"time", "signal"}},
         Case{"MissingZero", "empty_field.csv", "", missing(column(2), MissingRule::kZero), {0.5, 0.25, 0.0, 1.0}, 2,
              "", {"time", "signal", "temperature"}},
-        Case{"MissingPreviousIsZeroOnTheFirstLine", nullptr, "1,NA\n2,NA\n3,3\n", missing(column(2), MissingRule::kPrevious),
+        Case{"MissingPreviousIsZeroOnTheFirstLine", nullptr, "1,NA\n2,NA\n3,3\n",
+             missing(column(2), MissingRule::kPrevious),
              {0.0, 0.0, 3.0}, 2},
         Case{"MissingPreviousForAShortLine", nullptr, "1 2\n3\n5 6\n", missing(column(2), MissingRule::kPrevious),
              {2, 2, 6}, 2},
@@ -170,10 +171,14 @@ using Kind = TableError::Kind;
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, ReadTableFails,
     testing::Values(
-        ErrorCase{"NaN", "nan_field.csv", "", column(2), Kind::kNotNumber, 5, "line 5: column 2 is \"NaN\", not a number"},
-        ErrorCase{"NA", "na_field.csv", "", column(2), Kind::kNotNumber, 3, "line 3: column 2 is \"NA\", not a number"},
-        ErrorCase{"EmptyField", "empty_field.csv", "", column(2), Kind::kNotNumber, 4, "line 4: column 2 is empty, not a number"},
-        ErrorCase{"ShortLine", "short_line.dat", "", column(3), Kind::kMissing, 7, "line 7: column 3 is missing: the line has 2 fields"},
+        ErrorCase{"NaN", "nan_field.csv", "", column(2), Kind::kNotNumber, 5,
+                  "line 5: column 2 is \"NaN\", not a number"},
+        ErrorCase{"NA", "na_field.csv", "", column(2), Kind::kNotNumber, 3,
+                  "line 3: column 2 is \"NA\", not a number"},
+        ErrorCase{"EmptyField", "empty_field.csv", "", column(2), Kind::kNotNumber, 4,
+                  "line 4: column 2 is empty, not a number"},
+        ErrorCase{"ShortLine", "short_line.dat", "", column(3), Kind::kMissing, 7,
+                  "line 7: column 3 is missing: the line has 2 fields"},
         ErrorCase{"TrailingText", nullptr, "1.5\n1.5abc\n", column(1), Kind::kNotNumber, 2,
                   "line 2: column 1 is \"1.5abc\", not a number"},
         ErrorCase{"LineNumberCountsCommentsHeadersAndBlankLines", nullptr, "# c\nT: t\n\n1\r\n\r\n2\rx\n", column(1),
@@ -237,6 +242,77 @@ INSTANTIATE_TEST_SUITE_P(
                     NamesRowCase{"EmptyNameKeepsItsPlace", "time,,signal\n1,2,3\n", {"time", "", "signal"}, {1}},
                     NamesRowCase{"OnlyBeforeTheFirstDataLine", "1\ntime\n", {}, {1, 0}}),
     test::RowName());
+
+}  // namespace
+}  // namespace tavelo
+
+namespace tavelo {
+namespace {
+
+// Texts far beyond what the legacy rules could hold: read whole, with the right values.
+TEST(ReadTableHuge, AMillionFieldsOnOneLine) {
+  std::string line;
+  for (int k = 1; k <= 1000000; ++k) line.append(std::to_string(k % 1000)).push_back(k % 3 == 0 ? '\t' : ',');
+  line.back() = '\n';
+  const std::string text = line + line;
+  for (const int column : {1, 999999, 1000000}) {
+    TableOptions options;
+    options.column.number = column;
+    const TableResult result = readTable(text, options);
+    ASSERT_TRUE(result.ok()) << result.error.message;
+    EXPECT_EQ(result.table.samples, std::vector<double>(2, column % 1000)) << column;
+  }
+  TableOptions beyond;
+  beyond.column.number = 1000001;
+  EXPECT_EQ(readTable(text, beyond).error.message, "line 1: column 1000001 is missing: the line has 1000000 fields");
+}
+
+TEST(ReadTableHuge, ANumberOfAHundredThousandDigits) {
+  // 0.000...0001 followed by a long run of digits, scaled back by the exponent.
+  const std::string digits = "1" + std::string(100000, '0');
+  TableOptions options;
+  options.column.number = 1;
+  const TableResult result = readTable(digits + "e-100000\n" + digits + "\n", options);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error.line, 2u);
+  EXPECT_EQ(result.error.message, "line 2: column 1 is \"" + digits.substr(0, 60) + "...\", out of range");
+  EXPECT_EQ(result.table.samples, std::vector<double>{1.0});
+}
+
+TEST(ReadTableByName, TheTimeColumnToo) {
+  TableOptions options;
+  options.column.name = "signal";
+  options.timeColumn.name = "time";
+  const TableResult result = readTable("signal,time\n1,0.5\n2,0.75\n", options);
+  ASSERT_TRUE(result.ok()) << result.error.message;
+  EXPECT_EQ(result.table.timeColumn, 2);
+  EXPECT_EQ(result.table.times, (std::vector<double>{0.5, 0.75}));
+  options.timeColumn.name = "t";
+  EXPECT_EQ(readTable("signal,time\n1,0.5\n", options).error.message,
+            "no column named \"t\"; the columns are: signal, time");
+}
+
+}  // namespace
+}  // namespace tavelo
+
+namespace tavelo {
+namespace {
+
+TEST(ColumnNameAndUnit, AreEmptyWhereTheFileGivesNone) {
+  TableOptions options;
+  options.column.number = 1;
+  const Table table = readTable(test::analysisFixture("bom_title.dat"), options).table;
+  EXPECT_EQ(columnName(table, 2), "strain");
+  EXPECT_EQ(columnUnit(table, 2), "m/m");
+  EXPECT_EQ(columnName(table, 1), "time");
+  for (const int column : {0, 3, -1}) {
+    EXPECT_EQ(columnName(table, column), "") << column;
+    EXPECT_EQ(columnUnit(table, column), "") << column;
+  }
+  const Table bare = readTable("1 2\n", options).table;
+  EXPECT_EQ(columnName(bare, 1), "");
+  EXPECT_EQ(columnUnit(bare, 1), "");
+}
 
 }  // namespace
 }  // namespace tavelo

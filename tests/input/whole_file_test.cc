@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -64,34 +65,74 @@ TEST(ReadWholeFile, Fifo) {
   EXPECT_EQ(file.bytes, kBytes);
 }
 
-// A pipe's read end, by its /dev/fd name (as process substitution hands it over) and as
-// an open stream (as standard input is).
-TEST(ReadWholeFile, PipeByNameAndAsStream) {
-  for (const bool byName : {true, false}) {
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    std::thread writer([&] {
+// Writes kBytes into a pipe on a thread of its own; the read end is the caller's.
+class PipeWriter {
+ public:
+  PipeWriter() {
+    std::signal(SIGPIPE, SIG_IGN);  // a reader that gives up closes the pipe early
+    if (::pipe(ends_) != 0) throw std::runtime_error("pipe failed");
+    writer_ = std::thread([this] {
       std::size_t done = 0;
       while (done < kBytes.size()) {
-        const ssize_t wrote = ::write(ends[1], kBytes.data() + done, kBytes.size() - done);
+        const ssize_t wrote = ::write(ends_[1], kBytes.data() + done, kBytes.size() - done);
         if (wrote <= 0) break;
         done += static_cast<std::size_t>(wrote);
       }
-      ::close(ends[1]);
+      ::close(ends_[1]);
     });
-    WholeFile file;
-    if (byName) {
-      file = readWholeFile("/dev/fd/" + std::to_string(ends[0]));
-      ::close(ends[0]);
-    } else {
-      std::FILE* stream = ::fdopen(ends[0], "rb");
-      file = readWholeStream(stream);
-      std::fclose(stream);
-    }
-    writer.join();
-    EXPECT_EQ(file.status, Status::kRead) << byName;
-    EXPECT_EQ(file.bytes, kBytes) << byName;
   }
+  ~PipeWriter() {
+    ::close(ends_[0]);
+    writer_.join();
+  }
+  int readEnd() const { return ends_[0]; }
+
+ private:
+  int ends_[2] = {-1, -1};
+  std::thread writer_;
+};
+
+// Standard input replaced by `fd` while it lives.
+class StandardInputFrom {
+ public:
+  explicit StandardInputFrom(int fd) : saved_(::dup(0)) { ::dup2(fd, 0); }
+  ~StandardInputFrom() {
+    ::dup2(saved_, 0);
+    ::close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+// A pipe's read end by its /dev/fd name, as process substitution hands it over.
+TEST(ReadWholeFile, PipeByName) {
+  PipeWriter pipe;
+  const WholeFile file = readWholeFile("/dev/fd/" + std::to_string(pipe.readEnd()));
+  EXPECT_EQ(file.status, Status::kRead);
+  EXPECT_EQ(file.bytes, kBytes);
+}
+
+TEST(ReadStandardInput, APipeAndAFile) {
+  {
+    PipeWriter pipe;
+    const StandardInputFrom input(pipe.readEnd());
+    const WholeFile file = readStandardInput();
+    EXPECT_EQ(file.status, Status::kRead);
+    EXPECT_EQ(file.bytes, kBytes);
+  }
+  test::TempDir dir;
+  const int fd = ::open(dir.write("data.dat", kBytes).c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  {
+    const StandardInputFrom input(fd);
+    EXPECT_EQ(readStandardInput().bytes, kBytes);
+  }
+  ::close(fd);
+}
+
+TEST(ReadWholeFile, DeviceThatNeverEndsIsRefused) {
+  EXPECT_EQ(readWholeFile("/dev/zero").status, Status::kNotOpened);
 }
 
 TEST(ReadWholeFile, LimitIsAllocationFailure) {
@@ -106,24 +147,10 @@ TEST(ReadWholeFile, LimitIsAllocationFailure) {
 }
 
 TEST(ReadWholeFile, LimitOnAPipe) {
-  std::signal(SIGPIPE, SIG_IGN);  // the writer meets a closed pipe once the reader gives up
   for (const std::size_t limit : {kBytes.size() - 1, kBytes.size()}) {
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    std::thread writer([&] {
-      std::size_t done = 0;
-      while (done < kBytes.size()) {
-        const ssize_t wrote = ::write(ends[1], kBytes.data() + done, kBytes.size() - done);
-        if (wrote <= 0) break;
-        done += static_cast<std::size_t>(wrote);
-      }
-      ::close(ends[1]);
-    });
-    std::FILE* stream = ::fdopen(ends[0], "rb");
-    const WholeFile file = readWholeStream(stream, limit);
-    std::fclose(stream);
-    writer.join();
-    EXPECT_EQ(file.status, limit < kBytes.size() ? Status::kNoMemory : Status::kRead) << limit;
+    PipeWriter pipe;
+    const StandardInputFrom input(pipe.readEnd());
+    EXPECT_EQ(readStandardInput(limit).status, limit < kBytes.size() ? Status::kNoMemory : Status::kRead) << limit;
   }
 }
 

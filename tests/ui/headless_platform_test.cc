@@ -67,6 +67,27 @@ TEST(HeadlessDialog, EndlessPostingIsStoppedAndReported) {
   EXPECT_EQ(dialog.problems(), std::vector<std::string>{"posted commands never ran out"});
 }
 
+TEST(HeadlessDialog, TextLimitCutsWhatIsTypedAndRefusesLongerSetTexts) {
+  Recorder recorder;
+  HeadlessDialog dialog(resources::mainDialog(), recorder);
+  EXPECT_EQ(dialog.textLimit(control::outputPathField), -1);
+  dialog.type(control::outputPathField, "abcdefgh");
+  EXPECT_EQ(dialog.text(control::outputPathField), "abcdefgh");
+  dialog.setTextLimit(control::outputPathField, 5);
+  EXPECT_EQ(dialog.textLimit(control::outputPathField), 5);
+  dialog.type(control::outputPathField, "abcdefgh");
+  EXPECT_EQ(dialog.text(control::outputPathField), "abcde");
+  dialog.type(control::outputPathField, "abc");
+  EXPECT_EQ(dialog.text(control::outputPathField), "abc");
+  dialog.setText(control::outputPathField, "vwxyz");
+  EXPECT_EQ(dialog.problems(), std::vector<std::string>{});
+  dialog.setText(control::outputPathField, "uvwxyz");
+  dialog.setTextLimit(control::columnList, 5);
+  EXPECT_EQ(dialog.problems(),
+            (std::vector<std::string>{"a text of 6 characters set into control 6, which takes 5",
+                                      "text limit 5 for control 7"}));
+}
+
 TEST(HeadlessDialog, ClosingEndsDeliveryAndKeepsTheResult) {
   Recorder recorder;
   HeadlessDialog dialog(resources::mainDialog(), recorder);

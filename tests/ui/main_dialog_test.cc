@@ -73,6 +73,67 @@ TEST_F(MainDialogTest, StartWithAnInputPathThatCannotBeOpenedSaysSoBeforeTheWind
   EXPECT_EQ(state(), State::noData);
 }
 
+TEST_F(MainDialogTest, PathFieldsTakeAtMost299Characters) {
+  start();
+  EXPECT_EQ(dialog.textLimit(control::inputPathField), 299);
+  EXPECT_EQ(dialog.textLimit(control::outputPathField), 299);
+}
+
+// A command-line path that its field cannot hold is never shown cut: the field starts
+// empty and the whole path is refused before the window shows.
+struct StartPaths {
+  const char* name;
+  std::size_t inputLength;   // 0: a data file that can be read
+  std::size_t outputLength;  // 0: a short name
+  bool inputShown;
+  bool outputShown;
+  Texts (*messages)(const std::string& input, const std::string& output);
+};
+
+std::string pathOfLength(std::size_t length) {
+  const std::string folder = "/no-such-folder/";
+  return folder + std::string(length - folder.size(), 'p');
+}
+
+class StartWithLongPaths : public MainDialogTest, public testing::WithParamInterface<StartPaths> {};
+
+TEST_P(StartWithLongPaths, ShowsOnlyWhatItUses) {
+  const StartPaths& row = GetParam();
+  const std::string input =
+      row.inputLength == 0 ? dir.write("in.dat", kTwoColumns) : pathOfLength(row.inputLength);
+  const std::string output = row.outputLength == 0 ? dir.file("out.dat") : pathOfLength(row.outputLength);
+  session.fields().inputPath = input;
+  session.fields().outputPath = output;
+  session.fields().fieldCount = 2;
+  start();
+  EXPECT_EQ(dialog.text(control::inputPathField), row.inputShown ? input : "");
+  EXPECT_EQ(dialog.text(control::outputPathField), row.outputShown ? output : "");
+  EXPECT_EQ(session.fields().inputPath, dialog.text(control::inputPathField));
+  EXPECT_EQ(session.fields().outputPath, dialog.text(control::outputPathField));
+  EXPECT_EQ(messages(), row.messages(input, output));
+  EXPECT_EQ(dialog.commandCount(command::readHeader), row.inputShown ? 1 : 0);
+  const Rows listed = row.inputLength == 0 ? Rows{"  1 time", "  2 value"} : Rows{};
+  EXPECT_EQ(dialog.rows(control::columnList), listed);
+}
+
+Texts none(const std::string&, const std::string&) { return {}; }
+Texts inputRefused(const std::string& input, const std::string&) { return {"Could not open " + input + "."}; }
+Texts outputRefused(const std::string&, const std::string& output) { return {"Could not open " + output + "."}; }
+Texts bothRefused(const std::string& input, const std::string& output) {
+  return {"Could not open " + input + ".", "Could not open " + output + "."};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartWithLongPaths,
+    testing::Values(StartPaths{"BothFit", 0, 299, true, true, none},
+                    // Shown and read: the header scan's own failure.
+                    StartPaths{"InputOf299IsRead", 299, 0, true, true, inputRefused},
+                    StartPaths{"InputOf300IsRefusedWhole", 300, 0, false, true, inputRefused},
+                    StartPaths{"InputOf1000IsRefusedWhole", 1000, 0, false, true, inputRefused},
+                    StartPaths{"OutputOf300IsRefusedWhole", 0, 300, true, false, outputRefused},
+                    StartPaths{"BothTooLongInputFirst", 301, 400, false, false, bothRefused}),
+    tavelo::test::RowName());
+
 TEST_F(MainDialogTest, StartWithoutFieldsReadsNoHeader) {
   session.fields().inputPath = dir.file("missing.dat");
   start();
@@ -323,6 +384,7 @@ TEST_F(MainDialogTest, InputPathFieldIsCutTo299Characters) {
   start();
   inputData(typed, "1", "100");
   const std::string used = typed.substr(0, 299);
+  EXPECT_EQ(dialog.text(control::inputPathField), used);  // what it shows is what it uses
   EXPECT_EQ(session.fields().inputPath, used);
   EXPECT_EQ(messages(), (Texts{"Could not open " + used + ".",
                                "Could not open file " + used + " or column error."}));
@@ -507,6 +569,7 @@ TEST_F(MainDialogTest, OutputPathFieldIsCutTo299Characters) {
   const std::string typed = dir.file("no-such-folder/" + std::string(320, 'q'));
   dialog.type(control::outputPathField, typed);
   click(control::outputDataButton);
+  EXPECT_EQ(dialog.text(control::outputPathField), typed.substr(0, 299));
   EXPECT_EQ(session.fields().outputPath, typed.substr(0, 299));
   EXPECT_EQ(messages(), Texts{"Could not open " + typed.substr(0, 299) + "."});
 }

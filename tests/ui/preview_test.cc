@@ -95,14 +95,20 @@ TEST_F(PreviewTest, RepaintOfTheBoxThatRaisesADialogPaintDoesNotLoop) {
   EXPECT_EQ(box().segments(), kExpectedCurve);
 }
 
-TEST_F(PreviewTest, NewLoadStopsThePreviewButLeavesTheOldCurveOnScreen) {
+// The old curve goes with the new load, even on a platform that keeps what was drawn; a
+// refused load keeps the spectrum and its curve.
+TEST_F(PreviewTest, NewLoadStopsThePreviewAndEmptiesTheBox) {
   computeSpectrum();
+  inputData(dir.file("in.dat"), "3", "100");
+  ASSERT_EQ(state(), State::spectrumReady);
+  EXPECT_EQ(box().segments(), kExpectedCurve);
   inputData(dir.file("in.dat"), "2", "100");
   ASSERT_EQ(state(), State::dataLoaded);
+  EXPECT_TRUE(box().segments().empty());
   box().forgetCalls();
   command(command::drawPreview);
   EXPECT_TRUE(box().calls().empty());
-  EXPECT_EQ(box().segments(), kExpectedCurve);
+  EXPECT_TRUE(box().segments().empty());
 }
 
 TEST_F(PreviewTest, AllZeroSpectrumIsAFlatLineOnTheBottomRow) {

@@ -6,6 +6,7 @@
 //   dialog_probe text ID          the text of control ID
 //   dialog_probe rows ID          the rows of list box ID, one a line
 //   dialog_probe enabled ID       1 or 0
+//   dialog_probe limit ID         the most characters the edit field ID takes from the user
 //   dialog_probe centre ID        the screen position of the control's centre: X Y
 //   dialog_probe rect ID          the control's client area on the screen: X Y W H
 //   dialog_probe message SECONDS  waits for a message box, prints "CAPTION|TEXT" and
@@ -260,6 +261,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < static_cast<int>(count); ++i) std::printf("%s\n", listRow(control, i).c_str());
   } else if (verb == "enabled") {
     std::printf("%d\n", ::IsWindowEnabled(control) ? 1 : 0);
+  } else if (verb == "limit") {
+    std::printf("%ld\n", static_cast<long>(::SendMessageA(control, EM_GETLIMITTEXT, 0, 0)));
   } else if (verb == "centre" || verb == "rect") {
     const RECT r = clientOnScreen(control);
     if (verb == "centre")

@@ -160,6 +160,26 @@ wine "program folder/tavelo.exe" tone.dat quoted-name.txt 1 8000 x || status=$?
   pass "program name with a blank" || fail "program name with a blank" "exit status $status"
 
 # --- The window ---------------------------------------------------------------------------
+# A start-up path too long for its field is refused whole, the field left empty; the
+# window then closes with exit status 0 all the same.
+long_path="$(printf 'p%.0s' $(seq 1 300)).dat"
+wine "$exe" "$long_path" &
+window_pid=$!
+got="$(probe message 30 || true)"
+[ "$got" = "Error|Could not open $long_path." ] && pass "a start-up path of 304 characters is refused whole" ||
+  fail "long start-up path" "message box \"${got:0:60}...\""
+if ! probe wait 30 >/dev/null; then
+  fail "window with a long path" "no window \"Tavelo\" appeared"
+else
+  fields="$(probe text 5)|$(probe limit 5)|$(probe limit 6)"
+  [ "$fields" = "|299|299" ] && pass "path fields take 299 characters, the long path not shown" ||
+    fail "path fields" "text|limit 5|limit 6 = ${fields:0:80}"
+  click 18
+fi
+status=0
+wait "$window_pid" || status=$?
+[ "$status" -eq 0 ] && pass "Exit after a failed step, exit status 0" || fail "Exit after a failure" "exit status $status"
+
 # Four fields: the window opens prefilled, the column names already listed.
 wine "$exe" bridge.dat clicked.txt 2 100 &
 window_pid=$!
@@ -199,6 +219,15 @@ else
   [ "$red_in_box" -ge "$pw" ] && pass "preview: $red_in_box red pixels in the ${pw}x${ph} plot box" ||
     fail "preview" "$red_in_box red pixels in the plot box"
   cp "$work/screen.png" "$build/tavelo-window.png"
+
+  # A new Input Data takes the old curve away at once.
+  click 12
+  await 1 enabled 15 || fail "second Input Data" "Compute PSD stays disabled"
+  sleep 1
+  import -window root "$work/screen-loaded.png"
+  red_in_box="$(convert "$work/screen-loaded.png" -crop "${pw}x${ph}+${px}+${py}" +repage txt:- | grep -c '#FF0000' || true)"
+  [ "$red_in_box" -eq 0 ] && pass "preview empty after a new Input Data" ||
+    fail "preview after a new Input Data" "$red_in_box red pixels in the plot box"
 
   click 18
   status=0

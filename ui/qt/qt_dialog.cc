@@ -9,9 +9,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegion>
+#include <QShortcut>
+#include <QValidator>
 #include <qdrawutil.h>
 
 #include "ui/qt/plot_box.h"
+#include "ui/qt/spectrum_view.h"
 #include "ui/qt/window_icon.h"
 
 namespace tavelo::ui {
@@ -63,6 +66,26 @@ QString toQt(std::string_view text) {
   return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
 }
 std::string fromQt(const QString& text) { return text.toLocal8Bit().toStdString(); }
+
+// Keeps what the user edits within `limit` bytes of the logic's text, which may hold more
+// bytes than characters: what goes beyond is taken off before the cursor, so typing stops
+// at the limit and a paste is cut to it.
+class ByteLimit final : public QValidator {
+ public:
+  ByteLimit(int limit, QObject* parent) : QValidator(parent), limit_(limit) {}
+
+  State validate(QString& input, int& position) const override {
+    while (fromQt(input).size() > static_cast<std::size_t>(limit_) && position > 0) {
+      const int width = position >= 2 && input[position - 1].isLowSurrogate() ? 2 : 1;
+      input.remove(position - width, width);
+      position -= width;
+    }
+    return fromQt(input).size() <= static_cast<std::size_t>(limit_) ? Acceptable : Invalid;
+  }
+
+ private:
+  int limit_;
+};
 
 bool sameName(std::string_view a, std::string_view b) {
   return QString::compare(toQt(a), toQt(b), Qt::CaseInsensitive) == 0;
@@ -132,7 +155,13 @@ QWidget* QtDialog::makeControl(const res::Control& control) {
     case res::ControlKind::editField: {
       // A read-only field that the logic draws on: the plot box, which never holds text.
       if (control.styles & res::kReadOnly) {
-        return new PlotBox(controlRect(control, units_), this);
+        auto* box = new PlotBox(controlRect(control, units_), this);
+        box->onDoubleClick([this] { openSpectrumView(); });
+        box->setToolTip(QStringLiteral("Double-click or press %1 to open the spectrum view")
+                            .arg(QString::fromLatin1(kSpectrumViewShortcut)));
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(kSpectrumViewShortcut)), this);
+        connect(shortcut, &QShortcut::activated, this, [this] { openSpectrumView(); });
+        return box;
       }
       auto* edit = new QLineEdit(this);
       edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -165,7 +194,11 @@ QWidget* QtDialog::control(int id) const {
 
 std::string QtDialog::text(int id) const {
   const QWidget* widget = control(id);
-  if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) return fromQt(edit->text());
+  if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+    const auto set = setTexts_.find(id);
+    if (set != setTexts_.end() && set->second.shown == edit->text()) return set->second.bytes;
+    return fromQt(edit->text());
+  }
   if (const auto* label = qobject_cast<const QLabel*>(widget)) return fromQt(label->text());
   if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) return fromQt(button->text());
   return {};
@@ -174,7 +207,13 @@ std::string QtDialog::text(int id) const {
 void QtDialog::setText(int id, std::string_view text) {
   QWidget* widget = control(id);
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-    edit->setText(toQt(text));
+    const QString shown = toQt(text);
+    // A text the logic sets is not the user's: the limit lets it through as it is.
+    const QValidator* limit = edit->validator();
+    edit->setValidator(nullptr);
+    edit->setText(shown);
+    edit->setValidator(limit);
+    setTexts_[id] = {std::string(text), shown};
     // The beginning of the text shows, as in a field that does not scroll by itself.
     edit->setCursorPosition(0);
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
@@ -182,6 +221,13 @@ void QtDialog::setText(int id, std::string_view text) {
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     button->setText(toQt(text));
   }
+}
+
+void QtDialog::setTextLimit(int id, int limit) {
+  auto* edit = qobject_cast<QLineEdit*>(control(id));
+  if (!edit || limit < 0) return;
+  // The validator counts bytes: a length limit would count UTF-16 units.
+  edit->setValidator(new ByteLimit(limit, edit));
 }
 
 void QtDialog::setEnabled(int id, bool enabled) {
@@ -219,6 +265,22 @@ void QtDialog::setIcon(std::string_view name) {
 DrawingSurface& QtDialog::surface(int id) {
   if (auto* box = dynamic_cast<PlotBox*>(control(id))) return *box;
   return noSurface();
+}
+
+void QtDialog::spectrumComputed(const std::function<SpectrumViewData()>& make) {
+  spectrum_ = std::make_shared<const SpectrumViewData>(make());
+  if (view_ != nullptr) view_->setSpectrum(spectrum_);
+}
+
+void QtDialog::openSpectrumView() {
+  if (view_ == nullptr) {
+    view_ = new SpectrumView(this);
+    view_->setWindowIcon(windowIcon());
+    view_->setSpectrum(spectrum_);
+  }
+  view_->show();
+  view_->raise();
+  view_->activateWindow();
 }
 
 void QtDialog::deliver(int id) {

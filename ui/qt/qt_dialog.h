@@ -6,6 +6,8 @@
 // close request) and do nothing else.
 
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <QDialog>
@@ -17,6 +19,10 @@
 namespace tavelo::ui {
 
 class PlotBox;
+class SpectrumView;
+
+// Opens the spectrum view from the main dialog, beside a double-click on the plot box.
+inline constexpr const char* kSpectrumViewShortcut = "Ctrl+G";
 
 class QtDialog final : public QDialog, public DialogHost {
  public:
@@ -34,10 +40,14 @@ class QtDialog final : public QDialog, public DialogHost {
   const std::vector<QWidget*>& widgets() const { return widgets_; }
   // How many paint requests reached the handler.
   int paintRequests() const { return paintRequests_; }
+  // The spectrum view once it has been opened (from the plot box), else null.
+  SpectrumView* spectrumView() const { return view_; }
+  void openSpectrumView();
 
   // --- DialogHost.
   std::string text(int id) const override;
   void setText(int id, std::string_view text) override;
+  void setTextLimit(int id, int limit) override;
   void setEnabled(int id, bool enabled) override;
   void resetList(int id) override;
   void insertRow(int id, int position, std::string_view row) override;
@@ -46,6 +56,7 @@ class QtDialog final : public QDialog, public DialogHost {
   void close(int result) override;
   void setIcon(std::string_view name) override;
   DrawingSurface& surface(int id) override;
+  void spectrumComputed(const std::function<SpectrumViewData()>& make) override;
 
   // Only the handler ends the dialog.
   void accept() override {}
@@ -65,11 +76,22 @@ class QtDialog final : public QDialog, public DialogHost {
   DialogHandler& handler_;
   BaseUnits units_;
   std::map<int, QWidget*> controls_;
+  // Per edit field, the bytes last set and the text they showed: a path that is not valid
+  // UTF-8 shows with replacement characters, and its bytes are what is used until the
+  // user changes the text.
+  struct SetText {
+    std::string bytes;
+    QString shown;
+  };
+  std::map<int, SetText> setTexts_;
   std::vector<QWidget*> widgets_;
   QWidget* firstTabStop_ = nullptr;
   bool closed_ = false;
   int result_ = -1;
   int paintRequests_ = 0;
+  // The last computed spectrum, kept for the view while it is closed.
+  std::shared_ptr<const SpectrumViewData> spectrum_;
+  SpectrumView* view_ = nullptr;
 };
 
 }  // namespace tavelo::ui

@@ -54,6 +54,11 @@ void Win32Dialog::setText(int id, std::string_view text) {
   ::SetDlgItemTextA(window_, id, std::string(text).c_str());
 }
 
+void Win32Dialog::setTextLimit(int id, int limit) {
+  // Limits what the user types or pastes; a text set by the dialog is not limited.
+  if (limit >= 0) ::SendDlgItemMessageA(window_, id, EM_LIMITTEXT, static_cast<WPARAM>(limit), 0);
+}
+
 void Win32Dialog::setEnabled(int id, bool enabled) {
   ::EnableWindow(::GetDlgItem(window_, id), enabled ? TRUE : FALSE);
 }

@@ -27,6 +27,7 @@ class Win32Dialog final : public DialogHost {
 
   std::string text(int id) const override;
   void setText(int id, std::string_view text) override;
+  void setTextLimit(int id, int limit) override;
   void setEnabled(int id, bool enabled) override;
   void resetList(int id) override;
   void insertRow(int id, int position, std::string_view row) override;

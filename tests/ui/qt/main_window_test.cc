@@ -36,9 +36,7 @@ using test::readFile;
 using test::TempDir;
 using test::whenModal;
 
-std::string sourceFile(const std::string& relative) {
-  return std::string(TAVELO_SOURCE_DIR) + "/" + relative;
-}
+using test::sourceFile;
 
 int redPixels(const QImage& image) {
   int count = 0;
@@ -181,6 +179,80 @@ TEST(MainWindow, ChoosesTheInputFileAndAnswersEveryMessage) {
   EXPECT_EQ(answers[2].text, "Could not open file " + input + " or column error.");
   for (const Answer& answer : answers) EXPECT_FALSE(answer.waitCursorOverBox) << answer.text;
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Answers every message box that opens while it lives, keeping the texts, so that a box
+// nobody expected fails the test instead of blocking it.
+class MessageAnswerer {
+ public:
+  MessageAnswerer() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* box = dynamic_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      texts.push_back(box->text().toStdString());
+      box->button(QMessageBox::Ok)->click();
+    });
+    timer_.start(5);
+  }
+  std::vector<std::string> texts;
+
+ private:
+  QTimer timer_;
+};
+
+// A path that is not valid UTF-8 shows with a replacement character and is used as it is.
+TEST(MainWindow, StartUpPathThatIsNotUtf8OpensTheFileItNames) {
+  TempDir dir;
+  const std::string input = dir.write("caf\xE9.dat", "C: time value\n0 1\n1 2\n2 3\n");
+  Session session;
+  session.fields().inputPath = input;
+  session.fields().column = 2;
+  session.fields().frequency = 10.0f;
+  session.fields().fieldCount = 4;
+  MessageAnswerer answerer;
+  std::vector<std::string> columns;
+  QString shown;
+  bool loaded = false;
+  runMainWindow(session, [&](QtDialog& dialog) {
+    columns = rows(dialog, control::columnList);
+    shown = qobject_cast<QLineEdit*>(dialog.control(control::inputPathField))->text();
+    click(dialog, control::inputDataButton);
+    loaded = dialog.control(control::computeButton)->isEnabled();
+  });
+  EXPECT_EQ(answerer.texts, std::vector<std::string>{});
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("caf\uFFFD.dat"))) << shown.toStdString();
+  EXPECT_EQ(columns, (std::vector<std::string>{"  1 time", "  2 value"}));
+  EXPECT_TRUE(loaded);
+  EXPECT_EQ(session.fields().inputPath, input);
+  EXPECT_EQ(session.sampleSet().N, 4);
+}
+
+// The box keeps what was drawn and shows it at every repaint, so the curve of a spectrum
+// that a new load replaced must go with the load.
+TEST(MainWindow, NewInputDataEmptiesThePreviewUntilComputePsd) {
+  Session session;
+  session.fields().inputPath = sourceFile("examples/tone.dat");
+  session.fields().column = 1;
+  session.fields().frequency = 8000.0f;
+  session.fields().fieldCount = 4;
+  int redComputed = -1, redLoaded = -1, redRepainted = -1, redAgain = -1;
+  runMainWindow(session, [&](QtDialog& dialog) {
+    const auto& box = *dynamic_cast<PlotBox*>(dialog.control(control::plotBox));
+    click(dialog, control::inputDataButton);
+    click(dialog, control::computeButton);
+    redComputed = redPixels(box.image());
+    click(dialog, control::inputDataButton);
+    redLoaded = redPixels(box.image());
+    dialog.repaint();
+    processEvents(50);
+    redRepainted = redPixels(box.image());
+    click(dialog, control::computeButton);
+    redAgain = redPixels(box.image());
+  });
+  EXPECT_GT(redComputed, 0);
+  EXPECT_EQ(redLoaded, 0);
+  EXPECT_EQ(redRepainted, 0);
+  EXPECT_EQ(redAgain, redComputed);
 }
 
 TEST(MainWindow, EnterAndEscapeLeaveItOpen) {

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "resources/dialog_templates.h"
+#include "tests/support/named_case.h"
 #include "tests/ui/qt/qt_test_app.h"
 #include "ui/about_box.h"
 #include "ui/qt/plot_box.h"
@@ -28,6 +29,7 @@ namespace {
 namespace res = resources;
 namespace control = resources::control;
 using test::processEvents;
+using tavelo::test::PrintTo;
 
 // Records every request; what it does with them is up to the test.
 class RecordingHandler final : public DialogHandler {
@@ -181,6 +183,91 @@ TEST(QtDialog, TextsEnabledStatesAndRowsInTheOrderInserted) {
   EXPECT_EQ(list->item(2)->text(), "a");
   dialog.resetList(control::columnList);
   EXPECT_EQ(list->count(), 0);
+}
+
+// What the user enters in a limited field, and what the field then holds: the limit counts
+// the bytes of the text, and a character is never cut in two.
+struct LimitedEntry {
+  const char* name;
+  QString entered;
+  std::string held;
+};
+
+class LimitedField : public testing::TestWithParam<LimitedEntry> {};
+
+TEST_P(LimitedField, HoldsAtMostTheLimitInBytes) {
+  RecordingHandler handler;
+  QtDialog dialog(res::mainDialog(), handler);
+  dialog.setTextLimit(control::outputPathField, 299);
+  auto* edit = qobject_cast<QLineEdit*>(dialog.control(control::outputPathField));
+  edit->insert(GetParam().entered);  // typing or pasting it
+  EXPECT_EQ(dialog.text(control::outputPathField), GetParam().held);
+  EXPECT_EQ(edit->text().toStdString(), GetParam().held);
+  // A letter of two bytes more than fits is refused whole.
+  if (GetParam().held.size() >= 298) {
+    edit->insert(QString(QChar(0xE9)));
+    EXPECT_EQ(dialog.text(control::outputPathField), GetParam().held);
+  }
+}
+
+std::string repeated(std::string_view piece, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, LimitedField,
+    testing::Values(LimitedEntry{"ShortAsItIs", QStringLiteral("out.dat"), "out.dat"},
+                    LimitedEntry{"ExactlyTheLimit", QString(299, u'a'), std::string(299, 'a')},
+                    LimitedEntry{"LongerIsCut", QString(320, u'a'), std::string(299, 'a')},
+                    // Two bytes each: 149 letters are 298 bytes, the 150th would be 300.
+                    LimitedEntry{"TwoByteLetters", QString(200, QChar(0xE9)), repeated("\xC3\xA9", 149)},
+                    // Four bytes and two UTF-16 units each: 74 of them are 296 bytes.
+                    LimitedEntry{"FourByteLetters", QString::fromUtf8(repeated("\xF0\x9F\x98\x80", 100)),
+                                 repeated("\xF0\x9F\x98\x80", 74)}),
+    test::RowName());
+
+// A text set by the logic comes back byte for byte, also where it is not valid UTF-8 and
+// shows with replacement characters, until the user changes what it shows.
+class SetBytes : public testing::TestWithParam<std::string> {};
+
+TEST_P(SetBytes, ComeBackUntilTheUserEdits) {
+  RecordingHandler handler;
+  QtDialog dialog(res::mainDialog(), handler);
+  dialog.setTextLimit(control::inputPathField, 299);
+  auto* edit = qobject_cast<QLineEdit*>(dialog.control(control::inputPathField));
+  const std::string bytes = GetParam();
+  dialog.setText(control::inputPathField, bytes);
+  EXPECT_EQ(dialog.text(control::inputPathField), bytes);
+  const QString shown = edit->text();
+  edit->end(false);
+  QTest::keyClicks(edit, QStringLiteral("x"));
+  // Once edited, the field's text is what is used.
+  EXPECT_EQ(dialog.text(control::inputPathField), (shown + QStringLiteral("x")).toStdString());
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  EXPECT_EQ(edit->text(), shown);
+  EXPECT_EQ(dialog.text(control::inputPathField), bytes);
+  edit->setText(QStringLiteral("other.dat"));
+  EXPECT_EQ(dialog.text(control::inputPathField), "other.dat");
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SetBytes,
+                         testing::Values(std::string("caf\xE9.dat"), std::string("caf\xC3\xA9.dat"),
+                                         std::string("\xFF\xFE/\x80")),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return "Text" + std::to_string(info.index);
+                         });
+
+TEST(QtDialog, ALimitCutsNoTextTheLogicSets) {
+  RecordingHandler handler;
+  QtDialog dialog(res::mainDialog(), handler);
+  dialog.setTextLimit(control::inputPathField, 299);
+  // 299 bytes that show as 897 bytes of UTF-8.
+  const std::string bytes(299, '\xE9');
+  dialog.setText(control::inputPathField, bytes);
+  EXPECT_EQ(qobject_cast<QLineEdit*>(dialog.control(control::inputPathField))->text().size(), 299);
+  EXPECT_EQ(dialog.text(control::inputPathField), bytes);
 }
 
 TEST(QtDialog, RunReturnsTheResultTheHandlerClosedWith) {

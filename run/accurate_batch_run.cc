@@ -1,4 +1,4 @@
-#include "app/accurate_batch_run.h"
+#include "run/accurate_batch_run.h"
 
 #include <complex>
 #include <vector>
@@ -27,7 +27,7 @@ int runAccurateBatch(Session& session, MessageSink& messages) {
   }
   const SpectrumDescription description = session.loaded();
   session.releaseSamples();
-  switch (writeAccurateSpectrum(fields.outputPath, description, spectrum)) {
+  switch (writeAccurateSpectrum(session.outputTarget(fields.outputPath), description, spectrum)) {
     case WriteResult::ok:
       return 0;
     case WriteResult::openFailed:

@@ -1,0 +1,32 @@
+#include "app/analysis_request.h"
+
+namespace tavelo {
+
+AnalysisRequest analysisRequest(const Options& options, const std::string& inputPath, const std::string& outputPath) {
+  AnalysisRequest request;
+  request.inputPath = inputPath;
+  request.outputPath = outputPath;
+  request.reading.separators = options.separators;
+  request.reading.decimalComma = options.decimalComma;
+  request.reading.missing = options.missing;
+  request.reading.column.number = options.column;
+  request.reading.column.name = options.columnName;
+  request.reading.timeColumn.number = options.frequencyColumn;
+  request.frequency = options.frequencyHz;
+  request.welch = options.segment > 0;
+  // The defaults of the reference: the periodogram's boxcar, Welch's hann.
+  request.spectral = request.welch ? welchDefaults(static_cast<std::size_t>(options.segment)) : periodogramDefaults();
+  if (options.windowGiven) request.spectral.window = options.window;
+  request.spectral.detrend = options.detrend;
+  request.spectral.scaling = options.scaling;
+  request.spectral.nfft = static_cast<std::size_t>(options.nfft);
+  if (request.welch) {
+    request.spectral.overlap = static_cast<std::size_t>(options.overlap);
+    request.spectral.average = options.average;
+  }
+  request.format = options.format == OutputFormat::tsv ? AnalysisFormat::kTsv : AnalysisFormat::kCsv;
+  request.peaks = static_cast<std::size_t>(options.peaks);
+  return request;
+}
+
+}  // namespace tavelo
