@@ -43,26 +43,36 @@ Result run(bool parallel, const std::string& path, int column, const LoadLimits&
 void expectSameLoad(const std::string& content, const std::string& what) {
   test::TempDir dir;
   const std::string path = dir.write("data.dat", content);
+  struct Load {
+    int column;
+    LoadLimits limits;
+    Result serial;
+  };
+  std::vector<Load> loads;
   for (const int column : {1, 2, 3}) {
     for (const std::size_t block : {1u, 2u, 3u, 5u, 17u, 1498u, 1499u, 1500u, 1501u, 3000u, 65536u, 8u << 20}) {
       for (const std::size_t maxSamples : {std::size_t{1} << 30, std::size_t{3}}) {
         LoadLimits limits;
         limits.readBlock = block;
         limits.maxSamples = maxSamples;
-        const Result serial = run(false, path, column, limits);
-        for (const int threads : test::kThreadCounts) {
-          const test::WorkerCount count(threads);
-          const Result parallel = run(true, path, column, limits);
-          const std::string where = what + ", column " + std::to_string(column) + ", block " +
-                                    std::to_string(block) + ", limit " + std::to_string(maxSamples) + ", " +
-                                    test::threadsName(threads);
-          ASSERT_EQ(parallel.error, serial.error) << where;
-          ASSERT_EQ(parallel.samples, serial.samples) << where;
-          ASSERT_EQ(parallel.N, serial.N) << where;
-          ASSERT_EQ(parallel.dataPoints, serial.dataPoints) << where;
-          ASSERT_EQ(parallel.zerosPadded, serial.zerosPadded) << where;
-        }
+        loads.push_back({column, limits, run(false, path, column, limits)});
       }
+    }
+  }
+  // The pool is set up once for each count, then every load runs in it.
+  for (const int threads : test::kThreadCounts) {
+    const test::WorkerCount count(threads);
+    for (const Load& load : loads) {
+      const Result parallel = run(true, path, load.column, load.limits);
+      const Result& serial = load.serial;
+      const std::string where = what + ", column " + std::to_string(load.column) + ", block " +
+                                std::to_string(load.limits.readBlock) + ", limit " +
+                                std::to_string(load.limits.maxSamples) + ", " + test::threadsName(threads);
+      ASSERT_EQ(parallel.error, serial.error) << where;
+      ASSERT_EQ(parallel.samples, serial.samples) << where;
+      ASSERT_EQ(parallel.N, serial.N) << where;
+      ASSERT_EQ(parallel.dataPoints, serial.dataPoints) << where;
+      ASSERT_EQ(parallel.zerosPadded, serial.zerosPadded) << where;
     }
   }
 }
@@ -124,6 +134,19 @@ INSTANTIATE_TEST_SUITE_P(
                  s += "0.5\r\r\n7\r8\n\t, \r\n16777217\n.5\n9.\n-\nabc\n1.5abc\n2 3 4\r\n,6,7\n"s;
                }
                return s;
+             }()},
+        // Above 2^24 the digits are no exact float: 16777217 / 10 would round twice.
+        Case{"ShortDecimalsAbove2To24", [] {
+               std::string s;
+               for (int i = 0; i < 8; ++i) s += "1677721.7\n-1677721.7\n3 1677721.7\n16777.217\n";
+               return s;
+             }()},
+        // One part holding more samples than the limit of 3 and then a short line: the
+        // limit is met first. The long header line keeps every data line in one part.
+        Case{"LimitBeforeALaterShortLine", [] {
+               std::string s = "T: ";
+               s.append(1200, 'h');
+               return s + "\n1 2 3\n1 2 3\n1 2 3\n1 2 3\n1 2 3\n7 8\n";
              }()},
         Case{"ManyFieldsOnAPiece", [] {
                std::string s;
