@@ -74,6 +74,11 @@ struct Limit {
 class ThreadsThatCannotStart : public testing::TestWithParam<Limit> {};
 
 TEST_P(ThreadsThatCannotStart, LeaveTheWorkToTheThreadsThatDid) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's runtime reserves terabytes of address space and threads of its own:
+  // under these limits the program cannot start at all, whatever its pool does.
+  GTEST_SKIP() << "not under AddressSanitizer";
+#endif
   const Limit& limit = GetParam();
   const Fixture& f = fixture();
   ASSERT_FALSE(f.expected.empty()) << "the run without limits failed";
