@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/field_splitter.h"
@@ -13,14 +14,14 @@ constexpr int kMaxCommandFields = 5;
 
 // Fields 1 to 4; the fifth is never read, only counted.
 RunFields storeFields(std::span<const std::string_view> fields) {
-  RunFields settings;
+  RunFields stored;
   const std::size_t count = fields.size();
-  if (count >= 1) settings.inputPath = fields[0];
-  if (count >= 2) settings.outputPath = fields[1];
-  if (count >= 3) readInteger(fields[2].data(), fields[2].data() + fields[2].size(), settings.column);
-  if (count >= 4) readFloat(fields[3].data(), fields[3].data() + fields[3].size(), settings.frequency);
-  settings.fieldCount = static_cast<int>(count);
-  return settings;
+  if (count >= 1) stored.inputPath = fields[0];
+  if (count >= 2) stored.outputPath = fields[1];
+  if (count >= 3) readInteger(fields[2].data(), fields[2].data() + fields[2].size(), stored.column);
+  if (count >= 4) readFloat(fields[3].data(), fields[3].data() + fields[3].size(), stored.frequency);
+  stored.fieldCount = static_cast<int>(count);
+  return stored;
 }
 
 }  // namespace
@@ -43,6 +44,22 @@ RunFields parseArguments(std::span<const std::string_view> arguments) {
     fields[count++] = argument;
   }
   return storeFields(std::span(fields.data(), count));
+}
+
+std::vector<std::string_view> splitWords(std::string_view text) {
+  text = text.substr(0, text.find('\n'));
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == ' ') {
+      ++at;
+      continue;
+    }
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    words.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return words;
 }
 
 std::string_view stripProgramName(std::string_view commandLine, bool (*isLeadByte)(unsigned char)) {

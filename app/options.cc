@@ -117,9 +117,7 @@ bool endsWithNoCase(std::string_view text, std::string_view suffix) {
 class Parser {
  public:
   OptionsResult run(std::span<const std::string_view> arguments) {
-    // Only the arguments before a "--" can be options.
-    const auto end = std::find(arguments.begin(), arguments.end(), std::string_view("--"));
-    const bool anyOption = std::any_of(arguments.begin(), end, isOptionToken);
+    const bool anyOption = hasOptions(arguments);
     bool endSeen = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
       const std::string_view argument = arguments[i];
@@ -481,5 +479,25 @@ class Parser {
 
 }  // namespace
 
+bool hasOptions(std::span<const std::string_view> arguments) {
+  // Only the arguments before a "--" can be options.
+  const auto end = std::find(arguments.begin(), arguments.end(), std::string_view("--"));
+  return std::any_of(arguments.begin(), end, isOptionToken);
+}
+
 OptionsResult parseOptions(std::span<const std::string_view> arguments) { return Parser().run(arguments); }
+
+std::string firstOptionBeyondLegacyLayout(const Options& o) {
+  if (o.format == OutputFormat::csv) return "--format=csv";
+  if (o.format == OutputFormat::tsv) return "--format=tsv";
+  if (o.peaks != 0) return "--peaks";
+  if (!o.plotPath.empty()) return "--plot";
+  if (!o.outputDir.empty()) return "--output-dir";
+  if (!o.columnName.empty()) return "--column=NAME";
+  if (o.frequencyColumn != 0) return "--frequency=from-column:N";
+  if (o.missing != MissingRule::kError) return "--missing";
+  if (o.decimalComma) return "--decimal-comma";
+  if (!o.separators.empty()) return "--separator";
+  return {};
+}
 }  // namespace tavelo

@@ -104,4 +104,12 @@ struct OptionsResult {
 // Reads the argument vector, the program's name excluded.
 OptionsResult parseOptions(std::span<const std::string_view> arguments);
 
+// Whether any argument before a "--" is an option, so that the analysis mode's rules hold.
+bool hasOptions(std::span<const std::string_view> arguments);
+
+// The first option that asks for more than the legacy file layout (from the legacy
+// transform or with --accurate), as a message names it, or an empty text: for a program
+// that writes that layout alone.
+std::string firstOptionBeyondLegacyLayout(const Options& options);
+
 }  // namespace tavelo

@@ -3,7 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "base/parallel_for.h"
+#include "output/analysis_writer.h"
 #include "spectrum/fft_any.h"
+#include "spectrum/peaks.h"
+#include "spectrum/spectral_density.h"
 
 namespace tavelo {
 namespace {
@@ -16,8 +20,15 @@ std::vector<double> noise(std::size_t n) {
   return values;
 }
 
+// The last argument of each benchmark is the number of threads: 0 for every hardware
+// thread, 1 for the calling thread alone.
+void useThreads(const benchmark::State& state, int argument) {
+  setWorkerCount(static_cast<int>(state.range(argument)));
+}
+
 // The plan is built once outside the timing, as a run over many segments would.
 void complexFft(benchmark::State& state) {
+  useThreads(state, 1);
   const std::size_t n = static_cast<std::size_t>(state.range(0));
   const std::vector<double> parts = noise(2 * n);
   std::vector<ComplexDouble> input(n);
@@ -33,9 +44,10 @@ void complexFft(benchmark::State& state) {
     benchmark::DoNotOptimize(data.data());
   }
 }
-BENCHMARK(complexFft)->Arg(1 << 20)->Arg(1048573)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(complexFft)->ArgsProduct({{1 << 20, 1048573}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void realFft(benchmark::State& state) {
+  useThreads(state, 1);
   const std::size_t n = static_cast<std::size_t>(state.range(0));
   const std::vector<double> input = noise(n);
   const RealFftPlan plan(n);
@@ -46,7 +58,71 @@ void realFft(benchmark::State& state) {
     benchmark::DoNotOptimize(output.data());
   }
 }
-BENCHMARK(realFft)->Arg(1 << 20)->Arg(1048573)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(realFft)->ArgsProduct({{1 << 20, 1048573, 4096}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The periodogram of a whole record with hann and the density scaling, plan and window
+// built inside, as a run does.
+void periodogramHann(benchmark::State& state) {
+  useThreads(state, 1);
+  const std::vector<double> x = noise(static_cast<std::size_t>(state.range(0)));
+  SpectralOptions options = periodogramDefaults();
+  options.window = WindowSpec{WindowKind::kHann, 0.0};
+  for (auto _ : state) {
+    const SpectralOutcome outcome = periodogram(x.data(), x.size(), options);
+    benchmark::DoNotOptimize(outcome.result->values.data());
+  }
+}
+BENCHMARK(periodogramHann)->ArgsProduct({{1 << 20, 1048573}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Welch over 2^23 samples, segments of 4096 with the default overlap of 2048, fed in
+// blocks of 64 Ki samples as a reader would.
+void welchStream(benchmark::State& state) {
+  useThreads(state, 1);
+  const std::vector<double> x = noise(std::size_t{1} << 23);
+  SpectralOptions options = welchDefaults(4096);
+  options.average = state.range(0) == 0 ? Average::kMean : Average::kMedian;
+  for (auto _ : state) {
+    WelchStream stream(options);
+    constexpr std::size_t kBlock = 1 << 16;
+    for (std::size_t at = 0; at < x.size(); at += kBlock) stream.push(x.data() + at, std::min(kBlock, x.size() - at));
+    const SpectralOutcome outcome = stream.finish();
+    benchmark::DoNotOptimize(outcome.result->values.data());
+  }
+}
+// First argument: 0 for the mean, 1 for the median.
+BENCHMARK(welchStream)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The analysis file of a 2^20 periodogram (524,289 rows) into memory.
+void analysisFile(benchmark::State& state) {
+  useThreads(state, 0);
+  const std::vector<double> x = noise(std::size_t{1} << 20);
+  const SpectralOutcome outcome = periodogram(x.data(), x.size(), periodogramDefaults());
+  AnalysisSource source;
+  source.inputPath = "input.dat";
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    writeAnalysis(source, *outcome.result, AnalysisFormat::kCsv, [&](std::string_view piece) {
+      bytes += piece.size();
+      benchmark::DoNotOptimize(piece.data());
+      return true;
+    });
+  }
+  state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(analysisFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Ten peaks of a 2^20 hann periodogram.
+void peaksOf(benchmark::State& state) {
+  setWorkerCount(0);
+  const std::vector<double> x = noise(std::size_t{1} << 20);
+  SpectralOptions options = periodogramDefaults();
+  options.window = WindowSpec{WindowKind::kHann, 0.0};
+  options.scaling = Scaling::kSpectrum;
+  const SpectralOutcome outcome = periodogram(x.data(), x.size(), options);
+  for (auto _ : state) benchmark::DoNotOptimize(findPeaks(*outcome.result, 10).data());
+}
+BENCHMARK(peaksOf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tavelo

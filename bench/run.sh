@@ -55,3 +55,17 @@ TAVELO_THREADS=1 "$build/bench/tavelo_bench" --benchmark_filter='^Transform(Plai
   --benchmark_format=json --benchmark_out="$work/micro1.json" --benchmark_out_format=json >/dev/null 2>&1
 
 "$python" "$root/bench/report.py" "$work" "$peak20" "$peak23"
+
+# The analysis mode beside the scipy pipeline a user would write (needs python3-scipy),
+# once the program runs the analysis formats.
+if "$tavelo" "$work/in20.dat" "$work/probe.csv" --format=csv -c 1 -f 1000 >/dev/null 2>&1 &&
+  "$python" -c "import scipy.signal" 2>/dev/null; then
+  echo
+  echo "Analysis mode, end to end (hyperfine medians):"
+  hyperfine $runs \
+    -n tavelo-periodogram-2^20 "$tavelo $work/in20.dat $work/a.csv --format=csv -c 1 -f 1000 --window=hann" \
+    -n scipy-periodogram-2^20 "$python $root/bench/scipy_pipeline.py $work/in20.dat $work/s.csv 1000" \
+    -n tavelo-welch-2^23 "$tavelo $work/in23.dat $work/a.csv --format=csv -c 1 -f 1000 --segment=4096" \
+    -n scipy-welch-2^23 "$python $root/bench/scipy_pipeline.py $work/in23.dat $work/s.csv 1000 4096" |
+    grep -E "^(Benchmark|  Time)"
+fi

@@ -24,7 +24,7 @@ void require(bool condition) {
   if (!condition) std::abort();
 }
 
-// What the fields must leave in the record: fields 1 and 2 as paths, 3 and 4 as numbers,
+// What the fields must give: fields 1 and 2 as paths, 3 and 4 as numbers,
 // 0 where a field is missing or does not begin with a number.
 void checkStored(const tavelo::RunFields& settings, const std::vector<std::string>& fields) {
   require(settings.inputPath == (fields.size() >= 1 ? fields[0] : ""));

@@ -32,7 +32,7 @@ bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std:
 
 bool isHeader(const std::string& line) { return line.size() >= 2 && line[1] == ':'; }
 
-void checkHeader(const tavelo::HeaderLines& settings, const std::vector<std::string>& lines) {
+void checkHeader(const tavelo::HeaderLines& header, const std::vector<std::string>& lines) {
   std::string title, names, units;
   bool titleSeen = false, namesSeen = false, unitSeen = false;
   for (std::size_t i = 0; i < lines.size() && i < 4; ++i) {
@@ -42,9 +42,9 @@ void checkHeader(const tavelo::HeaderLines& settings, const std::vector<std::str
     if (lines[i][0] == 'C') names = text, namesSeen = true;
     if (lines[i][0] == 'U') units = text, unitSeen = true;
   }
-  require(settings.titleText == title && settings.titleSeen == titleSeen);
-  require(settings.namesText == names && settings.namesSeen == namesSeen);
-  require(settings.unitText == units && settings.unitSeen == unitSeen);
+  require(header.titleText == title && header.titleSeen == titleSeen);
+  require(header.namesText == names && header.namesSeen == namesSeen);
+  require(header.unitText == units && header.unitSeen == unitSeen);
 }
 
 enum class Expected { loaded, columnError, noMemory };

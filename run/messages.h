@@ -33,6 +33,12 @@ inline constexpr std::string_view kNoDisplay =
     "No display is available for the window; run a batch run instead: "
     "tavelo INPUT OUTPUT COLUMN FREQUENCY X.";
 
+
+// The spectrum view's own texts.
+inline constexpr std::string_view kNoSpectrumYet = "No spectrum yet: press Compute PSD in the main window.";
+inline constexpr std::string_view kSpectrumNoLongerLoaded =
+    "The spectrum shown is no longer loaded: press Compute PSD again to save it.";
+
 }  // namespace tavelo::messages
 
 namespace tavelo {

@@ -5,8 +5,11 @@ set -euo pipefail
 
 # clang and its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets.
 packages=(cmake g++ make libgtest-dev qt6-base-dev fonts-dejavu-core python3 clang libclang-rt-14-dev "$@")
-# numpy is the reference of the accurate transform's tests.
-packages+=(python3-numpy)
+# numpy is the reference of the accurate transform's tests, scipy.signal that of the
+# analysis numbers (windows, detrending, periodogram, Welch).
+packages+=(python3-numpy python3-scipy)
+# The plot tests check the SVG with xmllint and rasterise it with rsvg-convert.
+packages+=(libxml2-utils librsvg2-bin)
 # The Windows program: the mingw-w64 cross compilers, and for its tests a 64-bit Wine with
 # its fonts on a virtual X display, xdotool to click and ImageMagick to look.
 packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 fonts-wine

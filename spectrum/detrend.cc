@@ -1,6 +1,6 @@
 #include "spectrum/detrend.h"
 
-#include "spectrum/accurate_sum.h"
+#include "spectrum/pairwise_sum.h"
 
 namespace tavelo {
 
@@ -22,7 +22,7 @@ const char* detrendName(Detrend detrend) {
 
 void detrend(double* values, std::size_t count, Detrend detrend) {
   if (detrend == Detrend::kNone || count == 0) return;
-  const double mean = accurateSum(values, count) / double(count);
+  const double mean = pairwiseSum(values, count) / double(count);
   if (detrend == Detrend::kConstant) {
     for (std::size_t i = 0; i < count; ++i) values[i] -= mean;
     return;
@@ -31,11 +31,11 @@ void detrend(double* values, std::size_t count, Detrend detrend) {
   // value over the index's sum of squares, n (n^2 - 1) / 12, and the line passes through
   // the mean at the central index, so the fit stays exact to rounding for long segments.
   const double centre = (double(count) - 1.0) / 2.0;
-  AccurateSum covariance;
-  for (std::size_t i = 0; i < count; ++i) covariance.add((double(i) - centre) * (values[i] - mean));
+  const double covariance =
+      pairwiseSum(0, count, [&](std::size_t i) { return (double(i) - centre) * (values[i] - mean); });
   const double n = double(count);
   const double spread = n * (n * n - 1.0) / 12.0;
-  const double slope = spread > 0.0 ? covariance.value() / spread : 0.0;
+  const double slope = spread > 0.0 ? covariance / spread : 0.0;
   for (std::size_t i = 0; i < count; ++i) values[i] -= mean + slope * (double(i) - centre);
 }
 

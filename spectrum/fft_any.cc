@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -49,6 +50,50 @@ C root(std::uint64_t k, std::uint64_t m) {
   if (swapped) std::swap(c, s);
   return C(cosSign * c, -sinSign * s);
 }
+
+// exp(-2 pi i k / m) for every k < m. When m is a multiple of 8 the first octant's
+// values come from std::cos and std::sin and the others from them by the exact
+// symmetries, so a long table costs an eighth of the calls; otherwise each is a root().
+class RootTable {
+ public:
+  explicit RootTable(std::uint64_t m) : m_(m) {
+    if (m % 8 != 0) return;
+    octant_.resize(static_cast<std::size_t>(m / 8 + 1));
+    forChunks(octant_.size(), [&](std::size_t begin, std::size_t end) {
+      for (std::size_t k = begin; k < end; ++k) {
+        const double angle = 2.0 * std::numbers::pi * double(k) / double(m_);
+        octant_[k] = C(std::cos(angle), std::sin(angle));
+      }
+    });
+  }
+
+  C operator()(std::uint64_t k) const {
+    if (octant_.empty()) return root(k, m_);
+    const std::uint64_t eighth = m_ / 8;
+    double sinSign = -1.0;  // the table holds +sin; the root has -sin
+    if (k > 4 * eighth) {
+      k = m_ - k;
+      sinSign = 1.0;
+    }
+    double cosSign = 1.0;
+    if (k > 2 * eighth) {
+      k = 4 * eighth - k;
+      cosSign = -1.0;
+    }
+    C value;
+    if (k > eighth) {
+      const C base = octant_[static_cast<std::size_t>(2 * eighth - k)];
+      value = C(base.imag(), base.real());
+    } else {
+      value = octant_[static_cast<std::size_t>(k)];
+    }
+    return C(cosSign * value.real(), sinSign * value.imag());
+  }
+
+ private:
+  std::uint64_t m_;
+  std::vector<C> octant_;  // (cos, sin) of 2 pi k / m for k in [0, m/8]
+};
 
 std::vector<std::size_t> factorize(std::size_t n) {
   std::vector<std::size_t> primes;
@@ -280,10 +325,11 @@ struct SplitPlan {
 
   SplitPlan(std::size_t a, std::size_t b) : n1(a), n2(b), columns(a), rows(b) {
     const std::uint64_t n = std::uint64_t(n1) * n2;
+    const RootTable roots(n);
     twiddles.resize(n1 * n2);
     parallelFor(static_cast<int>(n2), [&](int index) {
       const std::size_t j2 = static_cast<std::size_t>(index);
-      for (std::size_t k1 = 0; k1 < n1; ++k1) twiddles[j2 * n1 + k1] = root((std::uint64_t(j2) * k1) % n, n);
+      for (std::size_t k1 = 0; k1 < n1; ++k1) twiddles[j2 * n1 + k1] = roots((std::uint64_t(j2) * k1) % n);
     });
   }
 
@@ -347,7 +393,8 @@ std::size_t splitPoint(std::size_t n) {
 
 // The smallest 2^a 3^b 5^c at least `least`.
 std::size_t smoothAtLeast(std::size_t least) {
-  std::size_t best = std::size_t{1} << 62;
+  // Far above any length a plan is asked for, and with room to double without wrapping.
+  std::size_t best = std::numeric_limits<std::size_t>::max() / 4;
   for (std::size_t p5 = 1; p5 < best; p5 *= 5) {
     for (std::size_t p35 = p5; p35 < best; p35 *= 3) {
       std::size_t value = p35;
@@ -373,7 +420,9 @@ struct FftPlan::Impl {
   std::vector<C> kernel;  // the transform of conj(chirp) laid out cyclically, divided by m
   std::unique_ptr<FftPlan> inner;
 
-  explicit Impl(std::size_t length) : n(length) {
+  std::size_t outputs = 1;  // the chirp-z computes X[0..outputs) only
+
+  Impl(std::size_t length, std::size_t wanted) : n(length), outputs(std::clamp<std::size_t>(wanted, 1, length)) {
     if (!isSmooth(n)) {
       buildChirp();
     } else if (n >= kSplitFrom) {
@@ -384,15 +433,19 @@ struct FftPlan::Impl {
     }
   }
 
+  // The cyclic convolution gives X[k] for k < outputs without wrapping when its length
+  // is at least n + outputs - 1: the kernel's lags -(n-1)..outputs-1 then all fit.
   void buildChirp() {
-    m = smoothAtLeast(2 * n - 1);
+    m = smoothAtLeast(n + outputs - 1);
     inner = std::make_unique<FftPlan>(m);
     chirp.resize(n);
     const std::uint64_t twice = 2 * std::uint64_t(n);
-    for (std::size_t j = 0; j < n; ++j) chirp[j] = root((std::uint64_t(j) * j) % twice, twice);
+    forChunks(n, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t j = begin; j < end; ++j) chirp[j] = root((std::uint64_t(j) * j) % twice, twice);
+    });
     kernel.assign(m, C(0.0, 0.0));
-    kernel[0] = std::conj(chirp[0]);
-    for (std::size_t j = 1; j < n; ++j) kernel[j] = kernel[m - j] = std::conj(chirp[j]);
+    for (std::size_t j = 0; j < outputs; ++j) kernel[j] = std::conj(chirp[j]);
+    for (std::size_t j = 1; j < n; ++j) kernel[m - j] = std::conj(chirp[j]);
     std::vector<C> scratch(inner->scratchSize());
     inner->forward(kernel.data(), scratch.data());
     const double scale = 1.0 / double(m);
@@ -422,14 +475,16 @@ struct FftPlan::Impl {
         for (std::size_t k = begin; k < end; ++k) a[k] = std::conj(mul(a[k], kernel[k]));
       });
       inner->forward(a, rest);
-      forChunks(n, [&](std::size_t begin, std::size_t end) {
+      forChunks(outputs, [&](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) data[k] = mul(chirp[k], std::conj(a[k]));
       });
     }
   }
 };
 
-FftPlan::FftPlan(std::size_t n) : impl_(std::make_unique<Impl>(std::max<std::size_t>(n, 1))) {}
+FftPlan::FftPlan(std::size_t n) : FftPlan(n, n) {}
+FftPlan::FftPlan(std::size_t n, std::size_t outputs)
+    : impl_(std::make_unique<Impl>(std::max<std::size_t>(n, 1), outputs)) {}
 FftPlan::~FftPlan() = default;
 FftPlan::FftPlan(FftPlan&&) noexcept = default;
 FftPlan& FftPlan::operator=(FftPlan&&) noexcept = default;
@@ -453,10 +508,15 @@ struct RealFftPlan::Impl {
   FftPlan complex;        // of n/2 for an even length, of n for an odd one
   std::vector<C> twiddles;  // exp(-2 pi i k / n) for k in 0..n/2, even lengths only
 
-  explicit Impl(std::size_t length) : n(length), complex(length % 2 == 0 ? length / 2 : length) {
+  // An odd length needs only the first half of its complex transform's outputs.
+  explicit Impl(std::size_t length)
+      : n(length), complex(length % 2 == 0 ? length / 2 : length, length % 2 == 0 ? length / 2 : length / 2 + 1) {
     if (n % 2 == 0) {
+      const RootTable roots(n);
       twiddles.resize(n / 2 + 1);
-      for (std::size_t k = 0; k <= n / 2; ++k) twiddles[k] = root(k, n);
+      forChunks(twiddles.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) twiddles[k] = roots(k);
+      });
     }
   }
 
@@ -526,11 +586,11 @@ std::vector<ComplexDouble> realFft(const std::vector<double>& input) {
 }
 
 std::vector<ComplexDouble> directDft(const std::vector<ComplexDouble>& data) {
-  const std::uint64_t n = data.size();
-  std::vector<ComplexDouble> result(data.size());
-  for (std::uint64_t k = 0; k < n; ++k) {
+  const std::size_t n = data.size();
+  std::vector<ComplexDouble> result(n);
+  for (std::size_t k = 0; k < n; ++k) {
     C sum(0.0, 0.0);
-    for (std::uint64_t j = 0; j < n; ++j) sum += mul(data[j], root((j * k) % n, n));
+    for (std::size_t j = 0; j < n; ++j) sum += mul(data[j], root((std::uint64_t(j) * k) % n, n));
     result[k] = sum;
   }
   return result;

@@ -10,9 +10,10 @@
 // factor runs as a chirp-z convolution through a transform of a smooth length of at
 // least 2n - 1.
 //
-// Every twiddle is std::cos and std::sin of the double angle 2 pi k / m for an index k
-// already reduced below m, rounded once; no twiddle is the product of two others, so the
-// error stays near 1e-16 of the largest value whatever the length.
+// Every twiddle is std::cos and std::sin of the double angle 2 pi k / m for an integer
+// index k reduced to the first octant (the other octants follow by exact symmetries),
+// rounded once; no twiddle is the product of two others, so the error stays near 1e-16
+// of the largest value whatever the length.
 //
 // A plan is immutable once built: one plan may serve several threads at once, each with
 // its own scratch of scratchSize() values.
@@ -32,6 +33,10 @@ inline constexpr std::size_t kLargestDirectFactor = 31;
 class FftPlan {
  public:
   explicit FftPlan(std::size_t n);
+  // A plan whose forward transform needs only X[0..outputs): a chirp-z plan then
+  // convolves over about n + outputs points instead of 2n, and leaves the other outputs
+  // undefined. inverse() needs a plan of all n outputs.
+  FftPlan(std::size_t n, std::size_t outputs);
   ~FftPlan();
   FftPlan(FftPlan&&) noexcept;
   FftPlan& operator=(FftPlan&&) noexcept;
@@ -49,7 +54,8 @@ class FftPlan {
 };
 
 // The transform of n real values, as its one-sided half: X[0..n/2], n/2 + 1 values. An
-// even length goes through a complex transform of half the length.
+// even length goes through a complex transform of half the length, an odd one through a
+// complex transform of its own length that computes only that half.
 class RealFftPlan {
  public:
   explicit RealFftPlan(std::size_t n);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "spectrum/accurate_sum.h"
+#include "spectrum/pairwise_sum.h"
 #include "spectrum/fft_any.h"
 #include "spectrum/for_chunks.h"
 #include "base/parallel_for.h"
@@ -56,8 +57,7 @@ class SegmentEngine {
       for (std::size_t i = begin; i < end; ++i) y[i] *= window_[i];
     });
     std::fill(y + length_, y + nfft_, 0.0);
-    AccurateSum energy;
-    for (std::size_t i = 0; i < length_; ++i) energy.add(y[i] * y[i]);
+    const double energy = pairwiseSum(0, length_, [y](std::size_t i) { return y[i] * y[i]; });
     plan_.forward(y, work.spectrum.data(), work.scratch.data());
     const ComplexDouble* x = work.spectrum.data();
     // Every bin but DC and an even length's Nyquist stands for itself and its twin.
@@ -68,7 +68,7 @@ class SegmentEngine {
         spectrum[k] = k == 0 || k >= single ? power : power * 2.0;
       }
     });
-    return energy.value() / windowSquares_;
+    return energy / windowSquares_;
   }
 
  private:
@@ -115,9 +115,7 @@ SpectralResult describe(const SpectralOptions& options, const SegmentEngine& eng
 }
 
 void finishParseval(SpectralResult& result, double meanSquare) {
-  AccurateSum sum;
-  for (double v : result.values) sum.add(v);
-  double integral = sum.value() * result.resolution;
+  double integral = pairwiseSum(result.values.data(), result.values.size()) * result.resolution;
   if (result.scaling == Scaling::kSpectrum) integral /= result.noiseBandwidth;
   result.parsevalIntegral = integral;
   result.parsevalMeanSquare = meanSquare;
@@ -190,8 +188,10 @@ struct WelchStream::State {
   std::vector<double> batchMeanSquares;
   std::size_t total = 0;
   std::size_t segments = 0;
-  std::vector<AccurateSum> sums;      // mean
-  std::vector<double> everySegment;   // median: segment after segment
+  // The mean's sums: every term is a power, none negative, so a plain running sum loses
+  // at most segments * 2^-53 of its value.
+  std::vector<double> sums;
+  std::vector<std::vector<double>> everyBatch;  // median: each batch's spectra, kept as they are
   AccurateSum meanSquares;
 
   explicit State(const SpectralOptions& o)
@@ -215,13 +215,13 @@ struct WelchStream::State {
     });
     // Summed in the order of the segments, so the threads do not change the result.
     if (options.average == Average::kMean) {
-      if (sums.empty()) sums.resize(bins);
+      if (sums.empty()) sums.assign(bins, 0.0);
       for (std::size_t i = 0; i < count; ++i) {
         const double* spectrum = batchSpectra.data() + i * bins;
-        for (std::size_t k = 0; k < bins; ++k) sums[k].add(spectrum[k]);
+        for (std::size_t k = 0; k < bins; ++k) sums[k] += spectrum[k];
       }
     } else {
-      everySegment.insert(everySegment.end(), batchSpectra.begin(), batchSpectra.end());
+      everyBatch.push_back(batchSpectra);
     }
     for (std::size_t i = 0; i < count; ++i) meanSquares.add(batchMeanSquares[i]);
     segments += count;
@@ -285,19 +285,32 @@ SpectralOutcome WelchStream::finish() {
   const std::size_t bins = s.engine->bins();
   result.values.resize(bins);
   if (s.options.average == Average::kMean) {
-    for (std::size_t k = 0; k < bins; ++k) result.values[k] = s.sums[k].value() / double(s.segments);
+    for (std::size_t k = 0; k < bins; ++k) result.values[k] = s.sums[k] / double(s.segments);
   } else {
     const double bias = medianBias(s.segments);
     const std::size_t n = s.segments;
-    forChunks(bins, [&](std::size_t begin, std::size_t end) {
-      std::vector<double> column(n);
-      for (std::size_t k = begin; k < end; ++k) {
-        for (std::size_t i = 0; i < n; ++i) column[i] = s.everySegment[i * bins + k];
-        const auto middle = column.begin() + static_cast<std::ptrdiff_t>(n / 2);
-        std::nth_element(column.begin(), middle, column.end());
+    // A few neighbouring bins at a time, so that each segment's values are read a cache
+    // line at a time rather than one bin per line.
+    constexpr std::size_t kBinsAtOnce = 16;
+    const int groups = static_cast<int>((bins + kBinsAtOnce - 1) / kBinsAtOnce);
+    parallelFor(groups, [&](int group) {
+      const std::size_t first = static_cast<std::size_t>(group) * kBinsAtOnce;
+      const std::size_t width = std::min(kBinsAtOnce, bins - first);
+      std::vector<double> columns(width * n);
+      std::size_t i = 0;
+      for (const std::vector<double>& batch : s.everyBatch) {
+        for (std::size_t at = 0; at < batch.size(); at += bins, ++i) {
+          for (std::size_t b = 0; b < width; ++b) columns[b * n + i] = batch[at + first + b];
+        }
+      }
+      for (std::size_t b = 0; b < width; ++b) {
+        const auto begin = columns.begin() + static_cast<std::ptrdiff_t>(b * n);
+        const auto end = begin + static_cast<std::ptrdiff_t>(n);
+        const auto middle = begin + static_cast<std::ptrdiff_t>(n / 2);
+        std::nth_element(begin, middle, end);
         double median = *middle;
-        if (n % 2 == 0) median = (*std::max_element(column.begin(), middle) + median) / 2.0;
-        result.values[k] = median / bias;
+        if (n % 2 == 0) median = (*std::max_element(begin, middle) + median) / 2.0;
+        result.values[first + b] = median / bias;
       }
     });
   }

@@ -45,8 +45,9 @@ std::vector<double> cosineSum(std::size_t n, const std::vector<double>& a) {
   forChunks(n, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       const double angle = double(i) * step + -std::numbers::pi;
-      double sum = 0.0;
-      for (std::size_t k = 0; k < a.size(); ++k) sum += a[k] * std::cos(double(k) * angle);
+      // The first term's cosine is cos(0) = 1 exactly, so the sum starts from a[0].
+      double sum = 0.0 + a[0];
+      for (std::size_t k = 1; k < a.size(); ++k) sum += a[k] * std::cos(double(k) * angle);
       w[i] = sum;
     }
   });

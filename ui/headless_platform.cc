@@ -1,5 +1,7 @@
 #include "ui/headless_platform.h"
 
+#include "ui/spectrum_view_data.h"
+
 namespace tavelo::ui {
 namespace {
 
@@ -232,6 +234,11 @@ void HeadlessDialog::close(int result) {
 }
 
 void HeadlessDialog::setIcon(std::string_view name) { icon_ = name; }
+
+void HeadlessDialog::spectrumComputed(const std::function<SpectrumViewData()>& make) {
+  ++spectraComputed_;
+  lastSpectrum_ = std::make_shared<const SpectrumViewData>(make());
+}
 
 void HeadlessDialog::deliver(int id) {
   ++commandCounts_[id];

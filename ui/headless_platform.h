@@ -105,6 +105,9 @@ class HeadlessDialog final : public DialogHost {
   HeadlessSurface& surface(int id) override;
   // Counts the commands the handler received, by id.
   int commandCount(int id) const;
+  // The spectra the dialog handed to the spectrum view, the last one kept.
+  int spectraComputed() const { return spectraComputed_; }
+  const SpectrumViewData* lastSpectrum() const { return lastSpectrum_.get(); }
 
   // A platform whose control repaint also raises a paint request of the dialog, at once.
   bool paintRequestOnClear = false;
@@ -120,6 +123,7 @@ class HeadlessDialog final : public DialogHost {
   void postCommand(int id) override;
   void close(int result) override;
   void setIcon(std::string_view name) override;
+  void spectrumComputed(const std::function<SpectrumViewData()>& make) override;
 
  private:
   struct ControlState {
@@ -141,6 +145,8 @@ class HeadlessDialog final : public DialogHost {
   std::deque<int> posted_;
   std::map<int, int> commandCounts_;
   std::string icon_;
+  int spectraComputed_ = 0;
+  std::shared_ptr<const SpectrumViewData> lastSpectrum_;
   bool closed_ = false;
   int result_ = -1;
   std::vector<std::string> problems_;

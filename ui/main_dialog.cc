@@ -12,6 +12,7 @@
 #include "ui/about_box.h"
 #include "ui/list_rows.h"
 #include "ui/preview.h"
+#include "ui/spectrum_view_data.h"
 
 namespace tavelo::ui {
 namespace {
@@ -174,7 +175,10 @@ void MainDialog::computeSpectrum(DialogHost& host) {
   if (session_.state() != SessionState::dataLoaded) return;
   {
     WaitCursor wait(services_);
-    if (report(session_.compute())) showButtonStates(host);
+    if (report(session_.compute())) {
+      showButtonStates(host);
+      host.spectrumComputed([this] { return spectrumViewData(session_); });
+    }
   }
   host.resetList(control::statisticsList);
   const std::array<std::string, 7> rows = statisticsRows(session_.sampleSet(), session_.statistics());

@@ -15,6 +15,7 @@
 //   raises a paint request of its dialog, so the preview cannot feed itself.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@
 #include "resources/dialog_templates.h"
 
 namespace tavelo::ui {
+
+struct SpectrumViewData;
 
 struct Colour {
   std::uint8_t red = 0;
@@ -88,6 +91,11 @@ class DialogHost {
 
   // The drawing surface of control `id`, valid while the dialog is open.
   virtual DrawingSurface& surface(int id) = 0;
+
+  // The dialog has computed a spectrum. A backend with a spectrum view calls `make` at
+  // once and shows the result there (now, or when the view is opened); others ignore it,
+  // so the copy is made only where it is shown.
+  virtual void spectrumComputed(const std::function<SpectrumViewData()>& make) { (void)make; }
 };
 
 // What a dialog does with the platform's requests. Each call returns whether it handled

@@ -380,3 +380,57 @@ TEST(OptionsParse, WindowNamesReadBack) {
 
 }  // namespace
 }  // namespace tavelo
+
+namespace tavelo {
+namespace {
+
+struct HasOptionsCase {
+  const char* name;
+  std::vector<std::string_view> arguments;
+  bool options;
+};
+
+class HasOptions : public testing::TestWithParam<HasOptionsCase> {};
+
+TEST_P(HasOptions, TellsTheAnalysisMode) { EXPECT_EQ(hasOptions(GetParam().arguments), GetParam().options); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HasOptions,
+    testing::Values(HasOptionsCase{"None", {}, false}, HasOptionsCase{"FieldsOnly", {"a", "b", "1", "2", "x"}, false},
+                    HasOptionsCase{"NegativeNumbersAndDash", {"-", "b", "-1", "-.5"}, false},
+                    HasOptionsCase{"LongOption", {"a", "--accurate"}, true},
+                    HasOptionsCase{"ShortOption", {"-c2", "a"}, true},
+                    HasOptionsCase{"OnlyAfterDoubleDash", {"a", "--", "--accurate"}, false},
+                    HasOptionsCase{"BeforeDoubleDash", {"-h", "--", "a"}, true}),
+    test::RowName());
+
+struct NotComputedCase {
+  const char* name;
+  std::vector<std::string_view> arguments;
+  std::string option;  // empty: the legacy layout is all it asks for
+};
+
+class NotComputed : public testing::TestWithParam<NotComputedCase> {};
+
+TEST_P(NotComputed, NamesTheFirstOptionAskingForMore) {
+  const OptionsResult result = parseOptions(GetParam().arguments);
+  ASSERT_TRUE(result.ok()) << result.error;
+  EXPECT_EQ(firstOptionBeyondLegacyLayout(result.options), GetParam().option);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotComputed,
+    testing::Values(NotComputedCase{"Accurate", {"in", "out", "1", "2", "--accurate"}, ""},
+                    NotComputedCase{"NamedFields", {"-c1", "-f2", "in", "out", "x"}, ""},
+                    NotComputedCase{"LegacyFormat", {"in", "out", "1", "2", "--format=legacy"}, ""},
+                    NotComputedCase{"Csv", {"in", "out", "1", "2", "--format=csv"}, "--format=csv"},
+                    NotComputedCase{"AnalysisOptionImpliesCsv", {"in", "-c1", "-f2", "--window=hann"}, "--format=csv"},
+                    NotComputedCase{"PeaksImplyCsv", {"in", "out", "1", "2", "--peaks"}, "--format=csv"},
+                    NotComputedCase{"Plot", {"in", "out", "1", "2", "--plot=a.svg"}, "--plot"},
+                    NotComputedCase{"ColumnName", {"in", "out", "-c", "volts", "2", "--accurate"}, "--column=NAME"},
+                    NotComputedCase{"Missing", {"in", "out", "1", "2", "--missing=zero"}, "--missing"},
+                    NotComputedCase{"StandardOutput", {"in", "-", "1", "2", "--accurate"}, ""}),
+    test::RowName());
+
+}  // namespace
+}  // namespace tavelo

@@ -22,7 +22,7 @@ using test::runProgram;
 using test::taveloBinary;
 using test::TempDir;
 
-std::string sourceFile(const std::string& relative) { return std::string(TAVELO_SOURCE_DIR) + "/" + relative; }
+using test::sourceFile;
 
 struct SpectrumCase {
   const char* name;

@@ -24,7 +24,7 @@ using test::runProgram;
 using test::taveloBinary;
 using test::TempDir;
 
-std::string sourceFile(const std::string& relative) { return std::string(TAVELO_SOURCE_DIR) + "/" + relative; }
+using test::sourceFile;
 
 // A data file of two columns, time and a tone between bins, each value printed so that
 // it reads back as the same float; and the padded float32 samples of column 2.

@@ -30,7 +30,7 @@ using test::TempDir;
 constexpr uid_t kNobody = 65534;
 constexpr unsigned kDeadlineSeconds = 60;
 
-std::string sourceFile(const std::string& relative) { return std::string(TAVELO_SOURCE_DIR) + "/" + relative; }
+using test::sourceFile;
 const std::string kThreeValues = "tests/e2e/data/three-values.dat";
 const std::string kThreeValuesExpected = "tests/e2e/data/three-values.expected";
 

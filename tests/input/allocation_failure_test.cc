@@ -16,37 +16,14 @@
 #include "run/batch_run.h"
 #include "run/messages.h"
 #include "run/session.h"
+#include "tests/support/allocation_limit.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/main_dialog_fixture.h"
-
-namespace {
-
-std::atomic<std::size_t> largestBlock{SIZE_MAX};
-
-void* allocate(std::size_t size) {
-  if (size > largestBlock.load(std::memory_order_relaxed)) throw std::bad_alloc();
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-// The standard library's array and nothrow forms call these.
-void* operator new(std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace tavelo {
 namespace {
 
-// Blocks larger than `bytes` cannot be had while it lives.
-class AllocationLimit {
- public:
-  explicit AllocationLimit(std::size_t bytes) { largestBlock = bytes; }
-  ~AllocationLimit() { largestBlock = SIZE_MAX; }
-  AllocationLimit(const AllocationLimit&) = delete;
-  AllocationLimit& operator=(const AllocationLimit&) = delete;
-};
+using test::AllocationLimit;
 
 // 2^22 data lines need a set of 32 MiB; blocks of 16 MiB are enough for everything else
 // a load takes (read buffers, a line, a field table), so the set is what cannot grow.

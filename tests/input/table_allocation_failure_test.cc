@@ -14,34 +14,13 @@
 
 #include "input/table_reader.h"
 #include "input/whole_file.h"
+#include "tests/support/allocation_limit.h"
 #include "tests/support/temp_dir.h"
-
-namespace {
-
-std::atomic<std::size_t> largestBlock{SIZE_MAX};
-
-void* allocate(std::size_t size) {
-  if (size > largestBlock.load(std::memory_order_relaxed)) throw std::bad_alloc();
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace tavelo {
 namespace {
 
-class AllocationLimit {
- public:
-  explicit AllocationLimit(std::size_t bytes) { largestBlock = bytes; }
-  ~AllocationLimit() { largestBlock = SIZE_MAX; }
-  AllocationLimit(const AllocationLimit&) = delete;
-  AllocationLimit& operator=(const AllocationLimit&) = delete;
-};
+using test::AllocationLimit;
 
 // 2^22 data lines need 32 MiB of values; blocks of 16 MiB hold the text itself and
 // everything else a reading takes, so the values are what cannot grow.

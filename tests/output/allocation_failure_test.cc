@@ -21,40 +21,18 @@
 #include "output/file_calls_posix.h"
 #include "output/output_file.h"
 #include "output/spectrum_writer.h"
+#include "tests/support/allocation_limit.h"
 #include "tests/support/temp_dir.h"
-
-namespace {
-
-std::atomic<std::size_t> largestBlock{SIZE_MAX};
-
-void* allocate(std::size_t size) {
-  if (size > largestBlock.load(std::memory_order_relaxed)) throw std::bad_alloc();
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-// The standard library's array and nothrow forms call these.
-void* operator new(std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace tavelo {
 namespace {
+
+using test::AllocationLimit;
 
 using test::readFile;
 using test::TempDir;
 
 const std::string kEarlier = "earlier spectrum\r\n";
-
-class AllocationLimit {
- public:
-  explicit AllocationLimit(std::size_t bytes) { largestBlock = bytes; }
-  ~AllocationLimit() { largestBlock = SIZE_MAX; }
-  AllocationLimit(const AllocationLimit&) = delete;
-  AllocationLimit& operator=(const AllocationLimit&) = delete;
-};
 
 std::vector<std::string> filesIn(const TempDir& dir) {
   std::vector<std::string> names;

@@ -63,9 +63,11 @@ TEST_P(FftAnyLength, RealTransformMatchesNumpy) {
   EXPECT_LT(relativeError(realFft(x), want), 1e-14) << n;
 }
 
-TEST_P(FftAnyLength, ComplexTransformMatchesTheDirectSum) {
+// The direct sum takes n^2 steps: the lengths up to 10000.
+class FftAnyShortLength : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(FftAnyShortLength, ComplexTransformMatchesTheDirectSum) {
   const std::size_t n = GetParam();
-  if (n > 10000) GTEST_SKIP() << "the direct sum takes n^2 steps";
   const std::vector<ComplexDouble> x = complexNoise(n, static_cast<unsigned>(n) + 7);
   EXPECT_LT(relativeError(fft(x), directDft(x)), 1e-14) << n;
 }
@@ -82,12 +84,12 @@ TEST_P(FftAnyLength, InverseUndoesForward) {
   EXPECT_LT(relativeError(y, x), 1e-14) << n;
 }
 
-// A cosine of a whole number of periods has exactly two lines of n/2; every other line
+// A cosine of a whole number of periods has exactly two lines of n/2 (one of n at DC or
+// Nyquist); every other line
 // is rounding error, which with exactly rounded twiddles stays near 1e-16 of the peak.
 TEST_P(FftAnyLength, WholeCycleCosineHasTwoLinesOnly) {
   const std::size_t n = GetParam();
-  if (n < 3) GTEST_SKIP() << "needs a line between DC and Nyquist";
-  const std::size_t cycles = std::max<std::size_t>(1, n / 7);
+  const std::size_t cycles = n / 7;  // 0, a constant, for the shortest lengths
   std::vector<double> x(n);
   for (std::size_t j = 0; j < n; ++j) {
     const std::size_t index = (j * cycles) % n;
@@ -95,14 +97,20 @@ TEST_P(FftAnyLength, WholeCycleCosineHasTwoLinesOnly) {
   }
   const std::vector<ComplexDouble> spectrum = realFft(x);
   std::vector<ComplexDouble> want(spectrum.size());
-  want[cycles] = cycles * 2 == n ? double(n) : double(n) / 2.0;
+  want[cycles] = cycles == 0 || cycles * 2 == n ? double(n) : double(n) / 2.0;
   EXPECT_LT(relativeError(spectrum, want), 1e-14) << n;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, FftAnyLength, testing::ValuesIn(kLengths),
-                         [](const testing::TestParamInfo<std::size_t>& info) {
-                           return "N" + std::to_string(info.param);
-                         });
+std::string lengthName(const testing::TestParamInfo<std::size_t>& info) {
+  std::string name = "N";
+  name += std::to_string(info.param);
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, FftAnyLength, testing::ValuesIn(kLengths), lengthName);
+INSTANTIATE_TEST_SUITE_P(Lengths, FftAnyShortLength,
+                         testing::ValuesIn(std::begin(kLengths), std::find(std::begin(kLengths), std::end(kLengths), 29791)),
+                         lengthName);
 
 TEST(FftAny, OnePlanServesSeveralTransforms) {
   const FftPlan plan(1009);
@@ -112,6 +120,28 @@ TEST(FftAny, OnePlanServesSeveralTransforms) {
     const std::vector<ComplexDouble> want = directDft(x);
     plan.forward(x.data(), scratch.data());
     EXPECT_LT(relativeError(x, want), 1e-14) << seed;
+  }
+}
+
+// Plans asked for the first outputs only: a chirp-z length convolves over fewer points
+// and must still give those outputs exactly; a smooth length gives them all anyway.
+TEST(FftAny, FirstOutputsOnly) {
+  struct Case {
+    std::size_t n;
+    std::size_t outputs;
+  };
+  for (const Case c : {Case{1009, 505}, Case{1009, 1}, Case{1009, 1009}, Case{97, 49}, Case{2 * 37, 38},
+                       Case{4096, 2049}, Case{65537, 32769}}) {
+    const std::vector<ComplexDouble> x = complexNoise(c.n, static_cast<unsigned>(c.n + c.outputs));
+    // The direct sum where it is short, the full transform (tested above) beyond.
+    const std::vector<ComplexDouble> full = c.n <= 1009 ? directDft(x) : fft(x);
+    const FftPlan plan(c.n, c.outputs);
+    std::vector<ComplexDouble> scratch(plan.scratchSize());
+    std::vector<ComplexDouble> y = x;
+    plan.forward(y.data(), scratch.data());
+    y.resize(c.outputs);
+    const std::vector<ComplexDouble> want(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(c.outputs));
+    EXPECT_LT(relativeError(y, want), 1e-14) << c.n << " " << c.outputs;
   }
 }
 

@@ -44,6 +44,18 @@ std::string cleanName(std::string name) {
   return name;
 }
 
+// The pieces one after the other (GCC 12 warns falsely on chains of + that start with a
+// literal).
+std::string join(std::initializer_list<std::string> parts) {
+  std::string text;
+  for (const std::string& part : parts) text += part;
+  return text;
+}
+
+std::string optionalPart(const char* prefix, std::size_t value) {
+  return value ? join({prefix, std::to_string(value)}) : std::string();
+}
+
 SpectralCase periodogramCase(std::size_t length, const char* window, Detrend detrend, Scaling scaling,
                              std::size_t nfft = 0, double fs = 1.0) {
   SpectralOptions o = periodogramDefaults();
@@ -52,9 +64,9 @@ SpectralCase periodogramCase(std::size_t length, const char* window, Detrend det
   o.scaling = scaling;
   o.nfft = nfft;
   o.samplingFrequency = fs;
-  const std::string name = "P" + std::to_string(length) + "_" + window + "_" + detrendName(detrend) + "_" +
-                           scalingName(scaling) + (nfft ? "_nfft" + std::to_string(nfft) : "") +
-                           (fs != 1.0 ? "_fs" + std::to_string(int(fs)) : "");
+  const std::string name = join({"P", std::to_string(length), "_", window, "_", detrendName(detrend), "_",
+                                 scalingName(scaling), optionalPart("_nfft", nfft),
+                                 optionalPart("_fs", fs != 1.0 ? std::size_t(fs) : 0)});
   return {cleanName(name), false, length, o};
 }
 
@@ -69,11 +81,11 @@ SpectralCase welchCase(std::size_t length, std::size_t segment, std::optional<st
   o.scaling = scaling;
   o.nfft = nfft;
   o.samplingFrequency = fs;
-  const std::string name = "W" + std::to_string(length) + "_seg" + std::to_string(segment) + "_ov" +
-                           (overlap ? std::to_string(*overlap) : std::string("default")) + "_" +
-                           averageName(average) + "_" + window + "_" + detrendName(detrend) + "_" +
-                           scalingName(scaling) + (nfft ? "_nfft" + std::to_string(nfft) : "") +
-                           (fs != 1.0 ? "_fs" + std::to_string(int(fs)) : "");
+  const std::string name =
+      join({"W", std::to_string(length), "_seg", std::to_string(segment), "_ov",
+            overlap ? std::to_string(*overlap) : std::string("default"), "_", averageName(average), "_", window, "_",
+            detrendName(detrend), "_", scalingName(scaling), optionalPart("_nfft", nfft),
+            optionalPart("_fs", fs != 1.0 ? std::size_t(fs) : 0)});
   return {cleanName(name), true, length, o};
 }
 
@@ -134,14 +146,14 @@ std::vector<std::string> referenceArguments(const SpectralCase& c) {
   const SpectralOptions& o = c.options;
   char fs[32];
   std::snprintf(fs, sizeof fs, "%.17g", o.samplingFrequency);
-  std::vector<std::string> args{std::string("fs=") + fs, "window=" + windowText(o.window),
-                                std::string("detrend=") + detrendName(o.detrend),
-                                std::string("scaling=") + scalingName(o.scaling)};
-  if (o.nfft != 0) args.push_back("nfft=" + std::to_string(o.nfft));
+  std::vector<std::string> args{join({"fs=", fs}), join({"window=", windowText(o.window)}),
+                                join({"detrend=", detrendName(o.detrend)}),
+                                join({"scaling=", scalingName(o.scaling)})};
+  if (o.nfft != 0) args.push_back(join({"nfft=", std::to_string(o.nfft)}));
   if (c.welch) {
-    args.push_back("nperseg=" + std::to_string(o.segment));
-    if (o.overlap) args.push_back("noverlap=" + std::to_string(*o.overlap));
-    args.push_back(std::string("average=") + averageName(o.average));
+    args.push_back(join({"nperseg=", std::to_string(o.segment)}));
+    if (o.overlap) args.push_back(join({"noverlap=", std::to_string(*o.overlap)}));
+    args.push_back(join({"average=", averageName(o.average)}));
   }
   return args;
 }

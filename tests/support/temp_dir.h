@@ -32,4 +32,7 @@ struct FileContent {
 };
 FileContent readFile(const std::string& path);
 
+// A file of the source tree, by its path relative to the tree's root.
+inline std::string sourceFile(const std::string& relative) { return std::string(TAVELO_SOURCE_DIR) + "/" + relative; }
+
 }  // namespace tavelo::test

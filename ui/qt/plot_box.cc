@@ -1,5 +1,6 @@
 #include "ui/qt/plot_box.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
 
@@ -53,6 +54,15 @@ void PlotBox::paintEvent(QPaintEvent*) {
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
   painter.drawImage(kBorder, kBorder, image_);
+}
+
+void PlotBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (doubleClick_ && event->button() == Qt::LeftButton) {
+    doubleClick_();
+    event->accept();
+    return;
+  }
+  QWidget::mouseDoubleClickEvent(event);
 }
 
 QColor PlotBox::background() const { return palette().color(QPalette::Base); }

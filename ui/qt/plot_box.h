@@ -5,6 +5,8 @@
 // plot as it was. The box paints all of itself, so repainting it never paints (and never
 // raises a paint request of) the dialog beneath.
 
+#include <functional>
+
 #include <QImage>
 #include <QWidget>
 
@@ -21,6 +23,8 @@ class PlotBox final : public QWidget, public DrawingSurface {
   const QImage& image() const { return image_; }
   // How many times the box has been cleared, for tests of the paint handling.
   int clearCount() const { return clearCount_; }
+  // What a double-click on the box does (the dialog opens the spectrum view).
+  void onDoubleClick(std::function<void()> action) { doubleClick_ = std::move(action); }
 
   // --- DrawingSurface.
   SurfaceSize size() const override;
@@ -31,6 +35,7 @@ class PlotBox final : public QWidget, public DrawingSurface {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   QColor background() const;
@@ -39,6 +44,7 @@ class PlotBox final : public QWidget, public DrawingSurface {
   Colour pen_{};  // black, as a fresh drawing context has
   QPoint position_;
   int clearCount_ = 0;
+  std::function<void()> doubleClick_;
 };
 
 }  // namespace tavelo::ui

@@ -9,10 +9,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegion>
+#include <QShortcut>
 #include <QValidator>
 #include <qdrawutil.h>
 
 #include "ui/qt/plot_box.h"
+#include "ui/qt/spectrum_view.h"
 #include "ui/qt/window_icon.h"
 
 namespace tavelo::ui {
@@ -153,7 +155,13 @@ QWidget* QtDialog::makeControl(const res::Control& control) {
     case res::ControlKind::editField: {
       // A read-only field that the logic draws on: the plot box, which never holds text.
       if (control.styles & res::kReadOnly) {
-        return new PlotBox(controlRect(control, units_), this);
+        auto* box = new PlotBox(controlRect(control, units_), this);
+        box->onDoubleClick([this] { openSpectrumView(); });
+        box->setToolTip(QStringLiteral("Double-click or press %1 to open the spectrum view")
+                            .arg(QString::fromLatin1(kSpectrumViewShortcut)));
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(kSpectrumViewShortcut)), this);
+        connect(shortcut, &QShortcut::activated, this, [this] { openSpectrumView(); });
+        return box;
       }
       auto* edit = new QLineEdit(this);
       edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -257,6 +265,22 @@ void QtDialog::setIcon(std::string_view name) {
 DrawingSurface& QtDialog::surface(int id) {
   if (auto* box = dynamic_cast<PlotBox*>(control(id))) return *box;
   return noSurface();
+}
+
+void QtDialog::spectrumComputed(const std::function<SpectrumViewData()>& make) {
+  spectrum_ = std::make_shared<const SpectrumViewData>(make());
+  if (view_ != nullptr) view_->setSpectrum(spectrum_);
+}
+
+void QtDialog::openSpectrumView() {
+  if (view_ == nullptr) {
+    view_ = new SpectrumView(this);
+    view_->setWindowIcon(windowIcon());
+    view_->setSpectrum(spectrum_);
+  }
+  view_->show();
+  view_->raise();
+  view_->activateWindow();
 }
 
 void QtDialog::deliver(int id) {

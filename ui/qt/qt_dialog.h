@@ -6,6 +6,7 @@
 // close request) and do nothing else.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@
 namespace tavelo::ui {
 
 class PlotBox;
+class SpectrumView;
+
+// Opens the spectrum view from the main dialog, beside a double-click on the plot box.
+inline constexpr const char* kSpectrumViewShortcut = "Ctrl+G";
 
 class QtDialog final : public QDialog, public DialogHost {
  public:
@@ -35,6 +40,9 @@ class QtDialog final : public QDialog, public DialogHost {
   const std::vector<QWidget*>& widgets() const { return widgets_; }
   // How many paint requests reached the handler.
   int paintRequests() const { return paintRequests_; }
+  // The spectrum view once it has been opened (from the plot box), else null.
+  SpectrumView* spectrumView() const { return view_; }
+  void openSpectrumView();
 
   // --- DialogHost.
   std::string text(int id) const override;
@@ -48,6 +56,7 @@ class QtDialog final : public QDialog, public DialogHost {
   void close(int result) override;
   void setIcon(std::string_view name) override;
   DrawingSurface& surface(int id) override;
+  void spectrumComputed(const std::function<SpectrumViewData()>& make) override;
 
   // Only the handler ends the dialog.
   void accept() override {}
@@ -80,6 +89,9 @@ class QtDialog final : public QDialog, public DialogHost {
   bool closed_ = false;
   int result_ = -1;
   int paintRequests_ = 0;
+  // The last computed spectrum, kept for the view while it is closed.
+  std::shared_ptr<const SpectrumViewData> spectrum_;
+  SpectrumView* view_ = nullptr;
 };
 
 }  // namespace tavelo::ui

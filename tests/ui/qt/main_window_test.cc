@@ -36,9 +36,7 @@ using test::readFile;
 using test::TempDir;
 using test::whenModal;
 
-std::string sourceFile(const std::string& relative) {
-  return std::string(TAVELO_SOURCE_DIR) + "/" + relative;
-}
+using test::sourceFile;
 
 int redPixels(const QImage& image) {
   int count = 0;

@@ -1,0 +1,46 @@
+#pragma once
+
+// A PlotCanvas that writes a standalone SVG document: what is drawn becomes elements in
+// drawing order, text is escaped for XML (a byte that is not UTF-8 becomes U+FFFD, a
+// control character is dropped), and numbers are written with two decimals at most.
+
+#include <string>
+#include <string_view>
+
+#include "output/plot_canvas.h"
+
+namespace tavelo {
+
+class SvgCanvas final : public PlotCanvas {
+ public:
+  SvgCanvas(int width, int height);
+
+  // The whole document; the canvas stays usable (drawing more appends before the end).
+  std::string document() const;
+
+  void fillRectangle(const PlotRect& rect, PlotColour colour) override;
+  void strokeRectangle(const PlotRect& rect, const PlotPen& pen) override;
+  void line(PlotPoint from, PlotPoint to, const PlotPen& pen) override;
+  void polyline(std::span<const PlotPoint> points, const PlotPen& pen) override;
+  void fillPolygon(std::span<const PlotPoint> points, PlotColour colour) override;
+  void text(PlotPoint at, std::string_view text, TextAnchor anchor, PlotColour colour,
+            bool upwards) override;
+  void beginClip(const PlotRect& rect) override;
+  void endClip() override;
+
+ private:
+  void number(double value);
+  void points(std::span<const PlotPoint> points);
+  void stroke(const PlotPen& pen);
+
+  int width_;
+  int height_;
+  std::string body_;
+  int clips_ = 0;
+  bool clipping_ = false;
+};
+
+// `text` as XML character data or attribute text.
+std::string escapeXml(std::string_view text);
+
+}  // namespace tavelo

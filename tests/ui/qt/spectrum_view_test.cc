@@ -1,0 +1,260 @@
+// The spectrum view, offscreen: opened from the main window by a double-click on the plot
+// box (and its shortcut), following each Compute PSD and keeping its spectrum through a
+// failed load; the readout under the cursor, zooming by rectangle and wheel, the reset,
+// the dB toggle, and saving the image.
+
+#include "ui/qt/spectrum_view.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include "run/session.h"
+#include "output/plot_drawing.h"
+#include "resources/dialog_templates.h"
+#include "tests/support/temp_dir.h"
+#include "tests/ui/qt/qt_test_app.h"
+#include "ui/main_dialog.h"
+#include "ui/qt/plot_box.h"
+#include "ui/qt/qt_dialog.h"
+#include "ui/qt/qt_services.h"
+
+namespace tavelo::ui {
+namespace {
+
+namespace control = resources::control;
+using test::processEvents;
+using test::readFile;
+using test::TempDir;
+using test::whenModal;
+
+std::string sourceFile(const std::string& relative) {
+  return std::string(TAVELO_SOURCE_DIR) + "/" + relative;
+}
+
+void click(QtDialog& dialog, int id) { qobject_cast<QPushButton*>(dialog.control(id))->click(); }
+
+// Answers the next `count` message boxes with OK, keeping their texts.
+void answerMessages(std::vector<std::string>& texts, int count) {
+  if (count == 0) return;
+  whenModal<QMessageBox>([&texts, count](QMessageBox& box) {
+    texts.push_back(box.text().toStdString());
+    answerMessages(texts, count - 1);
+    box.button(QMessageBox::Ok)->click();
+  });
+}
+
+// Pixels of the curve's blue, or of a blend of it with the white or grey around it.
+int curvePixels(const QImage& image) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      count += qBlue(p) > qRed(p) + 50 && qBlue(p) > qGreen(p) + 30;
+    }
+  }
+  return count;
+}
+
+TEST(SpectrumViewWindow, OpensFromThePlotBoxAndFollowsTheDialog) {
+  Session session;
+  session.fields().inputPath = sourceFile("examples/bridge.dat");
+  session.fields().column = 2;
+  session.fields().frequency = 100.0f;
+  session.fields().fieldCount = 4;
+  QtServices services;
+  whenModal<QtDialog>([&](QtDialog& dialog) {
+    processEvents(20);
+    auto* box = dynamic_cast<PlotBox*>(dialog.control(control::plotBox));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->toolTip(), QStringLiteral("Double-click or press Ctrl+G to open the spectrum view"));
+
+    // Before any spectrum the shortcut opens an empty view that says why.
+    QTest::keyClick(&dialog, Qt::Key_G, Qt::ControlModifier);
+    processEvents(20);
+    SpectrumView* view = dialog.spectrumView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->spectrum(), nullptr);
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("Tavelo spectrum"));
+    EXPECT_FALSE(view->plot().note.empty());
+    view->close();
+
+    click(dialog, control::inputDataButton);
+    click(dialog, control::computeButton);
+    processEvents(20);
+    QTest::mouseDClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    processEvents(20);
+    EXPECT_EQ(dialog.spectrumView(), view);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(view->isWindow());
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("Tavelo spectrum - bridge.dat"));
+    ASSERT_NE(view->spectrum(), nullptr);
+    EXPECT_EQ(view->spectrum()->label, "strain");
+    EXPECT_EQ(view->plot().frequencyAxis.high, 50.0);
+    EXPECT_EQ(view->plot().valueAxis.title, "strain magnitude [um/m]");
+    EXPECT_GT(curvePixels(view->plotWidget()->grab().toImage()), 500);
+
+    // Another column, computed: the view follows.
+    auto* column = qobject_cast<QLineEdit*>(dialog.control(control::columnField));
+    column->setText(QStringLiteral("3"));
+    click(dialog, control::inputDataButton);
+    EXPECT_EQ(view->spectrum()->label, "strain");  // loaded, not computed yet
+    click(dialog, control::computeButton);
+    processEvents(20);
+    EXPECT_EQ(view->spectrum()->label, "temperature");
+    EXPECT_EQ(view->plot().valueAxis.title, "temperature magnitude [degC]");
+
+    // A failed load leaves it as it was.
+    const SpectrumViewData* shown = view->spectrum();
+    column->setText(QStringLiteral("7"));
+    std::vector<std::string> messages;
+    answerMessages(messages, 2);
+    click(dialog, control::inputDataButton);
+    processEvents(20);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "Column number error.");
+    EXPECT_EQ(view->spectrum(), shown);
+    click(dialog, control::exitButton);
+  });
+  EXPECT_EQ(runMainDialog(session, services), 0);
+}
+
+// A spectrum of 0 to 1000 Hz in half hertz, its value a hundredth of the frequency in V,
+// in a plot widget of 1112 x 564 pixels: the area is 1000 x 500 from (84, 16), one hertz
+// and a fiftieth of a volt a pixel.
+class SpectrumViewTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto data = std::make_shared<SpectrumViewData>();
+    data->inputPath = "/data/ramp.dat";
+    data->title = "";
+    data->unit = "V";
+    for (int i = 0; i <= 2000; ++i) {
+      data->frequencies.push_back(i * 0.5);
+      data->magnitudes.push_back(i * 0.005);
+    }
+    data->peaks = {{250.0, 2.5}};
+    view = std::make_unique<SpectrumView>(nullptr);
+    view->plotWidget()->setFixedSize(1112, 564);
+    view->setSpectrum(std::move(data));
+    view->show();
+    processEvents(30);
+    ASSERT_EQ(view->plot().area.width, 1000.0);
+    ASSERT_EQ(view->plot().area.height, 500.0);
+    ASSERT_EQ(view->plot().area.left, 84.0);
+    ASSERT_EQ(view->plot().area.top, 16.0);
+  }
+
+  QWidget* plot() const { return view->plotWidget(); }
+
+  void wheel(QPoint at, int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWheelEvent event(QPointF(at), plot()->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(plot(), &event);
+  }
+
+  std::unique_ptr<SpectrumView> view;
+};
+
+TEST_F(SpectrumViewTest, ShowsTheFileAndTheFrequencyAndValueUnderTheCursor) {
+  EXPECT_EQ(view->windowTitle(), QStringLiteral("Tavelo spectrum - ramp.dat"));
+  // Pixel (84 + 120, 16 + 374): its centre lies at 120.5 Hz and 10 - 374.5 / 50 V.
+  QTest::mouseMove(plot(), QPoint(204, 390));
+  EXPECT_EQ(view->readout().toStdString(), "120.5 Hz   2.51 V");
+  QTest::mouseMove(plot(), QPoint(84 + 999, 16));
+  EXPECT_EQ(view->readout().toStdString(), "999.5 Hz   9.99 V");
+  // Outside the area the hint comes back.
+  QTest::mouseMove(plot(), QPoint(20, 20));
+  EXPECT_EQ(view->readout().indexOf(QStringLiteral(" Hz")), -1);
+}
+
+TEST_F(SpectrumViewTest, ARectangleZoomsAndHomeOrARightClickShowsAll) {
+  QTest::mousePress(plot(), Qt::LeftButton, Qt::NoModifier, QPoint(84 + 200, 16 + 100));
+  QTest::mouseMove(plot(), QPoint(84 + 300, 16 + 400));
+  QTest::mouseRelease(plot(), Qt::LeftButton, Qt::NoModifier, QPoint(84 + 300, 16 + 400));
+  ASSERT_TRUE(view->settings().frequencyRange.has_value());
+  EXPECT_NEAR(view->plot().frequencyAxis.low, 200.5, 1e-9);
+  EXPECT_NEAR(view->plot().frequencyAxis.high, 300.5, 1e-9);
+  EXPECT_NEAR(view->plot().valueAxis.low, 10 - 400.5 / 50, 1e-9);
+  EXPECT_NEAR(view->plot().valueAxis.high, 10 - 100.5 / 50, 1e-9);
+  QTest::keyClick(view.get(), Qt::Key_Home);
+  EXPECT_FALSE(view->settings().frequencyRange.has_value());
+  EXPECT_EQ(view->plot().frequencyAxis.low, 0.0);
+  EXPECT_EQ(view->plot().frequencyAxis.high, 1000.0);
+  EXPECT_EQ(view->plot().valueAxis.high, 10.0);
+
+  QTest::mousePress(plot(), Qt::LeftButton, Qt::NoModifier, QPoint(84 + 500, 16 + 100));
+  QTest::mouseRelease(plot(), Qt::LeftButton, Qt::NoModifier, QPoint(84 + 700, 16 + 300));
+  EXPECT_NEAR(view->plot().frequencyAxis.high, 700.5, 1e-9);
+  QTest::mouseClick(plot(), Qt::RightButton, Qt::NoModifier, QPoint(84 + 600, 16 + 200));
+  EXPECT_EQ(view->plot().frequencyAxis.high, 1000.0);
+}
+
+TEST_F(SpectrumViewTest, TheWheelZoomsAroundTheCursor) {
+  const QPoint at(84 + 250, 16 + 250);  // 250.5 Hz stays under the cursor
+  wheel(at, 1);
+  EXPECT_NEAR(view->plot().frequencyAxis.low, 250.5 - 250.5 * 0.8, 1e-9);
+  EXPECT_NEAR(view->plot().frequencyAxis.high, 250.5 + 749.5 * 0.8, 1e-9);
+  EXPECT_FALSE(view->settings().valueRange.has_value());  // values still fitted
+  wheel(at, -1);
+  EXPECT_NEAR(view->plot().frequencyAxis.low, 0.0, 1e-9);
+  EXPECT_NEAR(view->plot().frequencyAxis.high, 1000.0, 1e-9);
+  wheel(at, 2, Qt::ShiftModifier);  // both axes
+  EXPECT_TRUE(view->settings().valueRange.has_value());
+  EXPECT_NEAR(view->plot().frequencyAxis.high - view->plot().frequencyAxis.low, 1000.0 * 0.64, 1e-6);
+}
+
+TEST_F(SpectrumViewTest, TheToolbarSwitchesTheScales) {
+  EXPECT_EQ(view->plot().valueAxis.title, "Magnitude [V]");
+  const PlotAxis linear = view->plot().valueAxis;
+  view->decibelsAction()->trigger();
+  EXPECT_EQ(view->plot().valueAxis.title, "Magnitude [dB V]");
+  EXPECT_NE(view->plot().valueAxis.ticks, linear.ticks);
+  EXPECT_EQ(view->plot().valueAxis.ticks.back().label, "20");  // 10 V is 20 dB V
+  view->decibelsAction()->trigger();
+  EXPECT_EQ(view->plot().valueAxis.ticks, linear.ticks);
+
+  EXPECT_FALSE(view->plot().frequencyAxis.logarithmic);
+  view->logFrequencyAction()->trigger();
+  EXPECT_TRUE(view->plot().frequencyAxis.logarithmic);
+  EXPECT_GT(view->plot().frequencyAxis.low, 0.0);
+
+  ASSERT_EQ(view->plot().peaks.size(), 1u);
+  EXPECT_EQ(view->plot().peaks[0].label, "250 Hz");
+  view->peaksAction()->trigger();
+  EXPECT_TRUE(view->plot().peaks.empty());
+}
+
+TEST_F(SpectrumViewTest, SavesTheImageAsPngAndSvg) {
+  const TempDir dir;
+  const std::string png = dir.file("view.png");
+  ASSERT_EQ(view->saveImage(png), "");
+  EXPECT_EQ(readFile(png).bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(png)));
+  EXPECT_EQ(image.size(), QSize(1112, 564));
+  EXPECT_GT(curvePixels(image), 500);  // a line across the 1000 columns
+
+  const std::string svg = dir.file("view.SVG");
+  ASSERT_EQ(view->saveImage(svg), "");
+  EXPECT_EQ(readFile(svg).bytes.rfind("<?xml", 0), 0u);
+  EXPECT_EQ(std::system(("xmllint --noout '" + svg + "'").c_str()), 0);
+
+  const std::string missing = dir.file("missing/view.png");
+  EXPECT_EQ(view->saveImage(missing), "Could not open " + missing + ".");
+}
+
+}  // namespace
+}  // namespace tavelo::ui
