@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/analysis_request.h"
+#include "app/picture.h"
 #include "run/accurate_batch_run.h"
 #include "run/analysis_run.h"
 #include "run/batch_run.h"
@@ -27,11 +28,14 @@ std::string_view extensionOf(OutputFormat format) {
 int runOne(const Options& options, const std::string& inputPath, const std::string& outputPath,
            MessageSink& messages) {
   if (options.format != OutputFormat::legacy) {
-    return runAnalysis(analysisRequest(options, inputPath, outputPath), messages);
+    AnalysisRequest request = analysisRequest(options, inputPath, outputPath);
+    request.picture = analysisPicture(options);
+    return runAnalysis(request, messages);
   }
   Session session(RunFields{inputPath, outputPath, options.column, options.frequency, 5});
   session.allowStandardStreams(true);
-  return options.accurate ? runAccurateBatch(session, messages) : runBatch(session, messages);
+  if (options.accurate) return runAccurateBatch(session, messages);
+  return runBatch(session, messages, legacyPictureStep(options));
 }
 
 }  // namespace

@@ -36,14 +36,9 @@ RunFields parseCommandLine(std::string_view text) {
 }
 
 RunFields parseArguments(std::span<const std::string_view> arguments) {
-  std::array<std::string_view, kMaxCommandFields> fields;
-  std::size_t count = 0;
-  for (std::string_view argument : arguments) {
-    if (argument.empty()) continue;
-    if (count == fields.size()) break;
-    fields[count++] = argument;
-  }
-  return storeFields(std::span(fields.data(), count));
+  // An empty argument is an empty field: dropping it would move the output path into the
+  // input's place when a script's variable is unset.
+  return storeFields(arguments.first(std::min<std::size_t>(arguments.size(), kMaxCommandFields)));
 }
 
 std::vector<std::string_view> splitWords(std::string_view text) {

@@ -20,7 +20,8 @@ namespace tavelo {
 RunFields parseCommandLine(std::string_view text);
 
 // The same for an argument vector that the shell has already split (program name
-// excluded): each non-empty argument is one field, so a path may hold blanks.
+// excluded): each argument is one field, so a path may hold blanks, and an empty argument
+// is an empty field.
 RunFields parseArguments(std::span<const std::string_view> arguments);
 
 // The words of one command-line text for the options: split at blanks alone like the

@@ -12,6 +12,7 @@
 #include "run/accurate_batch_run.h"
 #include "app/analysis_mode.h"
 #include "app/options.h"
+#include "app/picture.h"
 #include "app/usage.h"
 #include "base/parallel_for.h"
 #include "run/batch_run.h"
@@ -38,13 +39,6 @@ void applyThreadLimit() {
   if (end != text && *end == '\0' && wanted >= 1) tavelo::setWorkerCount(static_cast<int>(std::min(wanted, 256L)));
 }
 
-// What of the analysis mode this build does not compute yet; names the first option
-// that asks for it.
-std::string_view notYetAvailable(const tavelo::Options& o) {
-  if (!o.plotPath.empty()) return "--plot";
-  return {};
-}
-
 // A command line that cannot be used: one line, exit status 2, no file touched.
 int refuse(std::string_view message) {
   std::fprintf(stderr, "tavelo: %.*s\n", static_cast<int>(message.size()), message.data());
@@ -67,10 +61,8 @@ int main(int argc, char** argv) {
     std::puts("Tavelo 1.01");
     return 0;
   }
-  if (const std::string_view option = notYetAvailable(options); !option.empty()) {
-    return refuse(std::string(option) + " is not available in this build; see 'tavelo --help'");
-  }
 
+  if (const std::string refused = tavelo::pictureRefusal(options); !refused.empty()) return refuse(refused);
   applyThreadLimit();
   StandardErrorSink messages;
   if (options.mode == tavelo::RunMode::analysisBatch) {

@@ -18,6 +18,7 @@
 #include "app/analysis_mode.h"
 #include "app/command_line.h"
 #include "app/options.h"
+#include "app/picture.h"
 #include "app/usage.h"
 #include "run/accurate_batch_run.h"
 #include "run/batch_run.h"
@@ -124,8 +125,8 @@ int runWithOptions(const std::vector<std::string_view>& arguments, tavelo::Messa
     say("Tavelo 1.01");
     return 0;
   }
-  if (!options.plotPath.empty()) {
-    messages.show("--plot is not available in this build; see 'tavelo --help'");
+  if (const std::string refused = tavelo::pictureRefusal(options); !refused.empty()) {
+    messages.show(refused);
     return 2;
   }
   if (options.mode == tavelo::RunMode::analysisBatch) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/command_line.h"
 #include "base/number_syntax.h"
 
 namespace tavelo {
@@ -328,17 +329,14 @@ class Parser {
   // No option at all: the fields as the five-field command line has always read them.
   OptionsResult legacyFields() {
     Options& o = options_;
-    const std::size_t count = std::min(positionals_.size(), kMaxFields);
-    const auto field = [&](std::size_t slot) { return positionals_[slot]; };
-    if (count > kInput) o.inputPath = field(kInput);
-    if (count > kOutput) o.outputPath = field(kOutput);
-    if (count > kColumn) readInteger(field(kColumn).data(), field(kColumn).data() + field(kColumn).size(), o.column);
-    if (count > kFrequency) {
-      readFloat(field(kFrequency).data(), field(kFrequency).data() + field(kFrequency).size(), o.frequency);
-      o.frequencyHz = o.frequency;
-    }
-    o.fieldCount = static_cast<int>(count);
-    o.mode = count == kMaxFields ? RunMode::legacyBatch : RunMode::window;
+    RunFields fields = parseArguments(positionals_);
+    o.inputPath = std::move(fields.inputPath);
+    o.outputPath = std::move(fields.outputPath);
+    o.column = fields.column;
+    o.frequency = fields.frequency;
+    o.frequencyHz = fields.frequency;
+    o.fieldCount = fields.fieldCount;
+    o.mode = fields.fieldCount == static_cast<int>(kMaxFields) ? RunMode::legacyBatch : RunMode::window;
     return {o, ""};
   }
 
@@ -457,7 +455,7 @@ class Parser {
       if (!fields[kOutput]) {
         if (o.format == OutputFormat::legacy) return fail("missing OUTPUT");
         // A peaks table without a format asked for is written alone.
-        if (o.peaks == 0 || formatGiven_) o.outputPath = "-";
+        if (o.peaks == 0 || formatGiven_) o.outputPath.assign(1, '-');
       }
     }
     if (!fields[kColumn]) return fail("missing COLUMN");

@@ -1,5 +1,5 @@
 // The command line in both forms: one text (split at blanks within its first 1500
-// characters) and an argument vector (each non-empty argument one field), and the
+// characters) and an argument vector (each argument one field, an empty one too), and the
 // removal of the program's name. The stored paths, column and frequency must be those
 // of the plain restatement, with the numbers from the exact reference.
 
@@ -70,17 +70,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkStored(settings, fields);
 
   // The same bytes as an argument vector, one argument per NUL-separated piece.
+  // Every argument is a field, an empty one too; the first five count.
   std::vector<std::string_view> arguments;
-  std::vector<std::string> nonEmpty;
+  std::vector<std::string> firstFive;
   for (std::size_t at = 0; at <= text.size();) {
     const std::size_t nul = std::min(text.find('\0', at), text.size());
     arguments.push_back(text.substr(at, nul - at));
-    if (nul > at && nonEmpty.size() < 5) nonEmpty.emplace_back(text.substr(at, nul - at));
+    if (firstFive.size() < 5) firstFive.emplace_back(text.substr(at, nul - at));
     at = nul + 1;
   }
   const tavelo::RunFields fromArguments = tavelo::parseArguments(arguments);
-  require(fromArguments.fieldCount == static_cast<int>(nonEmpty.size()));
-  checkStored(fromArguments, nonEmpty);
+  require(fromArguments.fieldCount == static_cast<int>(firstFive.size()));
+  checkStored(fromArguments, firstFive);
 
   const std::string_view stripped = tavelo::stripProgramName(text, dbcs ? isLeadByte : nullptr);
   const std::string_view expected = referenceStrip(text, dbcs);

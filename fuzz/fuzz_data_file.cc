@@ -1,5 +1,5 @@
-// The header scan and the sample loader on a whole file of any content, any column and
-// any sample limit: the six header fields, the result, the messages and every sample bit
+// The header scan and the sample loader on a whole file of any content, any column, any
+// sample limit and any read block size: the six header fields, the result, the messages and every sample bit
 // for bit must match a plain restatement of the file format; a failed load must leave
 // the previous set exactly as it was.
 
@@ -75,6 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int column = input.ConsumeBool() ? input.ConsumeIntegralInRange<int>(-1, 12) : input.ConsumeIntegral<int>();
   tavelo::LoadLimits limits;
   if (input.ConsumeBool()) limits.maxSamples = input.ConsumeIntegralInRange<std::size_t>(0, 40);
+  // Small read blocks put line ends, long pieces and Ctrl-Z on the seams between blocks,
+  // where the unfinished rest of one block is carried to the next.
+  if (input.ConsumeBool()) limits.readBlock = input.ConsumeIntegralInRange<std::size_t>(1, 5000);
   const std::string content = input.ConsumeRemainingBytesAsString();
   file.fill(content);
 
@@ -93,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tavelo::Session session;
     session.setLoadLimits(limits);
     session.adopt(tavelo::SampleSet{{Complex(3.0f, 1.0f), Complex(-2.0f, 0.5f)}, 2, 1, 1},
-                  tavelo::SpectrumDescription{tavelo::HeaderLines{"previous", true}, 7, 50.0f});
+                  tavelo::SpectrumDescription{tavelo::HeaderLines{"previous", true, "", false, "", false}, 7, 50.0f});
     require(session.readHeader(file.path()).ok());
     const tavelo::StepResult step = session.inputData(file.path(), column, 100.0f);
     require(step.ok() == loaded.ok());

@@ -32,8 +32,9 @@ std::string oneLine(std::string_view text) {
   return line;
 }
 
-// unit^2, with a compound unit in parentheses: (m/s^2)^2, not m/s^2^2.
-std::string squared(std::string_view unit) {
+}  // namespace
+
+std::string squaredUnit(std::string_view unit) {
   const bool compound = unit.find_first_of("/^* ") != std::string_view::npos;
   std::string text;
   if (compound) text += '(';
@@ -42,6 +43,8 @@ std::string squared(std::string_view unit) {
   text += "^2";
   return text;
 }
+
+namespace {
 
 std::string unitOf(const AnalysisSource& source) { return source.unit.empty() ? "unit" : oneLine(source.unit); }
 
@@ -84,7 +87,7 @@ std::string description(const AnalysisSource& source, const SpectralResult& r, c
   key(out, "averaging", r.welch ? averageName(r.average) : "none");
   keyNumber(out, "frequency resolution [Hz]", r.resolution);
   keyNumber(out, "equivalent noise bandwidth [Hz]", r.noiseBandwidth);
-  key(out, "parseval [" + squared(unit) + "]",
+  key(out, "parseval [" + squaredUnit(unit) + "]",
       shortestText(r.parsevalIntegral) + " integral of the density vs " + shortestText(r.parsevalMeanSquare) +
           " mean square of the detrended windowed data");
   out += "frequency [Hz]";
@@ -118,12 +121,12 @@ std::string shortestText(double value) {
 }
 
 std::string valueHeading(Scaling scaling, std::string_view unit) {
-  const std::string u = squared(unit);
+  const std::string u = squaredUnit(unit);
   return scaling == Scaling::kDensity ? "psd [" + u + "/Hz]" : "power [" + u + "]";
 }
 
 std::string decibelHeading(Scaling scaling, std::string_view unit) {
-  const std::string u = squared(unit);
+  const std::string u = squaredUnit(unit);
   return scaling == Scaling::kDensity ? "psd_db [dB(" + u + "/Hz)]" : "power_db [dB(" + u + ")]";
 }
 

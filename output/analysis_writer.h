@@ -55,6 +55,9 @@ std::string decibelHeading(Scaling scaling, std::string_view unit);
 // line per peak, tab-separated: frequency, value, dB.
 std::string formatPeaks(const std::vector<Peak>& peaks, Scaling scaling, std::string_view unit);
 
+// unit^2, with a compound unit in parentheses: (m/s^2)^2, not m/s^2^2.
+std::string squaredUnit(std::string_view unit);
+
 // The shortest text that reads back to value.
 std::string shortestText(double value);
 

@@ -109,6 +109,9 @@ int runAnalysis(const AnalysisRequest& request, MessageSink& messages) {
     }
     if (std::string failed = output.commit(); !failed.empty()) return fail(failed);
   }
+  if (request.picture) {
+    if (std::string failed = request.picture(result, source); !failed.empty()) return fail(failed);
+  }
   if (request.peaks > 0) {
     AnalysisOutput output;
     if (std::string refused = output.open("-"); !refused.empty()) return fail(refused);

@@ -6,6 +6,7 @@
 // Like every step below the entry point it shows nothing itself: messages go to the sink.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "input/table_reader.h"
@@ -24,6 +25,9 @@ struct AnalysisRequest {
   SpectralOptions spectral;
   AnalysisFormat format = AnalysisFormat::kCsv;
   std::size_t peaks = 0;  // the peaks table of that many peaks on standard output; 0: none
+  // A picture of the result, made after the analysis file: the message of its failure,
+  // empty on success. Unset: none.
+  std::function<std::string(const SpectralResult& result, const AnalysisSource& source)> picture;
 };
 
 // Exit status of an analysis run: 0 when everything was written, 1 when a step failed

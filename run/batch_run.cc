@@ -4,7 +4,7 @@
 
 namespace tavelo {
 
-int runBatch(Session& session, MessageSink& messages) {
+int runBatch(Session& session, MessageSink& messages, const SpectrumStep& afterWriting) {
   const RunFields& fields = session.fields();
   const auto failed = [&](const StepResult& result) {
     for (const std::string& text : messageTexts(result, Face::batch)) messages.show(text);
@@ -13,7 +13,8 @@ int runBatch(Session& session, MessageSink& messages) {
   // The window never sees statistics of a batch run, so they are not computed.
   if (failed(Session::checkFields(fields.column, fields.frequency)) || failed(session.readHeader(fields.inputPath)) ||
       failed(session.inputData(fields.inputPath, fields.column, fields.frequency)) ||
-      failed(session.compute(false)) || failed(session.outputData(fields.outputPath))) {
+      failed(session.compute(false)) || failed(session.outputData(fields.outputPath)) ||
+      (afterWriting && failed(afterWriting(session)))) {
     return 1;
   }
   session.releaseSamples();

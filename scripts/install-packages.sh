@@ -1,19 +1,52 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing Tavelo need, when missing.
-# Usage: scripts/install-packages.sh [extra-package...]
+# Installs the Debian packages that a job needs, when they are missing, in groups:
+#   build    compiler, CMake and Qt: building Tavelo with its window and running it
+#   test     GoogleTest and what the tests compare with or check files by
+#   fuzz     clang and its runtime libraries (libFuzzer, the sanitizers)
+#   windows  the mingw-w64 cross compilers, and for their tests Wine on a virtual display
+#   package  the Debian package tools, the checks of the installed package (here and in a
+#            fresh Debian made by debootstrap), and what takes the README's picture of the
+#            window (a virtual display, xdotool, ImageMagick)
+#   all      every group
+# Any other argument is taken as the name of one more package.
+# Usage: scripts/install-packages.sh [group|package...]   (no argument: build)
 set -euo pipefail
 
-# clang and its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets.
-packages=(cmake g++ make libgtest-dev qt6-base-dev fonts-dejavu-core python3 clang libclang-rt-14-dev "$@")
-# numpy is the reference of the accurate transform's tests, scipy.signal that of the
-# analysis numbers (windows, detrending, periodogram, Welch).
-packages+=(python3-numpy python3-scipy)
-# The plot tests check the SVG with xmllint and rasterise it with rsvg-convert.
-packages+=(libxml2-utils librsvg2-bin)
-# The Windows program: the mingw-w64 cross compilers, and for its tests a 64-bit Wine with
-# its fonts on a virtual X display, xdotool to click and ImageMagick to look.
-packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 fonts-wine
-  xvfb xauth xdotool imagemagick)
+group_packages() {
+  case "$1" in
+    build) echo cmake g++ make qt6-base-dev fonts-dejavu-core ;;
+    # numpy and scipy are the references of the numeric tests; xmllint, rsvg-convert,
+    # desktop-file-validate and man check the files Tavelo writes and installs.
+    test) echo libgtest-dev python3 python3-numpy python3-scipy libxml2-utils librsvg2-bin \
+      desktop-file-utils man-db groff-base ;;
+    fuzz) echo clang libclang-rt-14-dev ;;
+    # A 64-bit Wine with its fonts on a virtual X display, xdotool to click and ImageMagick
+    # to look.
+    windows) echo g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 fonts-wine \
+      xvfb xauth xdotool imagemagick ;;
+    # dpkg-shlibdeps (dpkg-dev) and file find the package's dependencies for CPack.
+    package) echo dpkg-dev file lintian man-db desktop-file-utils debootstrap xvfb xauth xdotool \
+      imagemagick ;;
+    *) return 1 ;;
+  esac
+}
+
+[ $# -gt 0 ] || set -- build
+packages=()
+for arg in "$@"; do
+  if [ "$arg" = all ]; then
+    for g in build test fuzz windows package; do
+      read -ra more <<<"$(group_packages "$g")"
+      packages+=("${more[@]}")
+    done
+  elif list=$(group_packages "$arg"); then
+    read -ra more <<<"$list"
+    packages+=("${more[@]}")
+  else
+    packages+=("$arg")
+  fi
+done
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -19,9 +19,19 @@ cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 # Longer inputs where the input path has long lines or long numbers to offer.
 max_len() {
   case "$1" in
-    line_reader | data_file | table_reader) echo 8192 ;;
+    line_reader | table_reader) echo 8192 ;;
+    data_file) echo 16384 ;;
     number_syntax) echo 12000 ;;
     *) echo 4096 ;;
+  esac
+}
+
+# libFuzzer lets inputs grow slowly by default, so a short run of the data-file target
+# would never leave the first hundred bytes: there the longest inputs are allowed at once.
+len_control() {
+  case "$1" in
+    data_file) echo 0 ;;
+    *) echo 100 ;;
   esac
 }
 
@@ -31,7 +41,7 @@ run_one() {
   local target="$1"
   mkdir -p "build-fuzz/corpus/$target" "build-fuzz/artifacts/$target"
   "build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-    -max_len="$(max_len "$target")" -print_final_stats=1 \
+    -max_len="$(max_len "$target")" -len_control="$(len_control "$target")" -print_final_stats=1 \
     -artifact_prefix="build-fuzz/artifacts/$target/" \
     "build-fuzz/corpus/$target" "fuzz/corpus/$target" >"build-fuzz/$target.log" 2>&1
 }

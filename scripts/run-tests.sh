@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Builds Tavelo with its tests and runs them all; then runs them again in a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer, and every fuzz target for a short
-# bounded time (TAVELO_FUZZ_SECONDS, default 25 s each).
+# bounded time (TAVELO_FUZZ_SECONDS, default 25 s each). Run as root (a CI machine), it
+# also builds the Debian package, installs it, checks it and removes it again, unless
+# TAVELO_PACKAGE_TESTS is set to something else than 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-packages.sh
+scripts/install-packages.sh all
+package_tests=0
+[ "$(id -u)" -ne 0 ] || package_tests=1
 scripts/build.sh -DTAVELO_TESTS=ON -DTAVELO_WERROR=ON
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+TAVELO_PACKAGE_TESTS="${TAVELO_PACKAGE_TESTS:-$package_tests}" \
+  ctest --test-dir build --output-on-failure -j "$(nproc)"
 scripts/run-sanitized-tests.sh
 scripts/run-fuzzers.sh "${TAVELO_FUZZ_SECONDS:-25}"
 # The Windows program: cross-built with mingw-w64, then tested under Wine.

@@ -78,7 +78,7 @@ TEST(CommandLineText, KeepsAPathLongerThanThePathCapacityWhole) {
   EXPECT_EQ(parseText(longPath + " out").input, longPath);
 }
 
-Parsed parseArgs(std::vector<std::string_view> args) {
+Parsed parseArgs(const std::vector<std::string_view>& args) {
   const RunFields fields = parseArguments(args);
   return {fields.fieldCount, fields.inputPath, fields.outputPath, fields.column, fields.frequency};
 }
@@ -92,14 +92,41 @@ TEST(CommandLineArguments, EachArgumentIsOneField) {
   EXPECT_EQ(p.frequency, 250.5f);
 }
 
-TEST(CommandLineArguments, SkipsEmptyArgumentsAndCountsAtMostFive) {
-  const Parsed p = parseArgs({"", "in", "", "out", "3", "10", "x", "y"});
-  EXPECT_EQ(p.count, 5);
-  EXPECT_EQ(p.input, "in");
-  EXPECT_EQ(p.output, "out");
-  EXPECT_EQ(p.column, 3);
-  EXPECT_EQ(p.frequency, 10.0f);
+// An empty argument (a script's unset variable) is an empty field, so the fields after it
+// keep their places.
+struct ArgumentsCase {
+  const char* name;
+  std::vector<std::string_view> arguments;
+  int count;
+  std::string input;
+  std::string output;
+  int column;
+  float frequency;
+};
+
+class CommandLineArguments : public testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(CommandLineArguments, StoresTheFields) {
+  const ArgumentsCase& c = GetParam();
+  const Parsed p = parseArgs(c.arguments);
+  EXPECT_EQ(p.count, c.count);
+  EXPECT_EQ(p.input, c.input);
+  EXPECT_EQ(p.output, c.output);
+  EXPECT_EQ(p.column, c.column);
+  EXPECT_EQ(p.frequency, c.frequency);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineArguments,
+    testing::Values(
+        ArgumentsCase{"EmptyArgumentsAreFieldsAndAtMostFiveCount", {"", "in", "", "out", "3", "10", "x", "y"}, 5, "",
+                      "in", 0, 0.0f},
+        ArgumentsCase{"EmptyInputKeepsTheOthersInPlace", {"", "out", "2", "100", "x"}, 5, "", "out", 2, 100.0f},
+        ArgumentsCase{"EmptyOutputShiftsNothing", {"in", "", "out", "2", "100", "x"}, 5, "in", "", 0, 2.0f},
+        ArgumentsCase{"OneEmptyArgument", {""}, 1, "", "", 0, 0.0f},
+        ArgumentsCase{"FourEmptyArguments", {"", "", "", ""}, 4, "", "", 0, 0.0f},
+        ArgumentsCase{"TrailingEmptyFifth", {"in", "out", "2", "100", ""}, 5, "in", "out", 2, 100.0f}),
+    test::RowName());
 
 TEST(CommandLineArguments, NoArgumentsResetTheFields) {
   const Parsed p = parseArgs({});

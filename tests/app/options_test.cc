@@ -364,7 +364,8 @@ TEST(OptionsParse, WithoutOptionsMatchesTheFieldReading) {
   const std::vector<std::vector<std::string_view>> lines = {
       {}, {"in"}, {"in", "out"}, {"a b", "c d", "2", "250.5", "x"}, {"a", "b", "3.7", " 1e3", "x"},
       {"a", "b", "+4", "0x10"}, {"a", "b", "99999999999", "1e50", "z"}, {"a", "b", "c", "d", "e", "f", "g"},
-      {"-", "b", "-7", "-.5"},
+      {"-", "b", "-7", "-.5"}, {"", "in", "", "out", "3", "10", "x", "y"}, {"in", "", "out", "2", "100", "x"},
+      {"", "out", "2", "100", "x"}, {""},
   };
   for (const auto& line : lines) {
     const RunFields settings = parseArguments(line);

@@ -55,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"RunsOfSeparatorsCountOnce", kDataSeparators, " a,, b\t", 10, {"a", "b"}},
         Case{"FieldRunsToTheEnd", kDataSeparators, "1.5, 2.5", 10, {"1.5", "2.5"}},
         Case{"FieldEndsAtNul", kDataSeparators, "ab\0cd"sv, 10, {"ab"}},
+        Case{"NulEndsTheScanBeforeSeparators", kDataSeparators, "ab\0 cd"sv, 10, {"ab"}},
         Case{"NewlineEndsTheScan", kDataSeparators, "a b\nc d", 10, {"a", "b"}},
         Case{"CarriageReturnIsAFieldCharacter", kDataSeparators, "a\r b", 10, {"a\r", "b"}},
         Case{"MaxFieldsZero", kDataSeparators, "a b", 0, {}},
@@ -79,6 +80,18 @@ TEST(SplitFields, LeavesTableEntriesBeyondTheResultAlone) {
 TEST(SplitFields, StopsAtTheEndIndex) {
   const Split result = split(" ", "abc def", 6, 5);
   EXPECT_EQ(result.fields, (std::vector<std::string>{"abc", "d"}));
+}
+
+// The text and the scratch are views into larger buffers, so a scan that began before
+// them would find a blank to read and a byte to write there.
+TEST(SplitFields, ANegativeStartFindsNothing) {
+  const std::string line = "x ab cd";
+  std::array<const char*, 4> table{};
+  std::array<char, 17> storage{};
+  storage.fill('#');
+  EXPECT_EQ(splitFields(" ", std::string_view(line).substr(2), -1, 5, table, 4, std::span(storage.data() + 1, 16)), 0);
+  EXPECT_EQ(table[0], nullptr);
+  EXPECT_EQ(storage[0], '#');
 }
 
 TEST(SplitFields, CopiesStartAtTheStartIndex) {

@@ -1,6 +1,10 @@
 #include "base/parallel_for.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -37,7 +41,46 @@ TEST(ParallelFor, LetsATaskWaitForAnEarlierOne) {
   for (int i = 0; i < 64; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
 }
 
-TEST(ParallelFor, HasAtLeastOneWorker) { EXPECT_GE(workerCount(), 1); }
+// The threads each task ran on, when every task waits until all have started: with
+// fewer threads than tasks some task never starts and the wait ends at the deadline.
+std::vector<std::thread::id> threadsOfWaitingTasks(int tasks) {
+  std::vector<std::thread::id> ids(static_cast<std::size_t>(tasks));
+  std::atomic<int> started{0};
+  parallelFor(tasks, [&](int i) {
+    ids[static_cast<std::size_t>(i)] = std::this_thread::get_id();
+    ++started;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (started.load() < tasks && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  });
+  return ids;
+}
+
+TEST(ParallelFor, RunsOnExactlyTheThreadsAskedFor) {
+  for (const int threads : {3, 2, 5}) {
+    setWorkerCount(threads);
+    EXPECT_EQ(workerCount(), threads);
+    const std::vector<std::thread::id> ids = threadsOfWaitingTasks(threads);
+    const std::set<std::thread::id> distinct(ids.begin(), ids.end());
+    EXPECT_EQ(distinct.size(), static_cast<std::size_t>(threads)) << threads << " threads";
+    EXPECT_EQ(distinct.count(std::this_thread::get_id()), 1u) << "the calling thread takes part";
+  }
+  setWorkerCount(0);
+}
+
+TEST(ParallelFor, OneThreadRunsEverythingOnTheCallingThread) {
+  setWorkerCount(1);
+  EXPECT_EQ(workerCount(), 1);
+  std::vector<std::thread::id> ids(100);
+  parallelFor(100, [&](int i) { ids[static_cast<std::size_t>(i)] = std::this_thread::get_id(); });
+  for (const std::thread::id id : ids) EXPECT_EQ(id, std::this_thread::get_id());
+  setWorkerCount(0);
+}
+
+TEST(ParallelFor, EveryHardwareThreadByDefault) {
+  setWorkerCount(0);
+  const unsigned hardware = std::thread::hardware_concurrency();
+  EXPECT_EQ(workerCount(), hardware == 0 ? 1 : static_cast<int>(std::min(hardware, 256u)));
+}
 
 }  // namespace
 }  // namespace tavelo

@@ -3,12 +3,16 @@
 // failure with its messages, their order, the exit status and the files left alone.
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "run/messages.h"
 #include "tests/support/named_case.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -100,7 +104,9 @@ TEST(BatchRun, FollowsASymbolicLinkToTheFileItNames) {
 }
 
 // Each failure: its messages in order on standard error, exit status 1, and no output
-// file created or changed. "@IN", "@OUT" and "@DIR" stand for paths of the test's folder.
+// file created or changed. "@IN", "@OUT" and "@DIR" stand for paths of the test's folder,
+// "@SRC" for the source tree. The runs see no display, so a run that wrongly asks for the
+// window says so instead of waiting.
 struct FailureCase {
   const char* name;
   std::vector<std::string> arguments;
@@ -108,13 +114,21 @@ struct FailureCase {
 };
 
 std::string substitute(std::string text, const std::string& in, const std::string& out, const std::string& dir) {
-  for (const auto& [key, value] : {std::pair{std::string("@IN"), in}, {"@OUT", out}, {"@DIR", dir}}) {
+  for (const auto& [key, value] :
+       {std::pair{std::string("@IN"), in}, {"@OUT", out}, {"@DIR", dir}, {"@SRC", std::string(TAVELO_SOURCE_DIR)}}) {
     for (std::size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
   }
   return text;
 }
 
 class BatchFailure : public testing::TestWithParam<FailureCase> {};
+
+// In the child before the program starts: no display to open a window on, and a deadline.
+bool withoutDisplay() {
+  alarm(60);
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
+  return true;
+}
 
 TEST_P(BatchFailure, ReportsInOrderAndTouchesNoFile) {
   const FailureCase& c = GetParam();
@@ -123,7 +137,7 @@ TEST_P(BatchFailure, ReportsInOrderAndTouchesNoFile) {
   const std::string out = dir.write("out.txt", "earlier spectrum\r\n");
   std::vector<std::string> arguments;
   for (const std::string& a : c.arguments) arguments.push_back(substitute(a, in, out, dir.path().string()));
-  const auto run = runProgram(taveloBinary(), arguments);
+  const auto run = runProgram(taveloBinary(), arguments, withoutDisplay);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.standardError, substitute(c.expectedError, in, out, dir.path().string()));
   EXPECT_EQ(readFile(out).bytes, "earlier spectrum\r\n");
@@ -152,8 +166,37 @@ INSTANTIATE_TEST_SUITE_P(
                     "tavelo: Could not open @DIR/none/out.txt.\n"},
         FailureCase{"OutputIsAFolder", {"@IN", "@DIR", "2", "10", "x"}, "tavelo: Could not open @DIR.\n"},
         FailureCase{"InputPathTooLong", {kLongPath, "@OUT", "2", "10", "x"}, "tavelo: Could not open " + kLongPath + ".\n"},
-        FailureCase{"OutputPathTooLong", {"@IN", kLongPath, "2", "10", "x"}, "tavelo: Could not open " + kLongPath + ".\n"}),
+        FailureCase{"OutputPathTooLong", {"@IN", kLongPath, "2", "10", "x"}, "tavelo: Could not open " + kLongPath + ".\n"},
+        // A short line after good ones fails the whole load.
+        FailureCase{"ShortLineAfterDataLines", {"@SRC/tests/e2e/data/short-line.dat", "@OUT", "2", "10", "x"},
+                    "tavelo: Column number error.\ntavelo: Could not open @SRC/tests/e2e/data/short-line.dat.\n"},
+        // An empty argument is an empty field: an empty path cannot be opened, and the
+        // fields after it stay where they are.
+        FailureCase{"EmptyInputArgument", {"", "@OUT", "2", "10", "x"}, "tavelo: Could not open .\n"},
+        FailureCase{"EmptyOutputArgument", {"@IN", "", "2", "10", "x"}, "tavelo: Could not open .\n"},
+        FailureCase{"EmptyArgumentKeepsTheFieldsInPlace", {"@IN", "", "@OUT", "2", "10", "x"},
+                    "tavelo: Column error.\n"}),
     test::RowName());
+
+// One to four fields ask for the window, never the batch run: with no display there is
+// one message, exit status 1 and no file, whatever the fields hold.
+class FewerThanFiveFields : public testing::TestWithParam<int> {};
+
+TEST_P(FewerThanFiveFields, NeverStartTheBatchRun) {
+  TempDir dir;
+  const std::string in = dir.write("in.dat", "1\n2\n3\n");
+  const std::string out = dir.file("out.txt");
+  const std::vector<std::string> fields = {in, out, "1", "10"};
+  const auto run = runProgram(taveloBinary(), std::vector<std::string>(fields.begin(), fields.begin() + GetParam()),
+                              withoutDisplay);
+  EXPECT_EQ(run.exitStatus, 1);
+  const std::string noDisplay = "tavelo: " + std::string(messages::kNoDisplay) + "\n";
+  const std::string noWindow = "tavelo: " + std::string(messages::kNoWindowInThisBuild) + "\n";
+  EXPECT_TRUE(run.standardError == noDisplay || run.standardError == noWindow) << run.standardError;
+  EXPECT_FALSE(readFile(out).exists);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, FewerThanFiveFields, testing::Values(1, 2, 3, 4));
 
 TEST(BatchRun, AFullDiskIsAWriteError) {
   TempDir dir;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/support/named_case.h"
@@ -119,13 +121,34 @@ TEST(LineReader, RefusesWhatCannotBeReadAsAFile) {
   EXPECT_FALSE(reader.next().has_value());
 }
 
+// Permissions refuse nothing to the superuser, so as root the check runs in a child as
+// the user and group nobody. In a folder that user may enter, a readable file opens and
+// one without read permission does not.
 TEST(LineReader, RefusesAFileWithoutReadPermission) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   test::TempDir dir;
-  const std::string path = dir.write("locked.dat", "1\n");
-  std::filesystem::permissions(path, std::filesystem::perms::none);
-  LineReader reader;
-  EXPECT_FALSE(reader.open(path));
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  const std::string readable = dir.write("open.dat", "1\n");
+  const std::string locked = dir.write("locked.dat", "1\n");
+  std::filesystem::permissions(readable, std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  enum : int { kAsExpected, kReadableRefused, kLockedOpened, kNoUnprivilegedUser };
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+      _exit(kNoUnprivilegedUser);
+    }
+    LineReader reader;
+    if (!reader.open(readable)) _exit(kReadableRefused);
+    LineReader second;
+    _exit(second.open(locked) ? kLockedOpened : kAsExpected);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kNoUnprivilegedUser) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  EXPECT_EQ(WEXITSTATUS(status), kAsExpected);
 }
 
 // A file whose path has exactly `length` characters, in nested folders under `dir`.

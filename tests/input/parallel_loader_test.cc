@@ -125,6 +125,19 @@ INSTANTIATE_TEST_SUITE_P(
                }
                return s;
              }()},
+        // Above 2^24 the digits are no exact float: 16777217 / 10 would round twice.
+        Case{"ShortDecimalsAbove2To24", [] {
+               std::string s;
+               for (int i = 0; i < 8; ++i) s += "1677721.7\n-1677721.7\n3 1677721.7\n16777.217\n";
+               return s;
+             }()},
+        // One part holding more samples than the limit of 3 and then a short line: the
+        // limit is met first. The long header line keeps every data line in one part.
+        Case{"LimitBeforeALaterShortLine", [] {
+               std::string s = "T: ";
+               s.append(1200, 'h');
+               return s + "\n1 2 3\n1 2 3\n1 2 3\n1 2 3\n1 2 3\n7 8\n";
+             }()},
         Case{"ManyFieldsOnAPiece", [] {
                std::string s;
                for (int i = 0; i < 749; ++i) s += "1,";

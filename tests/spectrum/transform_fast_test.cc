@@ -67,6 +67,19 @@ TEST(FastTransform, MatchesPlainOnRealSignalsWithPadding) {
   }
 }
 
+#ifdef TAVELO_EXHAUSTIVE_TESTS
+// Above 2^24 samples the products 2^j * k no longer fit a float's significand in every
+// form the angle could take: one random transform of 2^25 samples, about 800 MB and a
+// minute of one core.
+TEST(FastTransform, MatchesPlainAt2To25) {
+  std::mt19937 generator(25);
+  std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+  std::vector<Complex> samples(std::size_t{1} << 25);
+  for (Complex& sample : samples) sample = Complex(uniform(generator), uniform(generator));
+  EXPECT_EQ(firstDifference(samples, true), -1);
+}
+#endif
+
 struct SpecialCase {
   const char* name;
   float value;

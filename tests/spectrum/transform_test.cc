@@ -196,6 +196,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, TransformMatchesDft,
                                          RandomCase{"Complex2048Backward", 11, false, true}),
                          test::RowName());
 
+struct StageCase {
+  const char* name;
+  int count;
+  int stages;
+};
+
+class StageCount : public testing::TestWithParam<StageCase> {};
+
+TEST_P(StageCount, IsTheExponentOfAPowerOfTwo) { EXPECT_EQ(stageCount(GetParam().count), GetParam().stages); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, StageCount,
+                         testing::Values(StageCase{"One", 1, 0}, StageCase{"Two", 2, 1}, StageCase{"Eight", 8, 3},
+                                         StageCase{"TwoTo29", 1 << 29, 29}, StageCase{"TwoTo30", 1 << 30, 30},
+                                         StageCase{"Zero", 0, -1}, StageCase{"Three", 3, -1},
+                                         StageCase{"JustAboveTwoTo30", (1 << 30) + 1, -1},
+                                         StageCase{"IntMin", INT_MIN, -1}, StageCase{"IntMax", INT_MAX, -1}),
+                         test::RowName());
+
 struct BitReverseCase {
   const char* name;
   int value;

@@ -1,0 +1,14 @@
+// PNG pictures in the build without the window: none.
+
+#include "ui/png_pictures.h"
+
+namespace tavelo {
+
+bool pngPicturesAvailable() { return false; }
+
+OutputFile::Status writePngPicture(const std::string&, const PlotSpectrum&, const PlotSettings&,
+                                   std::span<const PlotPeak>) {
+  return OutputFile::Status::openFailed;
+}
+
+}  // namespace tavelo
