@@ -43,26 +43,36 @@ Result run(bool parallel, const std::string& path, int column, const LoadLimits&
 void expectSameLoad(const std::string& content, const std::string& what) {
   test::TempDir dir;
   const std::string path = dir.write("data.dat", content);
+  struct Load {
+    int column;
+    LoadLimits limits;
+    Result serial;
+  };
+  std::vector<Load> loads;
   for (const int column : {1, 2, 3}) {
     for (const std::size_t block : {1u, 2u, 3u, 5u, 17u, 1498u, 1499u, 1500u, 1501u, 3000u, 65536u, 8u << 20}) {
       for (const std::size_t maxSamples : {std::size_t{1} << 30, std::size_t{3}}) {
         LoadLimits limits;
         limits.readBlock = block;
         limits.maxSamples = maxSamples;
-        const Result serial = run(false, path, column, limits);
-        for (const int threads : test::kThreadCounts) {
-          const test::WorkerCount count(threads);
-          const Result parallel = run(true, path, column, limits);
-          const std::string where = what + ", column " + std::to_string(column) + ", block " +
-                                    std::to_string(block) + ", limit " + std::to_string(maxSamples) + ", " +
-                                    test::threadsName(threads);
-          ASSERT_EQ(parallel.error, serial.error) << where;
-          ASSERT_EQ(parallel.samples, serial.samples) << where;
-          ASSERT_EQ(parallel.N, serial.N) << where;
-          ASSERT_EQ(parallel.dataPoints, serial.dataPoints) << where;
-          ASSERT_EQ(parallel.zerosPadded, serial.zerosPadded) << where;
-        }
+        loads.push_back({column, limits, run(false, path, column, limits)});
       }
+    }
+  }
+  // The pool is set up once for each count, then every load runs in it.
+  for (const int threads : test::kThreadCounts) {
+    const test::WorkerCount count(threads);
+    for (const Load& load : loads) {
+      const Result parallel = run(true, path, load.column, load.limits);
+      const Result& serial = load.serial;
+      const std::string where = what + ", column " + std::to_string(load.column) + ", block " +
+                                std::to_string(load.limits.readBlock) + ", limit " +
+                                std::to_string(load.limits.maxSamples) + ", " + test::threadsName(threads);
+      ASSERT_EQ(parallel.error, serial.error) << where;
+      ASSERT_EQ(parallel.samples, serial.samples) << where;
+      ASSERT_EQ(parallel.N, serial.N) << where;
+      ASSERT_EQ(parallel.dataPoints, serial.dataPoints) << where;
+      ASSERT_EQ(parallel.zerosPadded, serial.zerosPadded) << where;
     }
   }
 }
