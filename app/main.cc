@@ -15,6 +15,7 @@
 #include "app/picture.h"
 #include "app/usage.h"
 #include "base/parallel_for.h"
+#include "output/earlier_file.h"
 #include "run/batch_run.h"
 #include "run/message_sink.h"
 #include "ui/window_entry.h"
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
   tavelo::Session session(std::move(fields));
   if (options.mode == tavelo::RunMode::window) return tavelo::runWindow(session, messages, argc, argv);
   session.allowStandardStreams(true);
+  // The run ends right after its one output: a replaced file's blocks are freed aside.
+  tavelo::freeEarlierFilesAside(true);
   if (options.accurate) return tavelo::runAccurateBatch(session, messages);
   return tavelo::runBatch(session, messages);
 }

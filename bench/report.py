@@ -48,11 +48,11 @@ print("Machine: %d hardware threads, CPU %s, %d MiB memory, %s %s\n"
 
 print("| end to end, 2^20 lines | median |")
 print("|---|---|")
-for name in ["tavelo", "tavelo-1-thread", "tavelo-accurate", "plain-c", "numpy"]:
+for name in ["tavelo", "tavelo-1-thread", "tavelo-accurate", "cat-and-dd", "plain-c", "numpy"]:
     print("| %s | %s |" % (name, ms(e20[name])))
 print("\n| end to end, 2^23 lines | median |")
 print("|---|---|")
-for name in ["tavelo", "cat-and-dd"]:
+for name in ["tavelo", "tavelo-new-target", "cat-and-dd"]:
     print("| %s | %s |" % (name, ms(e23[name])))
 
 n20 = 1 << 20
@@ -87,8 +87,9 @@ reader1 = real_ms(m, "serially/OneColumn2To20Lines")
 rows = [
     ("1. 2^20, all threads, vs plain C (>= 12x)", e20["plain-c"] / e20["tavelo"], 12),
     ("1. 2^20, all threads, vs numpy (>= 25x)", e20["numpy"] / e20["tavelo"], 25),
-    ("1. 2^20, one thread, vs plain C (>= 4x)", e20["plain-c"] / e20["tavelo-1-thread"], 4),
-    ("2. 2^23 vs cat and dd (<= 3x)", e23["tavelo"] / e23["cat-and-dd"], None),
+    ("1. 2^20, one thread, vs plain C (>= 5x)", e20["plain-c"] / e20["tavelo-1-thread"], 5),
+    ("2. 2^20 vs cat and dd (<= 1.5x)", e20["tavelo"] / e20["cat-and-dd"], -1.5),
+    ("2. 2^23 vs cat and dd (<= 1.5x)", e23["tavelo"] / e23["cat-and-dd"], -1.5),
     ("3. transform 2^20, all threads, vs plain (>= 12x)", plain20 / fast20, 12),
     ("3. transform 2^20, one thread, vs plain (>= 2.5x)", plain20_1 / fast20_1, 2.5),
     ("6. --accurate at 2^20 vs the legacy run (<= 1.5x)", e20["tavelo-accurate"] / e20["tavelo"], -1.5),

@@ -2,7 +2,7 @@
 # Measures Tavelo beside its peers on this machine and prints the table of bench/README.md.
 # One command, from anywhere: bench/run.sh
 # Installs what it needs when missing (libfftw3-dev, python3-numpy, libbenchmark-dev,
-# hyperfine; the peers are built for measurement only), builds Tavelo in Release with the
+# hyperfine, linux-perf for looking closer; the peers are built for measurement only), builds Tavelo in Release with the
 # micro-benchmarks, generates inputs of 2^20 and 2^23 lines in a temporary folder and
 # measures medians side by side with hyperfine.
 set -eu
@@ -12,7 +12,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 missing=""
-for package in libfftw3-dev python3-numpy libbenchmark-dev hyperfine; do
+for package in libfftw3-dev python3-numpy libbenchmark-dev hyperfine linux-perf; do
   dpkg -s "$package" >/dev/null 2>&1 || missing="$missing $package"
 done
 if [ -n "$missing" ]; then
@@ -30,8 +30,13 @@ for lines in 20 23; do
 done
 
 runs="--warmup 2 --min-runs 10"
+# The output is replaced every run, as a user rerunning a job does; cat and dd write the
+# same number of bytes over an existing file.
+"$tavelo" "$work/in20.dat" "$work/out.txt" 1 1000 batch
+out20=$(stat -c %s "$work/out.txt")
 hyperfine $runs --export-json "$work/e2e20.json" \
   -n tavelo "$tavelo $work/in20.dat $work/out.txt 1 1000 batch" \
+  -n cat-and-dd "cat $work/in20.dat >/dev/null && dd if=/dev/zero of=$work/dd.txt bs=1M count=$out20 iflag=count_bytes status=none" \
   -n tavelo-1-thread "TAVELO_THREADS=1 $tavelo $work/in20.dat $work/out.txt 1 1000 batch" \
   -n tavelo-accurate "$tavelo --accurate $work/in20.dat $work/out.txt 1 1000" \
   -n plain-c "$work/peer_plain $work/in20.dat $work/peer.txt 1000" \
@@ -41,6 +46,7 @@ hyperfine $runs --export-json "$work/e2e20.json" \
 out23=$(stat -c %s "$work/out23.txt")
 hyperfine $runs --export-json "$work/e2e23.json" \
   -n tavelo "$tavelo $work/in23.dat $work/out23.txt 1 1000 batch" \
+  -n tavelo-new-target --prepare "rm -f $work/new23.txt" "$tavelo $work/in23.dat $work/new23.txt 1 1000 batch" \
   -n cat-and-dd "cat $work/in23.dat >/dev/null && dd if=/dev/zero of=$work/dd.txt bs=1M count=$out23 iflag=count_bytes status=none" >/dev/null
 
 peak() {  # peak resident kilobytes of one batch run

@@ -39,6 +39,23 @@ Outcome padSamples(const LoadLimits& limits, std::vector<Complex>& fresh, std::s
   return Outcome::none;
 }
 
+// Zeros the room of `set` from element `from` to `to`, within its capacity, on all
+// threads. The kernel clears each page at its first touch; done here, that happens on
+// every thread at once instead of on the one that resizes the set (which then writes
+// its zeros over pages already there). The bytes of Complex(0, 0) are zeros.
+void touchRoom(std::vector<Complex>& set, std::size_t from, std::size_t to) {
+  constexpr std::size_t kPiece = std::size_t{2} << 20;
+  to = std::min(to, set.capacity());
+  if (to <= from || (to - from) * sizeof(Complex) < 2 * kPiece) return;
+  char* const room = reinterpret_cast<char*>(set.data());
+  const std::size_t first = from * sizeof(Complex);
+  const std::size_t last = to * sizeof(Complex);
+  parallelFor(static_cast<int>((last - first + kPiece - 1) / kPiece), [&](int i) {
+    const std::size_t at = first + static_cast<std::size_t>(i) * kPiece;
+    std::memset(room + at, 0, std::min(kPiece, last - at));
+  });
+}
+
 Outcome readColumnSerial(InputFile& file, int column, const LoadLimits& limits, std::vector<Complex>& fresh,
                          std::size_t& taken) {
   LineReader reader;
@@ -151,6 +168,7 @@ class ParallelColumn {
       fresh_.reserve(std::max(size, 2 * fresh_.capacity()));
       adviseHugePages(fresh_.data(), fresh_.capacity() * sizeof(Complex));
     }
+    touchRoom(fresh_, fresh_.size(), size);
     fresh_.resize(size);
   }
 
@@ -190,6 +208,9 @@ Outcome readColumnParallel(InputFile& file, int column, const LoadLimits& limits
   ParallelColumn reader(limits, column, fresh);
   const Outcome outcome = reader.read(file);
   if (outcome != Outcome::none) return outcome;
+  std::size_t padded = 1;
+  while (padded < fresh.size()) padded *= 2;
+  touchRoom(fresh, fresh.size(), padded);
   return padSamples(limits, fresh, taken);
 }
 

@@ -28,6 +28,7 @@ struct Target {
   bool existed = false;      // the target was there when it was opened
   int cleanupSlot = -1;      // POSIX: where a fatal signal finds the temporary's name
   bool signalsHeld = false;  // POSIX: write signals are held for this file
+  int earlier = -1;          // POSIX: the file being replaced, held open until it is unlinked
 };
 
 enum class Opening {

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "output/earlier_file.h"
 #include "output/file_calls_posix.h"
 #include "output/target_walk_posix.h"
 #include "output/write_signals_posix.h"
@@ -170,7 +171,13 @@ Opening openFound(const FoundTarget& found, Target& target) {
     // earlier file is kept rather than written over.
     return Opening::notSafely;
   }
-  closeQuietly(target.fd);
+  // The earlier file stays open: the rename then only unlinks it, and its blocks are
+  // freed when this descriptor is released after the rename.
+  if (found.exists) {
+    target.earlier = target.fd;
+  } else {
+    closeQuietly(target.fd);
+  }
   target.fd = temporary;
   target.way = Way::replace;
   if (found.exists) takeOverAttributes(target.fd, earlier);
@@ -227,6 +234,8 @@ bool putInPlace(Target& target) {
   write_signals::forget(target.cleanupSlot);
   target.cleanupSlot = -1;
   target.temporary.clear();
+  releaseEarlierFile(target.earlier);
+  target.earlier = -1;
   return true;
 }
 
@@ -258,6 +267,7 @@ bool closeDirect(Target& target) {
 void discard(Target& target) {
   if (target.ownsFd) closeQuietly(target.fd);
   target.fd = -1;
+  closeQuietly(target.earlier);  // still linked under the target's name: nothing is freed
   if (!target.temporary.empty()) {
     ::unlinkat(target.folder, target.temporary.c_str(), 0);
     target.temporary.clear();
