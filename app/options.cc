@@ -454,7 +454,8 @@ class Parser {
       if (!fields[kInput]) return fail("missing INPUT");
       if (!fields[kOutput]) {
         if (o.format == OutputFormat::legacy) return fail("missing OUTPUT");
-        o.outputPath = "-";
+        // A peaks table without a format asked for is written alone.
+        if (o.peaks == 0 || formatGiven_) o.outputPath.assign(1, '-');
       }
     }
     if (!fields[kColumn]) return fail("missing COLUMN");

@@ -218,6 +218,17 @@ INSTANTIATE_TEST_SUITE_P(
                     o.peaks = 3;
                     o.format = OutputFormat::csv;
                   })},
+        ParseCase{"PeaksWithoutOutputWriteTheTableAlone",
+                  {"in.dat", "-c2", "-f100", "--peaks=4"},
+                  with(csvRun(), [](Options& o) {
+                    o.peaks = 4;
+                    o.outputPath = "";
+                  })},
+        ParseCase{"PeaksWithAFormatAndNoOutputAskForStandardOutput",
+                  {"in.dat", "-c2", "-f100", "--peaks", "--format=csv"},
+                  with(csvRun(), [](Options& o) {
+                    o.peaks = 10;
+                  })},
         ParseCase{"PlotWithViewSettings",
                   {"in.dat", "out.txt", "2", "100", "--plot=Spectrum.SVG", "--db", "--log-frequency",
                    "--plot-size=800x600"},
