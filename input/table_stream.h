@@ -1,0 +1,49 @@
+#pragma once
+
+// TableStream: readTable's reading of one column, for a text that arrives in blocks of
+// any size (a long file or a pipe read a few megabytes at a time), so that neither the
+// text nor the column is ever held whole.
+//
+// It reads by the very line rules of readTableSerial (table_reader.h): the same header,
+// names row, column and values, the same failure with the same line number, however the
+// text is cut. A line cut by a block's end waits for the next block; a missing value
+// that takes the previous one takes it across blocks.
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "input/table_reader.h"
+
+namespace tavelo {
+
+class TableStream {
+ public:
+  explicit TableStream(const TableOptions& options);
+  ~TableStream();
+  TableStream(const TableStream&) = delete;
+  TableStream& operator=(const TableStream&) = delete;
+
+  // Reads the next bytes of the text. False once the reading has failed (see error()).
+  // Never throws: a lack of memory is a kNoMemory failure.
+  bool push(std::string_view bytes);
+  // Reads the rest, the last line without its line end; call once, after the last push.
+  bool finish();
+
+  // Moves the signal's values read since the last take to the end of `into` (which is
+  // cleared first), and the time column's to `times` when one is given.
+  void take(std::vector<double>& into, std::vector<double>* times = nullptr);
+
+  bool failed() const;
+  const TableError& error() const;
+  // The title, names, units and columns read so far; its samples and times are those
+  // not yet taken (and the last one taken), dataLines every data line so far.
+  const Table& table() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace tavelo

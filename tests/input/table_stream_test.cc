@@ -1,0 +1,177 @@
+// TableStream against readTableSerial: the same header, values and failure (with its line
+// number) for every text and set of options, the text pushed in blocks of every size down
+// to one byte and of random sizes, so that every line end (a carriage return and its line
+// feed too), byte-order mark, Ctrl-Z, names row and missing value falls on a block's edge.
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "input/table_reader.h"
+#include "input/table_stream.h"
+#include "tests/input/analysis_fixture.h"
+
+namespace tavelo {
+namespace {
+
+// The text pushed in blocks whose sizes cycle through `sizes`, the values taken after
+// every push, as one table.
+TableResult readStreamed(std::string_view text, const TableOptions& options, const std::vector<std::size_t>& sizes) {
+  TableStream stream(options);
+  TableResult result;
+  std::vector<double> samples;
+  std::vector<double> times;
+  std::size_t at = 0;
+  for (std::size_t k = 0; at < text.size() && !stream.failed(); ++k) {
+    const std::size_t size = std::min(sizes[k % sizes.size()], text.size() - at);
+    stream.push(text.substr(at, size));
+    at += size;
+    stream.take(samples, &times);
+    result.table.samples.insert(result.table.samples.end(), samples.begin(), samples.end());
+    result.table.times.insert(result.table.times.end(), times.begin(), times.end());
+  }
+  stream.finish();
+  stream.take(samples, &times);
+  result.table.samples.insert(result.table.samples.end(), samples.begin(), samples.end());
+  result.table.times.insert(result.table.times.end(), times.begin(), times.end());
+  const Table& table = stream.table();
+  result.table.title = table.title;
+  result.table.titleSeen = table.titleSeen;
+  result.table.names = table.names;
+  result.table.units = table.units;
+  result.table.column = table.column;
+  result.table.timeColumn = table.timeColumn;
+  result.table.dataLines = table.dataLines;
+  result.error = stream.error();
+  return result;
+}
+
+void expectSameResult(const TableResult& streamed, const TableResult& serial, const std::string& where) {
+  EXPECT_EQ(streamed.error.kind, serial.error.kind) << where;
+  EXPECT_EQ(streamed.error.line, serial.error.line) << where;
+  EXPECT_EQ(streamed.error.message, serial.error.message) << where;
+  EXPECT_EQ(streamed.table.samples, serial.table.samples) << where;
+  EXPECT_EQ(streamed.table.times, serial.table.times) << where;
+  EXPECT_EQ(streamed.table.dataLines, serial.table.dataLines) << where;
+  EXPECT_EQ(streamed.table.column, serial.table.column) << where;
+  EXPECT_EQ(streamed.table.timeColumn, serial.table.timeColumn) << where;
+  EXPECT_EQ(streamed.table.title, serial.table.title) << where;
+  EXPECT_EQ(streamed.table.titleSeen, serial.table.titleSeen) << where;
+  EXPECT_EQ(streamed.table.names, serial.table.names) << where;
+  EXPECT_EQ(streamed.table.units, serial.table.units) << where;
+}
+
+std::vector<TableOptions> optionSets() {
+  std::vector<TableOptions> sets;
+  for (const MissingRule missing : {MissingRule::kError, MissingRule::kPrevious, MissingRule::kZero}) {
+    for (const int column : {1, 2, 3}) {
+      TableOptions options;
+      options.missing = missing;
+      options.column.number = column;
+      sets.push_back(options);
+      options.timeColumn.number = 1;
+      sets.push_back(options);
+    }
+    // By name: the names come from a C line or a names row, maybe in a later block.
+    TableOptions named;
+    named.missing = missing;
+    named.column.name = "b";
+    sets.push_back(named);
+  }
+  TableOptions comma;
+  comma.column.number = 2;
+  comma.decimalComma = true;
+  comma.missing = MissingRule::kPrevious;
+  sets.push_back(comma);
+  TableOptions tabs;
+  tabs.column.number = 3;
+  tabs.timeColumn.number = 2;
+  tabs.separators = "\t ";
+  tabs.missing = MissingRule::kZero;
+  sets.push_back(tabs);
+  TableOptions badSeparators;  // fails before any text
+  badSeparators.column.number = 1;
+  badSeparators.separators = "1";
+  sets.push_back(badSeparators);
+  return sets;
+}
+
+// Lines of every kind the reader tells apart, with every line end, in random order, and
+// sometimes a byte-order mark, a header, a names row or a Ctrl-Z.
+std::string randomText(std::mt19937& random, int lines) {
+  static const char* const kLines[] = {
+      "1.5,2.5,3.5", "-0.25 0.5 0.75", "4,NA,6", "7,,9", "8", "", "  ", "# note", "T: late title",
+      "C: x y z", "\"1\",\"2\",\"3\"", "0:00:01.5,1,2", "1e3\t2e-3\t3", "5,6", ",,", "x,y,z", "9,8,7,", "nan,1,2",
+      "1\"x,2,3", "1e,2,3", "+.5,-.5,.5", "1 ,2 ,3 ", ", 1, 2", "4,5e999,6", "0,5;1,5;2,5", "a,b,c"};
+  static const char* const kStarts[] = {"", "\xEF\xBB\xBF", "C: a b c\n", "T: title\r\nU: s V A\r\n", "a,b,c\r",
+                                        "\xEF\xBB\xBF" "a b c\n", "", "# a\n\n"};
+  static const char* const kEnds[] = {"\n", "\r\n", "\r", "\n", "\n"};
+  std::string text = kStarts[random() % std::size(kStarts)];
+  for (int i = 0; i < lines; ++i) {
+    text += kLines[random() % std::size(kLines)];
+    text += kEnds[random() % std::size(kEnds)];
+  }
+  if (random() % 2) text.pop_back();  // sometimes no line end after the last line
+  if (random() % 8 == 0) text.insert(random() % (text.size() + 1), 1, '\x1A');
+  return text;
+}
+
+TEST(TableStream, EqualsSerialOnTheFixtures) {
+  for (const char* name : {"decimal_comma_semicolon.csv", "decimal_comma_tab.dat", "quoted.csv",
+                           "spreadsheet_header.csv", "comments.dat", "bom_title.dat", "nan_field.csv",
+                           "na_field.csv", "empty_field.csv", "short_line.dat", "clock_time.csv",
+                           "no_final_line_feed.dat", "irregular_time.csv", "regular_time.csv"}) {
+    const std::string text = test::analysisFixture(name);
+    ASSERT_FALSE(text.empty()) << name;
+    for (const TableOptions& options : optionSets()) {
+      const TableResult serial = readTableSerial(text, options);
+      for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
+                                      std::size_t{64}, text.size()}) {
+        expectSameResult(readStreamed(text, options, {block}), serial,
+                         std::string(name) + " block " + std::to_string(block));
+      }
+    }
+  }
+}
+
+TEST(TableStream, EqualsSerialOnRandomTextsInRandomBlocks) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 150; ++round) {
+    const std::string text = randomText(random, 1 + static_cast<int>(random() % 50));
+    std::vector<std::size_t> sizes;
+    for (int i = 0; i < 9; ++i) sizes.push_back(1 + random() % 17);
+    for (const TableOptions& options : optionSets()) {
+      const TableResult serial = readTableSerial(text, options);
+      const std::string where = "round " + std::to_string(round);
+      expectSameResult(readStreamed(text, options, {1}), serial, where + " bytes");
+      expectSameResult(readStreamed(text, options, sizes), serial, where + " random blocks");
+    }
+  }
+}
+
+// The previous value stands in for a missing one across the edge of two blocks, and the
+// failure after many blocks names the line of the whole text.
+TEST(TableStream, CarriesThePreviousValueAndCountsLinesAcrossBlocks) {
+  TableOptions options;
+  options.column.number = 2;
+  options.missing = MissingRule::kPrevious;
+  const std::string text = "t,v\n0,1.5\n1,2.5\n2,NA\n3,\n4,7\n";
+  const TableResult streamed = readStreamed(text, options, {std::string("t,v\n0,1.5\n1,2.5\n").size()});
+  EXPECT_EQ(streamed.table.samples, (std::vector<double>{1.5, 2.5, 2.5, 2.5, 7.0}));
+
+  options.missing = MissingRule::kError;
+  std::string many;
+  for (int i = 0; i < 5000; ++i) many += std::to_string(i) + "," + std::to_string(i) + "\n";
+  many += "5000,oops\n";
+  const TableResult failed = readStreamed(many, options, {4096});
+  EXPECT_EQ(failed.error.kind, TableError::Kind::kNotNumber);
+  EXPECT_EQ(failed.error.message, "line 5001: column 2 is \"oops\", not a number");
+  EXPECT_EQ(failed.table.samples.size(), 5000u);
+}
+
+}  // namespace
+}  // namespace tavelo
