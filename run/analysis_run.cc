@@ -2,10 +2,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <new>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "input/frequency_from_column.h"
+#include "input/input_file.h"
+#include "input/table_stream.h"
 #include "input/whole_file.h"
 #include "output/output_file.h"
 #include "run/messages.h"
@@ -38,6 +43,83 @@ class AnalysisOutput {
   OutputFile file_;
   std::string path_;
 };
+
+// The size of each read of a streamed input: large enough that a read costs nothing
+// beside the parsing of it, small beside any memory limit.
+constexpr std::size_t kStreamBlock = std::size_t{4} << 20;
+
+// Welch's estimate of a long record, read in blocks and fed to the estimate as it is read:
+// neither the text nor the column is ever held whole. The result, the header and the
+// messages are those of reading the whole input first. It needs the sampling frequency
+// before the first sample, so a frequency from a time column takes the whole-input path.
+struct StreamedWelch {
+  Table header;  // the title, names, units and column; no values
+  std::optional<SpectralOutcome> outcome;
+  std::string error;
+};
+
+StreamedWelch streamWelch(const AnalysisRequest& request) {
+  StreamedWelch result;
+  InputFile file;
+  switch (file.open(request.inputPath, true)) {
+    case InputFile::Status::ok:
+      break;
+    case InputFile::Status::noMemory:
+      result.error = std::string(messages::kCouldNotAllocate);
+      return result;
+    case InputFile::Status::notOpened:
+      result.error = messages::couldNotOpen(request.inputPath);
+      return result;
+  }
+  SpectralOptions options = request.spectral;
+  options.samplingFrequency = request.frequency;
+  const bool frequencyOk = request.frequency > 0.0 && std::isfinite(request.frequency);
+  // Options the estimate refuses are reported after the reading, as the whole-input path
+  // reports them; the text is still read for its own failures.
+  const std::optional<std::string> refused = WelchStream::check(options);
+  std::unique_ptr<WelchStream> welchStream;
+  std::unique_ptr<char[]> block;
+  std::vector<double> samples;
+  try {
+    if (!refused) welchStream = std::make_unique<WelchStream>(options);
+    block = std::make_unique<char[]>(kStreamBlock);
+  } catch (const std::bad_alloc&) {
+    result.error = std::string(messages::kCouldNotAllocate);
+    return result;
+  }
+  TableStream stream(request.reading);
+  const auto feed = [&] {
+    stream.take(samples);
+    if (welchStream) welchStream->push(samples.data(), samples.size());
+  };
+  while (!stream.failed()) {
+    const std::size_t got = file.read(block.get(), kStreamBlock);
+    if (got == 0) break;
+    stream.push(std::string_view(block.get(), got));
+    feed();
+  }
+  if (!stream.failed()) {
+    stream.finish();
+    feed();
+  }
+  if (stream.failed()) {
+    const TableError& error = stream.error();
+    result.error = error.kind == TableError::Kind::kNoMemory ? std::string(messages::kCouldNotAllocate) : error.message;
+    return result;
+  }
+  if (!frequencyOk) {
+    result.error = std::string(messages::kFrequencyError);
+    return result;
+  }
+  result.header = stream.table();
+  result.header.samples.clear();
+  if (refused) {
+    result.outcome = SpectralOutcome{std::nullopt, *refused};
+  } else {
+    result.outcome = welchStream->finish();
+  }
+  return result;
+}
 
 }  // namespace
 
@@ -82,14 +164,25 @@ int runAnalysis(const AnalysisRequest& request, MessageSink& messages) {
     messages.show(message);
     return 1;
   };
-  const AnalysisInputResult read = readAnalysisInput(request);
-  if (!read.error.empty()) return fail(read.error);
-  const Table& table = read.input.table;
-
-  SpectralOptions options = request.spectral;
-  options.samplingFrequency = read.input.frequency;
-  const SpectralOutcome outcome = request.welch ? welch(table.samples.data(), table.samples.size(), options)
-                                                : periodogram(table.samples.data(), table.samples.size(), options);
+  // Welch's method needs only the current segments: a long record streams through it.
+  const bool streamed = request.welch && !request.reading.timeColumn.chosen();
+  AnalysisInputResult read;
+  StreamedWelch streamedWelch;
+  SpectralOutcome outcome;
+  if (streamed) {
+    streamedWelch = streamWelch(request);
+    if (!streamedWelch.error.empty()) return fail(streamedWelch.error);
+    outcome = std::move(*streamedWelch.outcome);
+  } else {
+    read = readAnalysisInput(request);
+    if (!read.error.empty()) return fail(read.error);
+    SpectralOptions options = request.spectral;
+    options.samplingFrequency = read.input.frequency;
+    const Table& whole = read.input.table;
+    outcome = request.welch ? welch(whole.samples.data(), whole.samples.size(), options)
+                            : periodogram(whole.samples.data(), whole.samples.size(), options);
+  }
+  const Table& table = streamed ? streamedWelch.header : read.input.table;
   if (!outcome.result) return fail(outcome.error);
   const SpectralResult& result = *outcome.result;
 
