@@ -1,0 +1,171 @@
+// The streamed Welch run against the whole-input reference: the input read whole by
+// readAnalysisInput, its samples given to welch() at once, the analysis file formatted
+// from that.
+// The run's file must be byte-identical and its message identical, on the reader's
+// fixtures and on texts long enough to cross several of the run's read blocks, with
+// missing values, names and failures falling anywhere in them.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "input/table_reader.h"
+#include "output/analysis_writer.h"
+#include "run/analysis_run.h"
+#include "run/message_sink.h"
+#include "spectrum/spectral_density.h"
+#include "tests/input/analysis_fixture.h"
+
+namespace tavelo {
+namespace {
+
+struct Outcome {
+  std::string file;     // the analysis file, empty when none was written
+  std::string message;  // the one message shown, empty on success
+};
+
+std::string fieldOf(const std::vector<std::string>& fields, int column) {
+  return column >= 1 && static_cast<std::size_t>(column) <= fields.size() ? fields[static_cast<std::size_t>(column - 1)]
+                                                                           : std::string();
+}
+
+// What the whole-input path gives for the request's input.
+Outcome reference(const AnalysisRequest& request) {
+  const AnalysisInputResult read = readAnalysisInput(request);
+  if (!read.error.empty()) return {"", read.error};
+  const Table& table = read.input.table;
+  SpectralOptions options = request.spectral;
+  options.samplingFrequency = read.input.frequency;
+  const SpectralOutcome outcome = welch(table.samples.data(), table.samples.size(), options);
+  if (!outcome.result) return {"", outcome.error};
+  AnalysisSource source;
+  source.inputPath = request.inputPath;
+  source.column = table.column;
+  source.columnName = fieldOf(table.names, table.column);
+  source.unit = fieldOf(table.units, table.column);
+  source.title = table.title;
+  return {formatAnalysis(source, *outcome.result, request.format), ""};
+}
+
+Outcome run(const AnalysisRequest& request) {
+  std::filesystem::remove(request.outputPath);
+  RecordingSink sink;
+  const int status = runAnalysis(request, sink);
+  Outcome outcome;
+  if (!sink.messages.empty()) outcome.message = sink.messages.front();
+  EXPECT_LE(sink.messages.size(), 1u);
+  EXPECT_EQ(status == 0, sink.messages.empty());
+  std::ifstream in(request.outputPath, std::ios::binary);
+  if (in) outcome.file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return outcome;
+}
+
+class StreamedWelch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir());
+    input_ = (dir / "streamed_welch_in.txt").string();
+    output_ = (dir / "streamed_welch_out.csv").string();
+  }
+  void TearDown() override {
+    std::filesystem::remove(input_);
+    std::filesystem::remove(output_);
+  }
+
+  void expectSameAsWhole(const std::string& text, AnalysisRequest request, const std::string& where) {
+    {
+      std::ofstream out(input_, std::ios::binary);
+      out << text;
+    }
+    request.inputPath = input_;
+    request.outputPath = output_;
+    request.welch = true;
+    const Outcome expected = reference(request);
+    const Outcome streamed = run(request);
+    EXPECT_EQ(streamed.message, expected.message) << where;
+    EXPECT_TRUE(streamed.file == expected.file) << where << ": the analysis files differ";
+  }
+
+  std::string input_;
+  std::string output_;
+};
+
+AnalysisRequest request(int column, const std::string& name, MissingRule missing, std::size_t segment,
+                        double frequency = 1000.0) {
+  AnalysisRequest r;
+  r.reading.column.number = column;
+  r.reading.column.name = name;
+  r.reading.missing = missing;
+  r.spectral = welchDefaults(segment);
+  r.frequency = frequency;
+  return r;
+}
+
+TEST_F(StreamedWelch, EqualsTheWholeInputOnTheFixtures) {
+  for (const char* name : {"decimal_comma_semicolon.csv", "quoted.csv", "spreadsheet_header.csv", "comments.dat",
+                           "bom_title.dat", "nan_field.csv", "na_field.csv", "empty_field.csv", "short_line.dat",
+                           "no_final_line_feed.dat", "regular_time.csv"}) {
+    const std::string text = test::analysisFixture(name);
+    ASSERT_FALSE(text.empty()) << name;
+    for (const MissingRule missing : {MissingRule::kError, MissingRule::kPrevious, MissingRule::kZero}) {
+      for (const int column : {1, 2}) {
+        expectSameAsWhole(text, request(column, "", missing, 4), std::string(name) + " column " + std::to_string(column));
+      }
+    }
+  }
+}
+
+// Texts of about 9 MB, so the run reads them in several blocks, each with a names row, a
+// unit line, missing values and line ends of every kind; some with a failure or an
+// unknown column name.
+TEST_F(StreamedWelch, EqualsTheWholeInputOnLongTexts) {
+  std::mt19937 random(11);
+  static const char* const kEnds[] = {"\n", "\r\n", "\r"};
+  for (int round = 0; round < 4; ++round) {
+    std::string text = "T: long record\nU: s V\ntime,signal\n";
+    const char* end = kEnds[round % 3];
+    for (int i = 0; i < 600000; ++i) {
+      text += std::to_string(i) + ",";
+      if (random() % 5000 == 0) {
+        text += "NA";
+      } else {
+        text += std::to_string(static_cast<int>(random() % 20001) - 10000) + "e-4";
+      }
+      text += (random() % 7 == 0) ? kEnds[random() % 3] : end;
+    }
+    const std::string where = "round " + std::to_string(round);
+    expectSameAsWhole(text, request(0, "signal", MissingRule::kPrevious, 4096), where + " previous");
+    expectSameAsWhole(text, request(2, "", MissingRule::kError, 1000), where + " error");
+    expectSameAsWhole(text, request(0, "nothing", MissingRule::kZero, 256), where + " unknown name");
+  }
+}
+
+// The order of failures: the reading's first, then the frequency, then the options.
+TEST_F(StreamedWelch, ReportsFailuresInTheWholeInputOrder) {
+  const std::string good = "1\n2\n3\n4\n5\n6\n";
+  const std::string bad = "1\n2\nx\n4\n";
+  expectSameAsWhole(good, request(1, "", MissingRule::kError, 4, 0.0), "no frequency");
+  expectSameAsWhole(bad, request(1, "", MissingRule::kError, 4, 0.0), "bad line, no frequency");
+  AnalysisRequest overlapping = request(1, "", MissingRule::kError, 4);
+  overlapping.spectral.overlap = 4;
+  expectSameAsWhole(good, overlapping, "overlap not below the segment");
+  expectSameAsWhole(bad, overlapping, "bad line and overlap");
+  expectSameAsWhole("", request(1, "", MissingRule::kError, 4), "empty");
+
+  AnalysisRequest missing = request(1, "", MissingRule::kError, 4);
+  missing.inputPath = input_ + ".absent";
+  missing.outputPath = output_;
+  missing.welch = true;
+  const Outcome outcome = run(missing);
+  EXPECT_NE(outcome.message.find(missing.inputPath), std::string::npos) << outcome.message;
+  EXPECT_TRUE(outcome.file.empty());
+}
+
+}  // namespace
+}  // namespace tavelo
