@@ -80,7 +80,12 @@ if "$python" -c "import scipy.signal" 2>/dev/null; then
     -n welch-2^23 "$tavelo $work/in23.dat $work/a.csv $welch" \
     -n scipy-welch-2^23 "$python $root/bench/scipy_pipeline.py $work/in23.dat $work/s.csv 1000 4096" |
     grep -E "^(Benchmark|  Time)"
+  # From the file and through a pipe: both stream, so neither holds the input.
   rss26=$(/usr/bin/time -v "$tavelo" "$work/in26.dat" "$work/a.csv" $welch 2>&1 |
     sed -n 's/.*Maximum resident set size (kbytes): //p')
   echo "Welch of 2^26 lines: peak resident memory $((rss26 / 1024)) MiB"
+  rssPipe=$(cat "$work/in26.dat" | /usr/bin/time -v "$tavelo" - "$work/a.csv" $welch 2>&1 |
+    sed -n 's/.*Maximum resident set size (kbytes): //p')
+  echo "Welch of 2^26 lines from a pipe: peak resident memory $((rssPipe / 1024)) MiB"
+  hyperfine $runs -n welch-2^26 "$tavelo $work/in26.dat $work/a.csv $welch" | grep -E "^(Benchmark|  Time)"
 fi

@@ -3,6 +3,8 @@
 // The analysis mode's run of one input: the whole input read under the analysis mode's
 // rules, its spectral estimate (the periodogram of the whole record, or Welch's average
 // with a segment length), then the self-describing analysis file and the peaks table.
+// Welch's average with a given frequency streams the input through the estimate in blocks
+// instead, holding neither the text nor the column; the result and messages are the same.
 // Like every step below the entry point it shows nothing itself: messages go to the sink.
 
 #include <cstddef>

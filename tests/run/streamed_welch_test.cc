@@ -69,9 +69,11 @@ Outcome run(const AnalysisRequest& request) {
 class StreamedWelch : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Named after the test: the tests of this suite may run at the same time.
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir());
-    input_ = (dir / "streamed_welch_in.txt").string();
-    output_ = (dir / "streamed_welch_out.csv").string();
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    input_ = (dir / ("streamed_welch_" + test + ".txt")).string();
+    output_ = (dir / ("streamed_welch_" + test + ".csv")).string();
   }
   void TearDown() override {
     std::filesystem::remove(input_);
