@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/limits.h"
 #include "base/number_syntax.h"
@@ -175,9 +176,15 @@ void MainDialog::computeSpectrum(DialogHost& host) {
   if (session_.state() != SessionState::dataLoaded) return;
   {
     WaitCursor wait(services_);
+    // The transform replaces the samples in place; the view's other estimates need them.
+    std::vector<float> points = dataPoints(session_.sampleSet());
     if (report(session_.compute())) {
       showButtonStates(host);
-      host.spectrumComputed([this] { return spectrumViewData(session_); });
+      host.spectrumComputed([this, &points] {
+        SpectrumViewData data = spectrumViewData(session_);
+        data.samples = std::move(points);
+        return data;
+      });
     }
   }
   host.resetList(control::statisticsList);

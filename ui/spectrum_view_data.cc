@@ -52,6 +52,13 @@ std::string writeText(const std::string& path, const std::string& text) {
 
 }  // namespace
 
+std::vector<float> dataPoints(const SampleSet& set) {
+  const std::size_t count = std::min(static_cast<std::size_t>(std::max(set.dataPoints, 0)), set.samples.size());
+  std::vector<float> points(count);
+  for (std::size_t i = 0; i < count; ++i) points[i] = set.samples[i].real();
+  return points;
+}
+
 std::vector<PlotPeak> magnitudePeaks(const SpectrumViewData& data, int dataPoints, std::size_t count) {
   // The transform of dataPoints samples zero-padded to N is a boxcar of that length in an
   // nfft of N; the finder works on powers, so the magnitudes go in squared and come out
@@ -92,6 +99,8 @@ SpectrumViewData spectrumViewData(const Session& session) {
   if (header.namesSeen) data.label = pickField(header.namesText, loaded.column, 100);
   if (header.unitSeen) data.unit = pickField(header.unitText, loaded.column, loaded.column);
   data.unit.resize(std::min(data.unit.size(), kMaxTextLength));
+
+  data.samplingFrequency = loaded.frequency;
 
   const std::span<const Complex> spectrum = session.spectrum();
   if (!spectrum.empty()) {
