@@ -181,6 +181,7 @@ SpectrumView::SpectrumView(QWidget* owner) : QWidget(owner, Qt::Window) {
   parameter_ = new QDoubleSpinBox(analysisBar);
   parameter_->setDecimals(3);
   parameter_->setRange(0.0, 700.0);
+  parameter_->setKeyboardTracking(false);
   parameter_->setToolTip(QStringLiteral("Kaiser's beta (0 to 700) or tukey's alpha (0 to 1)"));
   analysisBar->addWidget(parameter_);
   analysisBar->addWidget(new QLabel(QStringLiteral(" Detrend "), analysisBar));
@@ -198,6 +199,9 @@ SpectrumView::SpectrumView(QWidget* owner) : QWidget(owner, Qt::Window) {
   segment_ = new QSpinBox(analysisBar);
   segment_->setRange(0, kLongestSegment);
   segment_->setSpecialValueText(QStringLiteral("none"));
+  // A typed length is taken on Enter or leaving the box, not at each digit: every change
+  // estimates the whole record anew.
+  segment_->setKeyboardTracking(false);
   segment_->setToolTip(QStringLiteral("Welch's segment length; none: the periodogram of all the samples"));
   analysisBar->addWidget(segment_);
   layout->addWidget(analysisBar);
