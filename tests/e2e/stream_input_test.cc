@@ -82,8 +82,8 @@ TEST_P(StreamInput, GivesWhatTheFileGives) {
 
   for (const std::string input : {"-", "/dev/stdin"}) {
     const std::string out = dir.file("stream.txt");
-    const auto run = runProgram(taveloBinary(), {input, out, "2", "100", "x"},
-                                [&] { return pipeIntoStandardInput(content); });
+    const auto run =
+        runProgram(taveloBinary(), {input, out, "2", "100", "x"}, [&] { return pipeIntoStandardInput(content); });
     EXPECT_EQ(run.exitStatus, 0) << input << ": " << run.standardError;
     EXPECT_EQ(run.standardError, "") << input;
     EXPECT_TRUE(readFile(out).bytes == expected) << input;
