@@ -10,15 +10,13 @@
 #include <vector>
 
 #include "run/accurate_batch_run.h"
-#include "app/analysis_request.h"
+#include "app/analysis_mode.h"
 #include "app/options.h"
 #include "app/picture.h"
 #include "app/usage.h"
 #include "base/parallel_for.h"
 #include "output/earlier_file.h"
-#include "run/analysis_run.h"
 #include "run/batch_run.h"
-#include "run/many_files.h"
 #include "run/message_sink.h"
 #include "ui/window_entry.h"
 
@@ -40,30 +38,6 @@ void applyThreadLimit() {
   char* end = nullptr;
   const long wanted = std::strtol(text, &end, 10);
   if (end != text && *end == '\0' && wanted >= 1) tavelo::setWorkerCount(static_cast<int>(std::min(wanted, 256L)));
-}
-
-// The analysis file's extension, and the legacy file's, in a run over many files.
-std::string_view extensionOf(tavelo::OutputFormat format) {
-  switch (format) {
-    case tavelo::OutputFormat::csv: return ".csv";
-    case tavelo::OutputFormat::tsv: return ".tsv";
-    case tavelo::OutputFormat::legacy: break;
-  }
-  return ".txt";
-}
-
-// One input of an analysis-mode run to `outputPath`, in the layout the options ask for.
-int runOne(const tavelo::Options& options, const std::string& inputPath, const std::string& outputPath,
-           tavelo::MessageSink& messages) {
-  if (options.format != tavelo::OutputFormat::legacy) {
-    tavelo::AnalysisRequest request = tavelo::analysisRequest(options, inputPath, outputPath);
-    request.picture = tavelo::analysisPicture(options);
-    return tavelo::runAnalysis(request, messages);
-  }
-  tavelo::Session session(tavelo::RunFields{inputPath, outputPath, options.column, options.frequency, 5});
-  session.allowStandardStreams(true);
-  if (options.accurate) return tavelo::runAccurateBatch(session, messages);
-  return tavelo::runBatch(session, messages, tavelo::legacyPictureStep(options));
 }
 
 // A command line that cannot be used: one line, exit status 2, no file touched.
@@ -93,22 +67,8 @@ int main(int argc, char** argv) {
   applyThreadLimit();
   StandardErrorSink messages;
   if (options.mode == tavelo::RunMode::analysisBatch) {
-    if (!options.outputDir.empty()) {
-      const std::string_view extension = extensionOf(options.format);
-      return tavelo::runEachFile(options.inputPaths, [&](std::size_t i, tavelo::MessageSink& sink) {
-        const std::string& input = options.inputPaths[i];
-        return runOne(options, input, tavelo::outputPathFor(options.outputDir, input, extension), sink);
-      }, messages);
-    }
-    // The analysis file goes to standard output without an OUTPUT; with a peaks table
-    // and no format asked for, the table alone is written.
-    std::string output = options.outputPath;
-    const bool tableAlone = options.peaks != 0 && !options.formatGiven;
-    if (output.empty() && options.format != tavelo::OutputFormat::legacy && !tableAlone) output = "-";
-    if (options.peaks != 0 && output == "-") {
-      return refuse("--peaks writes its table to standard output; give the analysis file an OUTPUT path");
-    }
-    return runOne(options, options.inputPath, output, messages);
+    const tavelo::AnalysisModeResult result = tavelo::runAnalysisMode(options, messages);
+    return result.refusal.empty() ? result.exitStatus : refuse(result.refusal);
   }
   tavelo::RunFields fields;
   fields.inputPath = options.inputPath;

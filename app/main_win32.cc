@@ -1,16 +1,24 @@
-// Tavelo's entry point on Windows: the command line is one text, and every message, in
-// the batch run too, is a message box. Five command-line fields run the batch run, fewer
-// open the window; with options the text is read by the same rules as on Linux.
+// Tavelo's entry point on Windows: the command line is one text. Five command-line fields
+// run the batch run, fewer open the window, and every message is a message box, as the
+// legacy program does. A command line with options is split into arguments by the
+// runtime's rules and read by the same rules as on Linux; its messages go to the
+// standard error the program was given or to the console it was started from, so that a
+// script never waits on a message box, and are message boxes only when there is neither.
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "app/analysis_mode.h"
 #include "app/command_line.h"
 #include "app/options.h"
+#include "app/picture.h"
 #include "app/usage.h"
 #include "run/accurate_batch_run.h"
 #include "run/batch_run.h"
@@ -22,27 +30,109 @@ namespace {
 
 bool isLeadByte(unsigned char c) { return ::IsDBCSLeadByte(c) != 0; }
 
-// A text command line with options: the words as options and fields. A command line
-// that cannot be used is one message box and exit status 2.
-int runWithOptions(const std::vector<std::string_view>& words, tavelo::MessageSink& messages) {
-  const tavelo::OptionsResult parsed = tavelo::parseOptions(words);
+HANDLE usableHandle(HANDLE handle) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return nullptr;
+  return ::GetFileType(handle) == FILE_TYPE_UNKNOWN ? nullptr : handle;
+}
+
+// The text streams of a run with options: those the program was given (a redirection or
+// a pipe of a script), else the console of the process that started it. Standard output
+// is reopened on that console too, for the analysis file and the peaks table.
+struct TextStreams {
+  HANDLE output = nullptr;
+  HANDLE error = nullptr;
+};
+
+TextStreams findTextStreams() {
+  TextStreams streams{usableHandle(::GetStdHandle(STD_OUTPUT_HANDLE)), usableHandle(::GetStdHandle(STD_ERROR_HANDLE))};
+  if (streams.output != nullptr && streams.error != nullptr) return streams;
+  if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return streams;
+  const HANDLE console =
+      usableHandle(::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+  if (console == nullptr) return streams;
+  if (streams.output == nullptr) {
+    streams.output = console;
+    ::SetStdHandle(STD_OUTPUT_HANDLE, console);
+    if (std::freopen("CONOUT$", "wb", stdout) == nullptr) streams.output = nullptr;
+  }
+  if (streams.error == nullptr) {
+    streams.error = console;
+    ::SetStdHandle(STD_ERROR_HANDLE, console);
+  }
+  return streams;
+}
+
+bool writeAll(HANDLE handle, std::string_view text) {
+  while (!text.empty()) {
+    DWORD written = 0;
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 20));
+    if (!::WriteFile(handle, text.data(), piece, &written, nullptr) || written == 0) return false;
+    text.remove_prefix(written);
+  }
+  return true;
+}
+
+// Text in the console's convention: CR LF line ends.
+std::string consoleLines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 64);
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// Messages as lines "tavelo: message" on a stream.
+class StreamSink : public tavelo::MessageSink {
+ public:
+  explicit StreamSink(HANDLE handle) : handle_(handle) {}
+  void show(std::string_view message) override {
+    writeAll(handle_, consoleLines("tavelo: " + std::string(message) + "\n"));
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// A command line with options. One that cannot be used gives one message and exit
+// status 2; the window's messages stay message boxes.
+int runWithOptions(const std::vector<std::string_view>& arguments, tavelo::MessageSink& boxes) {
+  const tavelo::OptionsResult parsed = tavelo::parseOptions(arguments);
+  const bool window = parsed.ok() && parsed.options.mode == tavelo::RunMode::window;
+  const TextStreams streams = window ? TextStreams{} : findTextStreams();
+  StreamSink lines(streams.error);
+  tavelo::MessageSink& messages = streams.error != nullptr ? static_cast<tavelo::MessageSink&>(lines) : boxes;
+  const auto say = [&](std::string_view text) {
+    if (streams.output != nullptr) {
+      writeAll(streams.output, consoleLines(std::string(text) + (text.ends_with('\n') ? "" : "\n")));
+    } else {
+      boxes.show(text);
+    }
+  };
+
   if (!parsed.ok()) {
     messages.show(parsed.error);
     return 2;
   }
   const tavelo::Options& options = parsed.options;
   if (options.mode == tavelo::RunMode::help) {
-    messages.show(tavelo::usageText());
+    say(tavelo::usageText());
     return 0;
   }
   if (options.mode == tavelo::RunMode::version) {
-    messages.show("Tavelo 1.01");
+    say("Tavelo 1.01");
     return 0;
   }
-  // The analysis file, the peaks table and many files at once are the Linux program's.
-  if (const std::string option = tavelo::firstOptionBeyondLegacyLayout(options); !option.empty()) {
-    messages.show(option + " is not available in the Windows program; see 'tavelo --help'");
+  if (const std::string refused = tavelo::pictureRefusal(options); !refused.empty()) {
+    messages.show(refused);
     return 2;
+  }
+  if (options.mode == tavelo::RunMode::analysisBatch) {
+    const tavelo::AnalysisModeResult result = tavelo::runAnalysisMode(options, messages);
+    if (!result.refusal.empty()) messages.show(result.refusal);
+    return result.refusal.empty() ? result.exitStatus : 2;
   }
   tavelo::RunFields fields;
   fields.inputPath = options.inputPath;
@@ -51,7 +141,7 @@ int runWithOptions(const std::vector<std::string_view>& words, tavelo::MessageSi
   fields.frequency = options.frequency;
   fields.fieldCount = options.fieldCount;
   tavelo::Session session(std::move(fields));
-  if (options.mode == tavelo::RunMode::window) return tavelo::runWindow(session, messages, 0, nullptr);
+  if (options.mode == tavelo::RunMode::window) return tavelo::runWindow(session, boxes, 0, nullptr);
   if (options.accurate) return tavelo::runAccurateBatch(session, messages);
   return tavelo::runBatch(session, messages);
 }
@@ -59,16 +149,19 @@ int runWithOptions(const std::vector<std::string_view>& words, tavelo::MessageSi
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  // The process's own command line, not WinMain's copy: the program's name is removed by
-  // Tavelo's rules (a quoted name, double-byte lead bytes), not the runtime's.
-  const char* commandLine = ::GetCommandLineA();
-  const std::string_view text = tavelo::stripProgramName(commandLine ? commandLine : "", &isLeadByte);
-
   tavelo::ui::Win32Services services(instance);
   tavelo::ui::MessageBoxSink messages(services);
-  const std::vector<std::string_view> words = tavelo::splitWords(text);
-  if (tavelo::hasOptions(words)) return runWithOptions(words, messages);
 
+  // The arguments as the runtime splits them (quotes, backslashes before quotes).
+  std::vector<std::string_view> arguments;
+  for (int i = 1; i < __argc && __argv != nullptr; ++i) arguments.emplace_back(__argv[i]);
+  if (tavelo::hasOptions(arguments)) return runWithOptions(arguments, messages);
+
+  // Without options, the legacy rules on the process's own command line, not WinMain's
+  // copy: the program's name is removed by Tavelo's rules (a quoted name, double-byte
+  // lead bytes), not the runtime's.
+  const char* commandLine = ::GetCommandLineA();
+  const std::string_view text = tavelo::stripProgramName(commandLine ? commandLine : "", &isLeadByte);
   tavelo::Session session(tavelo::parseCommandLine(text));
   if (session.fields().fieldCount == 5) return tavelo::runBatch(session, messages);
   return tavelo::runWindow(session, messages, 0, nullptr);

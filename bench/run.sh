@@ -62,16 +62,25 @@ TAVELO_THREADS=1 "$build/bench/tavelo_bench" --benchmark_filter='^Transform(Plai
 
 "$python" "$root/bench/report.py" "$work" "$peak20" "$peak23"
 
-# The analysis mode beside the scipy pipeline a user would write (needs python3-scipy),
-# once the program runs the analysis formats.
-if "$tavelo" "$work/in20.dat" "$work/probe.csv" --format=csv -c 1 -f 1000 >/dev/null 2>&1 &&
-  "$python" -c "import scipy.signal" 2>/dev/null; then
+# The analysis mode beside the legacy run and the scipy pipeline a user would write
+# (needs python3-scipy), in one hyperfine run so the rows share the machine's state; then
+# the peak resident memory of a Welch run over 2^26 lines (the 2^23 input eight times).
+if "$python" -c "import scipy.signal" 2>/dev/null; then
+  "$python" "$root/bench/make_input.py" 1048573 "$work/inprime.dat"
+  { head -n 3 "$work/in23.dat"; for _ in 1 2 3 4 5 6 7 8; do tail -n +4 "$work/in23.dat"; done; } >"$work/in26.dat"
+  welch="--format=csv -c 1 -f 1000 --segment=4096 --overlap=2048"
   echo
-  echo "Analysis mode, end to end (hyperfine medians):"
+  echo "Analysis mode, end to end (hyperfine means):"
   hyperfine $runs \
-    -n tavelo-periodogram-2^20 "$tavelo $work/in20.dat $work/a.csv --format=csv -c 1 -f 1000 --window=hann" \
+    -n legacy-2^20 "$tavelo $work/in20.dat $work/out.txt 1 1000 batch" \
+    -n accurate-2^20 "$tavelo --accurate $work/in20.dat $work/out.txt 1 1000" \
+    -n periodogram-hann-2^20 "$tavelo $work/in20.dat $work/a.csv --format=csv -c 1 -f 1000 --window=hann" \
+    -n periodogram-hann-1048573 "$tavelo $work/inprime.dat $work/a.csv --format=csv -c 1 -f 1000 --window=hann" \
     -n scipy-periodogram-2^20 "$python $root/bench/scipy_pipeline.py $work/in20.dat $work/s.csv 1000" \
-    -n tavelo-welch-2^23 "$tavelo $work/in23.dat $work/a.csv --format=csv -c 1 -f 1000 --segment=4096" \
+    -n welch-2^23 "$tavelo $work/in23.dat $work/a.csv $welch" \
     -n scipy-welch-2^23 "$python $root/bench/scipy_pipeline.py $work/in23.dat $work/s.csv 1000 4096" |
     grep -E "^(Benchmark|  Time)"
+  rss26=$(/usr/bin/time -v "$tavelo" "$work/in26.dat" "$work/a.csv" $welch 2>&1 |
+    sed -n 's/.*Maximum resident set size (kbytes): //p')
+  echo "Welch of 2^26 lines: peak resident memory $((rss26 / 1024)) MiB"
 fi

@@ -122,8 +122,7 @@ SpectrumViewData spectrumViewData(const Session& session) {
   data.save = [&session](const SpectrumViewData& shown, const std::string& path,
                          SpectrumDataFormat format) -> std::string {
     if (format == SpectrumDataFormat::csv) return writeText(path, spectrumCsv(shown));
-    if (session.state() != SessionState::spectrumReady ||
-        spectrumViewData(session).magnitudes != shown.magnitudes)
+    if (session.state() != SessionState::spectrumReady || spectrumViewData(session).magnitudes != shown.magnitudes)
       return std::string(messages::kSpectrumNoLongerLoaded);
     switch (writeSpectrum(path, session.loaded(), session.spectrum())) {
       case WriteResult::ok: return "";

@@ -16,10 +16,10 @@ namespace tavelo::ui {
 enum class SpectrumDataFormat { legacy, csv };
 
 struct SpectrumViewData {
-  std::string inputPath;  // the view's title names its file
-  std::string title;      // the file's title line, or the spectrum file's default
-  std::string label;      // the column's name, may be empty
-  std::string unit;       // the column's unit, empty when the file names none
+  std::string inputPath;            // the view's title names its file
+  std::string title;                // the file's title line, or the spectrum file's default
+  std::string label;                // the column's name, may be empty
+  std::string unit;                 // the column's unit, empty when the file names none
   std::vector<double> frequencies;  // indices 0 to N/2, r * fs / N
   std::vector<double> magnitudes;
   std::vector<PlotPeak> peaks;  // the largest few, by the peak finder
@@ -29,9 +29,7 @@ struct SpectrumViewData {
   double samplingFrequency = 0.0;
   // Writes `shown` (this data) to a file; returns the message to show, empty on success.
   // Set by whoever made the data; unset, saving is not offered.
-  std::function<std::string(const SpectrumViewData& shown, const std::string& path,
-                            SpectrumDataFormat format)>
-      save;
+  std::function<std::string(const SpectrumViewData& shown, const std::string& path, SpectrumDataFormat format)> save;
 
   // The plot's view of it (borrowing the vectors).
   PlotSpectrum plotSpectrum() const;

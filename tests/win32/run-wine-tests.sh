@@ -159,6 +159,51 @@ wine "program folder/tavelo.exe" tone.dat quoted-name.txt 1 8000 x || status=$?
 [ "$status" -eq 0 ] && cmp -s quoted-name.txt "$root/tests/e2e/data/tone.expected" &&
   pass "program name with a blank" || fail "program name with a blank" "exit status $status"
 
+# --- The analysis mode ------------------------------------------------------------------
+# Arguments split by the runtime's rules (a quoted name with a blank is one argument);
+# messages are lines on the standard error the program was given, never a message box
+# that a script would wait on (the timeout catches one).
+analysis() {  # NAME EXPECTED-STATUS EXPECTED-STDERR ARGUMENT...
+  local name="$1" expected="$2" message="$3" status=0
+  shift 3
+  timeout 60 wine "$exe" "$@" >analysis.out 2>analysis.err || status=$?
+  local got
+  got="$(tr -d '\r' <analysis.err)"
+  if [ "$status" -ne "$expected" ]; then
+    fail "$name" "exit status $status, standard error \"$got\""
+  elif [ "$got" != "$message" ]; then
+    fail "$name" "standard error \"$got\", expected \"$message\""
+  else
+    pass "$name"
+  fi
+}
+cp tone.dat "my tone.dat"
+analysis "analysis run of a quoted name with a blank" 0 "" --format=csv "my tone.dat" tone.csv -c 1 -f 8000
+if [ "$(grep -c '^# samples used: 512$' tone.csv)" = 1 ] && [ "$(grep -vc '^#' tone.csv)" = 258 ] &&
+  [ "$(grep -c $'\r' tone.csv)" = 0 ]; then
+  pass "analysis file: 512 samples, a header row and 257 rows, LF line ends"
+else
+  fail "analysis file" "$(head -c 300 tone.csv)"
+fi
+analysis "analysis file to standard output" 0 "" --format=tsv tone.dat -c 1 -f 8000
+[ "$(grep -vc '^#' analysis.out)" = 258 ] && pass "analysis file on standard output" ||
+  fail "analysis file on standard output" "$(head -c 300 analysis.out)"
+analysis "peaks table on standard output" 0 "" --window=hann tone.dat -c 1 -f 8000 --peaks=2
+[ "$(tr -d '\r' <analysis.out | grep -c .)" = 3 ] && pass "peaks table of two peaks and its header line" ||
+  fail "peaks table" "$(head -c 300 analysis.out)"
+analysis "analysis run of a missing file: a line on standard error" 1 "tavelo: Could not open missing.dat." \
+  --window=hann missing.dat -c 1 -f 100
+[ ! -e missing.csv ] || fail "analysis run of a missing file" "a file was written"
+analysis "unknown option: a line on standard error" 2 "tavelo: unknown option '--bogus'; see 'tavelo --help'" \
+  --bogus tone.dat -c 1 -f 8000
+printf '1\n2\nNA\n' >na.dat
+analysis "a field that is not a number names its line" 1 'tavelo: line 3: column 1 is "NA", not a number' \
+  --format=csv na.dat -c 1 -f 10 -o na.csv
+analysis "many files, one broken" 1 "tavelo: missing.dat: Could not open missing.dat." \
+  --format=csv --output-dir=. -c 1 -f 8000 tone.dat missing.dat
+[ -e tone.csv ] && [ ! -e missing.csv ] && pass "many files: the good one written" ||
+  fail "many files" "$(ls)"
+
 # --- The window ---------------------------------------------------------------------------
 # A start-up path too long for its field is refused whole, the field left empty; the
 # window then closes with exit status 0 all the same.

@@ -44,8 +44,7 @@ class SpectrumPlotWidget final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     const qreal ratio = devicePixelRatioF();
-    if (stale_ || picture_.deviceIndependentSize() != QSizeF(size()) ||
-        picture_.devicePixelRatio() != ratio) {
+    if (stale_ || picture_.deviceIndependentSize() != QSizeF(size()) || picture_.devicePixelRatio() != ratio) {
       // At the screen's own resolution, so the lines stay sharp on a dense display.
       picture_ = QImage(size() * ratio, QImage::Format_RGB32);
       picture_.setDevicePixelRatio(ratio);
@@ -82,8 +81,7 @@ class SpectrumPlotWidget final : public QWidget {
   void wheelEvent(QWheelEvent* event) override {
     // One notch of a common wheel is 120 eighths of a degree.
     const double steps = event->angleDelta().y() / 120.0;
-    if (steps != 0.0)
-      view_.zoomAt(event->position().toPoint(), steps, event->modifiers() & Qt::ShiftModifier);
+    if (steps != 0.0) view_.zoomAt(event->position().toPoint(), steps, event->modifiers() & Qt::ShiftModifier);
     event->accept();
   }
 
@@ -337,14 +335,12 @@ void SpectrumView::pointerMoved(QPoint at) {
 
 void SpectrumView::zoomTo(QPoint from, QPoint to) {
   // A pixel's centre is half a pixel in from its corner.
-  settings_ = zoomToRectangle(plot_, settings_, {from.x() + 0.5, from.y() + 0.5},
-                              {to.x() + 0.5, to.y() + 0.5});
+  settings_ = zoomToRectangle(plot_, settings_, {from.x() + 0.5, from.y() + 0.5}, {to.x() + 0.5, to.y() + 0.5});
   rebuild();
 }
 
 void SpectrumView::zoomAt(QPoint at, double steps, bool bothAxes) {
-  settings_ = zoomAround(plot_, settings_, {at.x() + 0.5, at.y() + 0.5}, std::pow(kZoomPerStep, steps),
-                         bothAxes);
+  settings_ = zoomAround(plot_, settings_, {at.x() + 0.5, at.y() + 0.5}, std::pow(kZoomPerStep, steps), bothAxes);
   rebuild();
 }
 
@@ -378,9 +374,8 @@ std::string SpectrumView::saveData(const std::string& path, SpectrumDataFormat f
 
 void SpectrumView::chooseImageFile() {
   QString filter;
-  const QString path = QFileDialog::getSaveFileName(
-      this, QStringLiteral("Save image"), QString(),
-      QStringLiteral("PNG image (*.png);;SVG image (*.svg)"), &filter);
+  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save image"), QString(),
+                                                    QStringLiteral("PNG image (*.png);;SVG image (*.svg)"), &filter);
   if (path.isEmpty()) return;
   std::string file = toBytes(path);
   // A name without its ending gets the one of the chosen kind.
@@ -390,9 +385,9 @@ void SpectrumView::chooseImageFile() {
 
 void SpectrumView::chooseDataFile() {
   QString filter;
-  const QString path = QFileDialog::getSaveFileName(
-      this, QStringLiteral("Save data"), QString(),
-      QStringLiteral("Spectrum file (*.txt *.dat);;CSV (*.csv)"), &filter);
+  const QString path =
+      QFileDialog::getSaveFileName(this, QStringLiteral("Save data"), QString(),
+                                   QStringLiteral("Spectrum file (*.txt *.dat);;CSV (*.csv)"), &filter);
   if (path.isEmpty()) return;
   const SpectrumDataFormat format =
       filter.startsWith(QStringLiteral("CSV")) ? SpectrumDataFormat::csv : SpectrumDataFormat::legacy;
@@ -401,8 +396,7 @@ void SpectrumView::chooseDataFile() {
 
 void SpectrumView::showProblem(const std::string& message) {
   if (message.empty()) return;
-  QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), fromBytes(message),
-                  QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), fromBytes(message), QMessageBox::Ok, this);
   box.exec();
 }
 

@@ -44,9 +44,7 @@ using test::readFile;
 using test::TempDir;
 using test::whenModal;
 
-std::string sourceFile(const std::string& relative) {
-  return std::string(TAVELO_SOURCE_DIR) + "/" + relative;
-}
+std::string sourceFile(const std::string& relative) { return std::string(TAVELO_SOURCE_DIR) + "/" + relative; }
 
 void click(QtDialog& dialog, int id) { qobject_cast<QPushButton*>(dialog.control(id))->click(); }
 
@@ -165,8 +163,8 @@ class SpectrumViewTest : public testing::Test {
   QWidget* plot() const { return view->plotWidget(); }
 
   void wheel(QPoint at, int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWheelEvent event(QPointF(at), plot()->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, 120 * notches),
-                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QWheelEvent event(QPointF(at), plot()->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      modifiers, Qt::NoScrollPhase, false);
     QApplication::sendEvent(plot(), &event);
   }
 
