@@ -36,8 +36,7 @@ std::vector<float> testSamples(std::size_t count) {
   std::vector<float> samples(count);
   for (std::size_t n = 0; n < count; ++n) {
     const double t = static_cast<double>(n) / kFrequency;
-    samples[n] = static_cast<float>(3.0 + 0.01 * static_cast<double>(n) +
-                                    std::sin(2 * std::numbers::pi * 31.7 * t) +
+    samples[n] = static_cast<float>(3.0 + 0.01 * static_cast<double>(n) + std::sin(2 * std::numbers::pi * 31.7 * t) +
                                     0.05 * std::cos(2 * std::numbers::pi * 90.2 * t));
   }
   return samples;
@@ -89,18 +88,43 @@ TEST_P(AnalysisEstimate, IsWhatTheAnalysisFunctionsGive) {
 INSTANTIATE_TEST_SUITE_P(
     Choices, AnalysisEstimate,
     testing::Values(
-        EstimateCase{"PeriodogramHann", {WindowKind::kHann, 0.0}, Detrend::kConstant, Scaling::kDensity, 0, "PSD",
+        EstimateCase{"PeriodogramHann",
+                     {WindowKind::kHann, 0.0},
+                     Detrend::kConstant,
+                     Scaling::kDensity,
+                     0,
+                     "PSD",
                      "(um/m)^2/Hz"},
-        EstimateCase{"PeriodogramBoxcarNoDetrend", {WindowKind::kBoxcar, 0.0}, Detrend::kNone, Scaling::kSpectrum,
-                     0, "Power", "(um/m)^2"},
-        EstimateCase{"WelchHann256", {WindowKind::kHann, 0.0}, Detrend::kConstant, Scaling::kDensity, 256, "PSD",
+        EstimateCase{"PeriodogramBoxcarNoDetrend",
+                     {WindowKind::kBoxcar, 0.0},
+                     Detrend::kNone,
+                     Scaling::kSpectrum,
+                     0,
+                     "Power",
+                     "(um/m)^2"},
+        EstimateCase{
+            "WelchHann256", {WindowKind::kHann, 0.0}, Detrend::kConstant, Scaling::kDensity, 256, "PSD", "(um/m)^2/Hz"},
+        EstimateCase{"WelchKaiserLinearSpectrum",
+                     {WindowKind::kKaiser, 8.6},
+                     Detrend::kLinear,
+                     Scaling::kSpectrum,
+                     200,
+                     "Power",
+                     "(um/m)^2"},
+        EstimateCase{"WelchTukeyQuarter",
+                     {WindowKind::kTukey, 0.25},
+                     Detrend::kNone,
+                     Scaling::kDensity,
+                     128,
+                     "PSD",
                      "(um/m)^2/Hz"},
-        EstimateCase{"WelchKaiserLinearSpectrum", {WindowKind::kKaiser, 8.6}, Detrend::kLinear, Scaling::kSpectrum,
-                     200, "Power", "(um/m)^2"},
-        EstimateCase{"WelchTukeyQuarter", {WindowKind::kTukey, 0.25}, Detrend::kNone, Scaling::kDensity, 128,
-                     "PSD", "(um/m)^2/Hz"},
-        EstimateCase{"PeriodogramFlattopLinear", {WindowKind::kFlattop, 0.0}, Detrend::kLinear, Scaling::kSpectrum,
-                     0, "Power", "(um/m)^2"}),
+        EstimateCase{"PeriodogramFlattopLinear",
+                     {WindowKind::kFlattop, 0.0},
+                     Detrend::kLinear,
+                     Scaling::kSpectrum,
+                     0,
+                     "Power",
+                     "(um/m)^2"}),
     [](const testing::TestParamInfo<EstimateCase>& info) { return std::string(info.param.name); });
 
 TEST(AnalysisPlotData, TheWindowMakesADifference) {

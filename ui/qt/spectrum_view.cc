@@ -165,9 +165,9 @@ SpectrumView::SpectrumView(QWidget* owner) : QWidget(owner, Qt::Window) {
   estimate_->addItem(QStringLiteral("Legacy spectrum"), static_cast<int>(ViewEstimate::legacy));
   estimate_->addItem(QStringLiteral("Analysis estimate"), static_cast<int>(ViewEstimate::analysis));
   estimate_->addItem(QStringLiteral("Accurate transform"), static_cast<int>(ViewEstimate::accurate));
-  estimate_->setToolTip(QStringLiteral(
-      "The legacy magnitude spectrum, the periodogram or Welch estimate of the loaded samples, or the "
-      "magnitudes of the accurate transform"));
+  estimate_->setToolTip(
+      QStringLiteral("The legacy magnitude spectrum, the periodogram or Welch estimate of the loaded samples, or the "
+                     "magnitudes of the accurate transform"));
   analysisBar->addWidget(estimate_);
   analysisBar->addSeparator();
   analysisBar->addWidget(new QLabel(QStringLiteral(" Window "), analysisBar));
@@ -275,8 +275,7 @@ void SpectrumView::readAnalysisBar() {
     return;
   }
   // Another estimate has other values, often other units: the value axis is fitted anew.
-  if (chosen.estimate != analysis_.estimate || chosen.scaling != analysis_.scaling)
-    settings_.valueRange.reset();
+  if (chosen.estimate != analysis_.estimate || chosen.scaling != analysis_.scaling) settings_.valueRange.reset();
   analysis_ = chosen;
   refreshEstimate();
 }
@@ -289,8 +288,8 @@ void SpectrumView::refreshEstimate() {
     } else {
       // The padded length of the legacy set: its spectrum has N / 2 + 1 bins.
       const std::size_t padded = data_->magnitudes.size() < 2 ? 0 : 2 * (data_->magnitudes.size() - 1);
-      series_ = analysisPlotData(data_->samples, data_->samplingFrequency, analysis_, data_->label, data_->unit,
-                                 padded);
+      series_ =
+          analysisPlotData(data_->samples, data_->samplingFrequency, analysis_, data_->label, data_->unit, padded);
     }
   }
   // The spectrum file holds the legacy spectrum: it is offered while that is plotted.
@@ -321,8 +320,10 @@ void SpectrumView::rebuild() {
   settings_.width = plotWidget_->width();
   settings_.height = plotWidget_->height();
   plot_ = buildPlot(shownSpectrum(), settings_, shownPeaks());
-  if (data_ == nullptr) plot_.note = messages::kNoSpectrumYet;
-  else if (!series_.error.empty()) plot_.note = series_.error;
+  if (data_ == nullptr)
+    plot_.note = messages::kNoSpectrumYet;
+  else if (!series_.error.empty())
+    plot_.note = series_.error;
   plotWidget_->plotChanged();
 }
 
