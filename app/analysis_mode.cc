@@ -25,8 +25,7 @@ std::string_view extensionOf(OutputFormat format) {
 }
 
 // One input to `outputPath`, in the layout the options ask for.
-int runOne(const Options& options, const std::string& inputPath, const std::string& outputPath,
-           MessageSink& messages) {
+int runOne(const Options& options, const std::string& inputPath, const std::string& outputPath, MessageSink& messages) {
   if (options.format != OutputFormat::legacy) {
     AnalysisRequest request = analysisRequest(options, inputPath, outputPath);
     request.picture = analysisPicture(options);
@@ -43,10 +42,14 @@ int runOne(const Options& options, const std::string& inputPath, const std::stri
 AnalysisModeResult runAnalysisMode(const Options& options, MessageSink& messages) {
   if (!options.outputDir.empty()) {
     const std::string_view extension = extensionOf(options.format);
-    return {runEachFile(options.inputPaths, [&](std::size_t i, MessageSink& sink) {
-      const std::string& input = options.inputPaths[i];
-      return runOne(options, input, outputPathFor(options.outputDir, input, extension), sink);
-    }, messages), {}};
+    return {runEachFile(
+                options.inputPaths,
+                [&](std::size_t i, MessageSink& sink) {
+                  const std::string& input = options.inputPaths[i];
+                  return runOne(options, input, outputPathFor(options.outputDir, input, extension), sink);
+                },
+                messages),
+            {}};
   }
   // Without an OUTPUT the parser chose standard output, or no analysis file beside a
   // peaks table; the table and the file cannot share standard output.

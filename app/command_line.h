@@ -34,7 +34,6 @@ std::vector<std::string_view> splitWords(std::string_view text);
 // none); otherwise it runs to the first character of code 32 or less. Then characters of
 // code 1 to 32 are skipped. `isLeadByte` tells a double-byte lead byte, whose trail byte
 // is never taken for the closing quote.
-std::string_view stripProgramName(std::string_view commandLine,
-                                  bool (*isLeadByte)(unsigned char) = nullptr);
+std::string_view stripProgramName(std::string_view commandLine, bool (*isLeadByte)(unsigned char) = nullptr);
 
 }  // namespace tavelo

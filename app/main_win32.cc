@@ -47,9 +47,9 @@ TextStreams findTextStreams() {
   TextStreams streams{usableHandle(::GetStdHandle(STD_OUTPUT_HANDLE)), usableHandle(::GetStdHandle(STD_ERROR_HANDLE))};
   if (streams.output != nullptr && streams.error != nullptr) return streams;
   if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return streams;
-  const HANDLE console = usableHandle(::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                                    nullptr));
+  const HANDLE console =
+      usableHandle(::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
   if (console == nullptr) return streams;
   if (streams.output == nullptr) {
     streams.output = console;

@@ -25,8 +25,29 @@ constexpr std::array<std::string_view, kMaxFields> kSlotNames = {"INPUT", "OUTPU
 enum class Takes { nothing, value, optionalValue };
 
 enum class Id {
-  help, version, column, frequency, output, format, accurate, window, detrend, scaling, segment, overlap,
-  average, nfft, peaks, plot, db, logFrequency, plotSize, missing, decimalComma, separator, outputDir,
+  help,
+  version,
+  column,
+  frequency,
+  output,
+  format,
+  accurate,
+  window,
+  detrend,
+  scaling,
+  segment,
+  overlap,
+  average,
+  nfft,
+  peaks,
+  plot,
+  db,
+  logFrequency,
+  plotSize,
+  missing,
+  decimalComma,
+  separator,
+  outputDir,
 };
 
 struct Spec {
@@ -66,8 +87,8 @@ constexpr Spec kSpecs[] = {
 // The options of the spectral estimate, and the peaks found in it: they need (and imply)
 // an analysis file's format.
 bool isAnalysisOption(Id id) {
-  return id == Id::window || id == Id::detrend || id == Id::scaling || id == Id::segment ||
-         id == Id::overlap || id == Id::average || id == Id::nfft || id == Id::peaks;
+  return id == Id::window || id == Id::detrend || id == Id::scaling || id == Id::segment || id == Id::overlap ||
+         id == Id::average || id == Id::nfft || id == Id::peaks;
 }
 
 // Every option but the three named fields and help or version asks for a result, so
@@ -110,9 +131,8 @@ bool looksNumeric(std::string_view text) {
 bool endsWithNoCase(std::string_view text, std::string_view suffix) {
   if (text.size() <= suffix.size()) return false;
   const std::string_view tail = text.substr(text.size() - suffix.size());
-  return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
-    return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
-  });
+  return std::equal(tail.begin(), tail.end(), suffix.begin(),
+                    [](char a, char b) { return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b; });
 }
 
 class Parser {
@@ -231,10 +251,14 @@ class Parser {
       case Id::output: named_[kOutput] = value; break;
       case Id::format:
         formatGiven_ = true;
-        if (value == "legacy") o.format = OutputFormat::legacy;
-        else if (value == "csv") o.format = OutputFormat::csv;
-        else if (value == "tsv") o.format = OutputFormat::tsv;
-        else invalid(what, value);
+        if (value == "legacy")
+          o.format = OutputFormat::legacy;
+        else if (value == "csv")
+          o.format = OutputFormat::csv;
+        else if (value == "tsv")
+          o.format = OutputFormat::tsv;
+        else
+          invalid(what, value);
         break;
       case Id::accurate: o.accurate = true; break;
       case Id::window: window(what, value); break;
@@ -243,8 +267,10 @@ class Parser {
       case Id::segment: positive(what, value, o.segment); break;
       case Id::overlap: {
         const std::optional<int> n = wholeInteger(value);
-        if (!n || *n < 0) invalid(what, value);
-        else overlap_ = *n;
+        if (!n || *n < 0)
+          invalid(what, value);
+        else
+          overlap_ = *n;
         break;
       }
       case Id::average:
@@ -258,18 +284,34 @@ class Parser {
         break;
       case Id::plot:
         o.plotPath = value;
-        if (endsWithNoCase(value, ".svg")) o.plotFormat = PlotFormat::svg;
-        else if (endsWithNoCase(value, ".png")) o.plotFormat = PlotFormat::png;
-        else invalid(what, value, "the file name ends in .svg or .png");
+        if (endsWithNoCase(value, ".svg"))
+          o.plotFormat = PlotFormat::svg;
+        else if (endsWithNoCase(value, ".png"))
+          o.plotFormat = PlotFormat::png;
+        else
+          invalid(what, value, "the file name ends in .svg or .png");
         break;
-      case Id::db: o.db = true; viewOption_ = what; break;
-      case Id::logFrequency: o.logFrequency = true; viewOption_ = what; break;
-      case Id::plotSize: plotSize(what, value); viewOption_ = what; break;
+      case Id::db:
+        o.db = true;
+        viewOption_ = what;
+        break;
+      case Id::logFrequency:
+        o.logFrequency = true;
+        viewOption_ = what;
+        break;
+      case Id::plotSize:
+        plotSize(what, value);
+        viewOption_ = what;
+        break;
       case Id::missing:
-        if (value == "error") o.missing = MissingRule::kError;
-        else if (value == "previous") o.missing = MissingRule::kPrevious;
-        else if (value == "zero") o.missing = MissingRule::kZero;
-        else invalid(what, value);
+        if (value == "error")
+          o.missing = MissingRule::kError;
+        else if (value == "previous")
+          o.missing = MissingRule::kPrevious;
+        else if (value == "zero")
+          o.missing = MissingRule::kZero;
+        else
+          invalid(what, value);
         break;
       case Id::decimalComma: o.decimalComma = true; break;
       case Id::separator: separator(what, value); break;
@@ -282,14 +324,18 @@ class Parser {
 
   void positive(const std::string& what, std::string_view value, int& target) {
     const std::optional<int> n = wholeInteger(value);
-    if (!n || *n < 1) invalid(what, value);
-    else target = *n;
+    if (!n || *n < 1)
+      invalid(what, value);
+    else
+      target = *n;
   }
 
   template <class T>
   void chosen(const std::string& what, std::string_view value, const std::optional<T>& parsed, T& target) {
-    if (parsed) target = *parsed;
-    else invalid(what, value);
+    if (parsed)
+      target = *parsed;
+    else
+      invalid(what, value);
   }
 
   // The spectrum's own reading of a window; an unknown name needs no more words.
@@ -322,8 +368,10 @@ class Parser {
     const bool usable = !value.empty() && std::none_of(value.begin(), value.end(), [](char c) {
       return isDigit(c) || c == '.' || c == '+' || c == '-' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     });
-    if (!usable) invalid(what, value, "no digits, letters, signs or points");
-    else options_.separators = value;
+    if (!usable)
+      invalid(what, value, "no digits, letters, signs or points");
+    else
+      options_.separators = value;
   }
 
   // No option at all: the fields as the five-field command line has always read them.
@@ -365,8 +413,8 @@ class Parser {
   }
 
   std::string fieldName(Slot slot) const {
-    static constexpr std::array<std::string_view, kMaxFields> kNamed = {"INPUT", "--output", "--column",
-                                                                        "--frequency", "X"};
+    static constexpr std::array<std::string_view, kMaxFields> kNamed = {"INPUT", "--output", "--column", "--frequency",
+                                                                        "X"};
     return std::string(named_[slot] ? kNamed[slot] : kSlotNames[slot]);
   }
 

@@ -28,11 +28,11 @@
 namespace tavelo {
 
 enum class RunMode {
-  window,          // the dialog, prefilled with the fields given
-  legacyBatch,     // the five-field run without options
-  analysisBatch,   // a batch run with options (any output format)
-  help,            // print the usage text
-  version,         // print the version
+  window,         // the dialog, prefilled with the fields given
+  legacyBatch,    // the five-field run without options
+  analysisBatch,  // a batch run with options (any output format)
+  help,           // print the usage text
+  version,        // print the version
 };
 
 enum class OutputFormat { legacy, csv, tsv };
@@ -49,12 +49,12 @@ struct Options {
   // The fields. fieldCount counts the fields given, positional and named, 0..5; a field
   // not given is an empty path or a zero number.
   std::string inputPath;
-  std::string outputPath;  // "-" is standard output; so is none in a csv or tsv run
-  int column = 0;          // counted from 1; 0 when the column is chosen by name
-  std::string columnName;  // -c NAME: the column whose name is NAME
-  float frequency = 0.0f;  // hertz; 0 when it comes from a column
+  std::string outputPath;    // "-" is standard output; so is none in a csv or tsv run
+  int column = 0;            // counted from 1; 0 when the column is chosen by name
+  std::string columnName;    // -c NAME: the column whose name is NAME
+  float frequency = 0.0f;    // hertz; 0 when it comes from a column
   double frequencyHz = 0.0;  // the same text read in double precision, for the analysis file
-  int frequencyColumn = 0;  // -f from-column:N: the spacing of column N gives it
+  int frequencyColumn = 0;   // -f from-column:N: the spacing of column N gives it
   int fieldCount = 0;
 
   // --output-dir=DIR FILE...: every positional field is an input file.

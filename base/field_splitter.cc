@@ -4,8 +4,8 @@
 
 namespace tavelo {
 
-int splitFields(std::string_view separators, std::string_view text, int start, int end,
-                std::span<const char*> fields, int maxFields, std::span<char> scratch) {
+int splitFields(std::string_view separators, std::string_view text, int start, int end, std::span<const char*> fields,
+                int maxFields, std::span<char> scratch) {
   if (start < 0 || scratch.empty()) return 0;
   const int tableSize = static_cast<int>(std::min<std::size_t>(fields.size(), 1u << 30));
   const int limit = std::min(maxFields, tableSize);

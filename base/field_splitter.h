@@ -26,7 +26,7 @@ namespace tavelo {
 
 inline constexpr int kMaxLineFields = 750;
 
-int splitFields(std::string_view separators, std::string_view text, int start, int end,
-                std::span<const char*> fields, int maxFields, std::span<char> scratch);
+int splitFields(std::string_view separators, std::string_view text, int start, int end, std::span<const char*> fields,
+                int maxFields, std::span<char> scratch);
 
 }  // namespace tavelo

@@ -8,9 +8,7 @@
 namespace tavelo {
 namespace {
 
-constexpr bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+constexpr bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 const char* skipSpace(const char* p, const char* last) {
@@ -26,8 +24,8 @@ const char* skipDigits(const char* p, const char* last) {
 // The decimal exponent of the first nonzero digit of a matched number, saturated far
 // beyond the range of any float. Only its sign matters: it tells an overflow from an
 // underflow when the conversion reports a result out of range.
-long long leadingExponent(const char* intFirst, const char* intLast, const char* fracFirst,
-                          const char* fracLast, const char* expFirst, const char* expLast) {
+long long leadingExponent(const char* intFirst, const char* intLast, const char* fracFirst, const char* fracLast,
+                          const char* expFirst, const char* expLast) {
   long long exponent = 0;
   if (expFirst < expLast) {
     bool negative = false;

@@ -33,9 +33,9 @@ std::size_t lengthBeforeCtrlZ(const char* text, std::size_t size);
 // One read of the line rules, beginning at the start of a stretch of text.
 struct LineStep {
   enum class Kind {
-    line,        // text[0, length) is a line (a NUL may still end its text earlier)
-    needMore,    // the stretch does not show where this read ends: give it more text
-    endOfText,   // nothing more: an unfinished last line, if any, is dropped
+    line,       // text[0, length) is a line (a NUL may still end its text earlier)
+    needMore,   // the stretch does not show where this read ends: give it more text
+    endOfText,  // nothing more: an unfinished last line, if any, is dropped
   };
   Kind kind;
   std::size_t length = 0;  // the line's characters, without its line feed or CR LF

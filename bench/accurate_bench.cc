@@ -57,10 +57,17 @@ void accurateLines(benchmark::State& state) {
   }
 }
 
-BENCHMARK(accurateOf<accurateTransform>)->Name("AccurateTransform")->RangeMultiplier(4)->Range(1 << 16, 1 << 22)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(accurateOf<accurateTransformPlain>)->Name("AccurateTransformPlain")->Arg(kCount)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(accurateOf<accurateTransform>)
+    ->Name("AccurateTransform")
+    ->RangeMultiplier(4)
+    ->Range(1 << 16, 1 << 22)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(accurateOf<accurateTransformPlain>)
+    ->Name("AccurateTransformPlain")
+    ->Arg(kCount)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(legacyOf)->Name("LegacyTransformOfACopy2To20")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(accurateLines)->Name("AccurateLinesOneThread2To20")->Unit(benchmark::kMillisecond)->UseRealTime();
 

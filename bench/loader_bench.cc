@@ -37,7 +37,10 @@ void loaderOf(benchmark::State& state) {
 }
 
 BENCHMARK(loaderOf<loadSamples>)->Name("LoadSamples2To20Lines")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(loaderOf<loadSamplesSerial>)->Name("LoadSamplesSerial2To20Lines")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(loaderOf<loadSamplesSerial>)
+    ->Name("LoadSamplesSerial2To20Lines")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace tavelo

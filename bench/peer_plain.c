@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
     const float re = x[r][0] / nf, im = x[r][1] / nf;
     const double m = sqrt((double)im * im + (double)re * re);
     const float mag = (float)m;
-    fprintf(out, "%14.5e%14.5e%14.5e%14.5e%14.5e%14.5e\r\n", (float)((double)r * fs / nf), mag,
-            (float)(m * mag), (float)(mag * (double)nf / fs), re, im);
+    fprintf(out, "%14.5e%14.5e%14.5e%14.5e%14.5e%14.5e\r\n", (float)((double)r * fs / nf), mag, (float)(m * mag),
+            (float)(mag * (double)nf / fs), re, im);
   }
   fclose(out);
   fftwf_destroy_plan(plan);

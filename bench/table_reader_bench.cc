@@ -27,7 +27,7 @@ std::string makeText(Shape shape) {
   for (int i = 0; i < kLines; ++i) {
     const double value = uniform(generator);
     const double time = i * 0.001;
-    const int n = shape == Shape::kOneColumn   ? std::snprintf(line, sizeof line, "%.6f\n", value)
+    const int n = shape == Shape::kOneColumn     ? std::snprintf(line, sizeof line, "%.6f\n", value)
                   : shape == Shape::kCsvWithTime ? std::snprintf(line, sizeof line, "%.3f,%.6f\n", time, value)
                                                  : std::snprintf(line, sizeof line, "%.3f;%.6f\n", time, value);
     if (shape == Shape::kDecimalComma) {
@@ -60,24 +60,12 @@ void inParts(benchmark::State& state, Shape shape) { readTableOf<false>(state, s
 void serially(benchmark::State& state, Shape shape) { readTableOf<true>(state, shape); }
 
 // In parts on every thread, and one line after the other on one.
-BENCHMARK_CAPTURE(inParts, OneColumn2To20Lines, Shape::kOneColumn)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(inParts, CsvWithTime2To20Lines, Shape::kCsvWithTime)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(inParts, DecimalComma2To20Lines, Shape::kDecimalComma)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(serially, OneColumn2To20Lines, Shape::kOneColumn)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(serially, CsvWithTime2To20Lines, Shape::kCsvWithTime)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(serially, DecimalComma2To20Lines, Shape::kDecimalComma)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK_CAPTURE(inParts, OneColumn2To20Lines, Shape::kOneColumn)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(inParts, CsvWithTime2To20Lines, Shape::kCsvWithTime)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(inParts, DecimalComma2To20Lines, Shape::kDecimalComma)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(serially, OneColumn2To20Lines, Shape::kOneColumn)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(serially, CsvWithTime2To20Lines, Shape::kCsvWithTime)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(serially, DecimalComma2To20Lines, Shape::kDecimalComma)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tavelo

@@ -31,9 +31,9 @@ void transformOf(benchmark::State& state) {
     benchmark::DoNotOptimize(data.data());
   }
   // Nanoseconds per element and stage: flat when the cost grows as N log N.
-  state.counters["per_N_log2N"] = benchmark::Counter(
-      double(count) * double(stageCount(count)) * double(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_N_log2N"] =
+      benchmark::Counter(double(count) * double(stageCount(count)) * double(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // What the window's Compute PSD does before it draws: the statistics, then the transform.
@@ -52,8 +52,18 @@ void computePsd(benchmark::State& state) {
 }
 
 BENCHMARK(computePsd)->Name("ComputePsd2To20")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(transformOf<transform>)->Name("Transform")->RangeMultiplier(2)->Range(1 << 10, 1 << 26)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(transformOf<transformPlain>)->Name("TransformPlain")->RangeMultiplier(4)->Range(1 << 10, 1 << 22)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(transformOf<transform>)
+    ->Name("Transform")
+    ->RangeMultiplier(2)
+    ->Range(1 << 10, 1 << 26)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(transformOf<transformPlain>)
+    ->Name("TransformPlain")
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 22)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace tavelo

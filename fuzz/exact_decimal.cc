@@ -170,7 +170,8 @@ ReferenceNumber referenceFloat(std::string_view text, float& value) {
     long long written = 0;
     const std::size_t expStart = j;
     // Saturated far beyond any float, and far beyond any digit count that fits memory.
-    for (; j < text.size() && isDigit(text[j]); ++j) written = std::min(written * 10 + (text[j] - '0'), 1'000'000'000'000LL);
+    for (; j < text.size() && isDigit(text[j]); ++j)
+      written = std::min(written * 10 + (text[j] - '0'), 1'000'000'000'000LL);
     if (j > expStart) {
       exponent += expNegative ? -written : written;
       i = j;

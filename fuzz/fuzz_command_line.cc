@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const tavelo::RunFields settings = tavelo::parseCommandLine(text);
   const int count = settings.fieldCount;
-  const auto fields = tavelo::fuzz::referenceFields(" ", text, 0, std::min<long long>(1500, static_cast<long long>(text.size())), 5);
+  const auto fields =
+      tavelo::fuzz::referenceFields(" ", text, 0, std::min<long long>(1500, static_cast<long long>(text.size())), 5);
   require(count == static_cast<int>(fields.size()));
   checkStored(settings, fields);
 
@@ -86,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view stripped = tavelo::stripProgramName(text, dbcs ? isLeadByte : nullptr);
   const std::string_view expected = referenceStrip(text, dbcs);
   require(stripped == expected);
-  require(stripped.empty() || (stripped.data() >= text.data() && stripped.data() + stripped.size() == text.data() + text.size()));
+  require(stripped.empty() ||
+          (stripped.data() >= text.data() && stripped.data() + stripped.size() == text.data() + text.size()));
   return 0;
 }

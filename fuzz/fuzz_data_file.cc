@@ -112,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   if (!loaded.ok()) {
-    require(loaded.error == (expected == Expected::columnError ? tavelo::LoadError::columnError : tavelo::LoadError::noMemory));
+    require(loaded.error ==
+            (expected == Expected::columnError ? tavelo::LoadError::columnError : tavelo::LoadError::noMemory));
     return 0;
   }
   const tavelo::SampleSet& set = loaded.set;

@@ -17,16 +17,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   static constexpr const char* kSeparatorSets[] = {"\t, ", " ", "", ",", "\t\n\r", "abc"};
-  const std::string separators = input.ConsumeBool()
-                                     ? std::string(input.PickValueInArray(kSeparatorSets))
-                                     : input.ConsumeRandomLengthString(4);
+  const std::string separators =
+      input.ConsumeBool() ? std::string(input.PickValueInArray(kSeparatorSets)) : input.ConsumeRandomLengthString(4);
   const int maxFields = input.ConsumeIntegralInRange<int>(-3, 800);
   const std::size_t tableSize = input.ConsumeIntegralInRange<std::size_t>(0, 800);
   const int start = input.ConsumeIntegralInRange<int>(-2, 20);
   const int end = input.ConsumeBool() ? 1500 : input.ConsumeIntegralInRange<int>(-2, 3000);
   const bool fullScratch = input.ConsumeBool();
-  const std::size_t scratchSize = fullScratch ? static_cast<std::size_t>(std::max(end, 0)) + 1
-                                              : input.ConsumeIntegralInRange<std::size_t>(0, 3000);
+  const std::size_t scratchSize =
+      fullScratch ? static_cast<std::size_t>(std::max(end, 0)) + 1 : input.ConsumeIntegralInRange<std::size_t>(0, 3000);
   // An exactly sized heap copy of the text, so that reading past its end is seen too.
   const std::vector<char> bytes = input.ConsumeRemainingBytes<char>();
   const std::string_view text(bytes.data(), bytes.size());
@@ -39,10 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The documented clipping: the table's size bounds the count, the scratch buffer the scan.
   const long long limit = std::min<long long>(maxFields, static_cast<long long>(tableSize));
-  const long long stop = std::min<long long>({end, static_cast<long long>(text.size()),
-                                              static_cast<long long>(scratchSize) - 1});
-  const std::vector<std::string> expected =
-      scratchSize == 0 ? std::vector<std::string>{} : tavelo::fuzz::referenceFields(separators, text, start, stop, limit);
+  const long long stop =
+      std::min<long long>({end, static_cast<long long>(text.size()), static_cast<long long>(scratchSize) - 1});
+  const std::vector<std::string> expected = scratchSize == 0
+                                                ? std::vector<std::string>{}
+                                                : tavelo::fuzz::referenceFields(separators, text, start, stop, limit);
   if (count != static_cast<int>(expected.size())) std::abort();
   for (int i = 0; i < count; ++i) {
     const char* field = table[static_cast<std::size_t>(i)];

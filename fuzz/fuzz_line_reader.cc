@@ -17,8 +17,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static tavelo::fuzz::ScratchFile file;
   FuzzedDataProvider input(data, size);
-  const std::size_t blockSize = input.ConsumeBool() ? tavelo::LineReader::kDefaultBlockSize
-                                                    : input.ConsumeIntegralInRange<std::size_t>(0, 4000);
+  const std::size_t blockSize =
+      input.ConsumeBool() ? tavelo::LineReader::kDefaultBlockSize : input.ConsumeIntegralInRange<std::size_t>(0, 4000);
   const std::string content = input.ConsumeRemainingBytesAsString();
   file.fill(content);
 

@@ -73,7 +73,8 @@ std::string referenceGeneral(double value) {
   const std::string digits = roundedDigits(value, 6, exponent);
   std::string mantissa;
   if (exponent >= -4 && exponent < 6) {
-    mantissa = exponent >= 0 ? digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." + digits.substr(static_cast<std::size_t>(exponent + 1))
+    mantissa = exponent >= 0 ? digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
+                                   digits.substr(static_cast<std::size_t>(exponent + 1))
                              : "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
   } else {
     mantissa = digits.substr(0, 1) + "." + digits.substr(1);
@@ -109,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(scientific == referenceScientific(value, clamped));
   require(scientific == written([&](char* out) { return tavelo::formatScientificExact(out, value, decimals); }));
 
-  const std::string field = written([&](char* out) { return tavelo::formatScientificField(out, value, decimals, width); });
+  const std::string field =
+      written([&](char* out) { return tavelo::formatScientificField(out, value, decimals, width); });
   const std::size_t fieldWidth = static_cast<std::size_t>(std::clamp(width, 0, tavelo::kMaxNumberText));
   require(field == std::string(fieldWidth > scientific.size() ? fieldWidth - scientific.size() : 0, ' ') + scientific);
 

@@ -29,7 +29,8 @@ void checkFloat(const char* first, const char* last, const std::string& text) {
   // The matched text holds only white space, sign, digits, point and exponent, which
   // strtof reads the same way (no hexadecimal or words can be inside it).
   const std::string matched = text.substr(0, reference.length);
-  if (std::bit_cast<std::uint32_t>(std::strtof(matched.c_str(), nullptr)) != std::bit_cast<std::uint32_t>(expected)) std::abort();
+  if (std::bit_cast<std::uint32_t>(std::strtof(matched.c_str(), nullptr)) != std::bit_cast<std::uint32_t>(expected))
+    std::abort();
 }
 
 void checkInteger(const char* first, const char* last, const std::string& text) {

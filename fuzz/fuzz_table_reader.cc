@@ -23,8 +23,8 @@ void require(bool condition) {
 bool same(const tavelo::TableResult& a, const tavelo::TableResult& b) {
   return a.error.kind == b.error.kind && a.error.line == b.error.line && a.error.message == b.error.message &&
          a.table.samples == b.table.samples && a.table.times == b.table.times &&
-         a.table.dataLines == b.table.dataLines && a.table.names == b.table.names &&
-         a.table.units == b.table.units && a.table.title == b.table.title && a.table.column == b.table.column;
+         a.table.dataLines == b.table.dataLines && a.table.names == b.table.names && a.table.units == b.table.units &&
+         a.table.title == b.table.title && a.table.column == b.table.column;
 }
 
 }  // namespace

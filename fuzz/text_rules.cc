@@ -29,8 +29,8 @@ std::vector<std::string> referenceLines(std::string_view file) {
   return lines;
 }
 
-std::vector<std::string> referenceFields(std::string_view separators, std::string_view text,
-                                         long long start, long long stop, long long limit) {
+std::vector<std::string> referenceFields(std::string_view separators, std::string_view text, long long start,
+                                         long long stop, long long limit) {
   std::vector<std::string> fields;
   std::string current;
   if (start < 0) return fields;

@@ -15,7 +15,7 @@ std::vector<std::string> referenceLines(std::string_view file);
 
 // The fields of text[start, stop) with at most `limit` fields, as the splitter defines
 // them: maximal runs of non-separators, the scan ending at a newline or a NUL.
-std::vector<std::string> referenceFields(std::string_view separators, std::string_view text,
-                                         long long start, long long stop, long long limit);
+std::vector<std::string> referenceFields(std::string_view separators, std::string_view text, long long start,
+                                         long long stop, long long limit);
 
 }  // namespace tavelo::fuzz

@@ -19,19 +19,18 @@
 namespace tavelo {
 
 struct ColumnBlock {
-  std::vector<float> values;        // one per data line taken, in file order
-  std::size_t leadingRepeats = 0;   // values[0 .. leadingRepeats) repeat what came before
-  bool columnError = false;         // a short line ended the stretch; values precede it
-  std::size_t end = 0;              // where the reads stopped (see below)
+  std::vector<float> values;       // one per data line taken, in file order
+  std::size_t leadingRepeats = 0;  // values[0 .. leadingRepeats) repeat what came before
+  bool columnError = false;        // a short line ended the stretch; values precede it
+  std::size_t end = 0;             // where the reads stopped (see below)
 };
 
 // Parses text[0, size) into `block`, which is cleared first (its room is kept, so a
-// block reused for the next stretch takes no new memory). When `endOfFile` is false, parsing stops at the first read that
-// the stretch does not hold completely (no line feed and fewer than kMaxLineLength
-// characters, or a full piece ending in a carriage return whose next character is
-// unknown), and `end` is where that read begins: the caller passes the rest again with
-// what follows. When `endOfFile` is true, such a read is dropped, as at the end of a file,
-// and `end` is size. Never throws except std::bad_alloc.
+// block reused for the next stretch takes no new memory). When `endOfFile` is false, parsing stops at the first read
+// that the stretch does not hold completely (no line feed and fewer than kMaxLineLength characters, or a full piece
+// ending in a carriage return whose next character is unknown), and `end` is where that read begins: the caller passes
+// the rest again with what follows. When `endOfFile` is true, such a read is dropped, as at the end of a file, and
+// `end` is size. Never throws except std::bad_alloc.
 void parseColumnBlock(const char* text, std::size_t size, bool endOfFile, int column, ColumnBlock& block);
 
 }  // namespace tavelo

@@ -15,10 +15,7 @@ ColumnLookup resolveColumn(const std::vector<std::string>& names, std::string_vi
   } else if (found.size() > 1) {
     lookup.error.append("more than one column is named ").append(quoted).append(": columns");
     for (std::size_t i = 0; i < found.size(); ++i) {
-      lookup.error.append(i == 0                  ? " "
-                          : i + 1 == found.size() ? " and "
-                                                  : ", ")
-          .append(std::to_string(found[i]));
+      lookup.error.append(i == 0 ? " " : i + 1 == found.size() ? " and " : ", ").append(std::to_string(found[i]));
     }
   } else if (names.empty()) {
     lookup.error.append("no column named ").append(quoted).append("; the file names no columns");

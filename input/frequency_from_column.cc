@@ -26,9 +26,7 @@ ColumnFrequency frequencyFromColumn(std::span<const double> times, int column) {
   }
   const double step = (times.back() - times.front()) / static_cast<double>(times.size() - 1);
   if (!(step > 0.0) || !std::isfinite(step)) {
-    result.error.append("the values of ")
-        .append(name)
-        .append(" do not increase, so they give no sampling frequency");
+    result.error.append("the values of ").append(name).append(" do not increase, so they give no sampling frequency");
     return result;
   }
   double smallest = step;

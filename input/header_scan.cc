@@ -41,8 +41,7 @@ HeaderLines scanHeader(InputFile& file) {
         header.unitText = text;
         header.unitSeen = true;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return header;

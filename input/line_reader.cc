@@ -39,9 +39,7 @@ std::optional<std::string_view> LineReader::next() {
         blocks_->advance(pos_);
         pos_ = 0;
         break;
-      case LineStep::Kind::endOfText:
-        reading_ = false;
-        return std::nullopt;
+      case LineStep::Kind::endOfText: reading_ = false; return std::nullopt;
     }
   }
 }

@@ -197,7 +197,7 @@ class ParallelColumn {
   const LoadLimits& limits_;
   const int column_;
   std::vector<Complex>& fresh_;
-  float last_ = 0.0f;  // the value a sample without a number of its own repeats
+  float last_ = 0.0f;         // the value a sample without a number of its own repeats
   std::size_t fileSize_ = 0;  // at the start of the load, for the estimate
   bool estimated_ = false;
   std::vector<ColumnBlock> blocks_;  // the parts of a block, kept for the next block

@@ -30,12 +30,10 @@ FieldRules explicitFieldRules(std::string_view separators, bool decimalComma) {
 std::optional<std::string> separatorProblem(std::string_view separators, bool decimalComma) {
   if (separators.empty()) return "the separator set is empty";
   for (const char c : separators) {
-    const bool numberPart =
-        (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
+    const bool numberPart = (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
     if (numberPart || c == '"' || c == '#') {
       std::string problem{'\'', c, '\''};
-      problem.append(numberPart ? " belongs to numbers and cannot separate fields"
-                                : " cannot separate fields");
+      problem.append(numberPart ? " belongs to numbers and cannot separate fields" : " cannot separate fields");
       return problem;
     }
     if (c == '\n' || c == '\r' || c == '\0' || c == '\x1a') return "a line end cannot separate fields";

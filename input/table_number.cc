@@ -31,8 +31,7 @@ long long leadingExponent(std::string_view mantissa, char mark, std::string_view
   const std::size_t intDigits = markAt == std::string_view::npos ? mantissa.size() : markAt;
   for (std::size_t k = 0; k < mantissa.size(); ++k) {
     if (mantissa[k] == mark || mantissa[k] == '0') continue;
-    return k < intDigits ? e + static_cast<long long>(intDigits - k) - 1
-                         : e - static_cast<long long>(k - intDigits);
+    return k < intDigits ? e + static_cast<long long>(intDigits - k) - 1 : e - static_cast<long long>(k - intDigits);
   }
   return 0;
 }
@@ -108,8 +107,7 @@ NumberScan scanTableNumber(const char* first, const char* last, bool decimalComm
     value = negative ? -0.0 : 0.0;
     return NumberScan{end, NumberStatus::kNumber};
   }
-  if (ec != std::errc() || stop != convert.data() + convert.size())
-    return NumberScan{first, NumberStatus::kNotNumber};
+  if (ec != std::errc() || stop != convert.data() + convert.size()) return NumberScan{first, NumberStatus::kNotNumber};
   value = parsed;
   return NumberScan{end, NumberStatus::kNumber};
 }
@@ -150,8 +148,7 @@ NumberStatus readTimeValue(std::string_view text, bool decimalComma, double& val
     return NumberStatus::kNotNumber;
   }
   double secondsValue = 0.0;
-  if (readTableNumber(seconds, decimalComma, secondsValue) != NumberStatus::kNumber)
-    return NumberStatus::kNotNumber;
+  if (readTableNumber(seconds, decimalComma, secondsValue) != NumberStatus::kNumber) return NumberStatus::kNotNumber;
   value = whole * 60.0 + secondsValue;
   return NumberStatus::kNumber;
 }

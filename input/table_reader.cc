@@ -207,14 +207,9 @@ class TableReading {
         table_.title.assign(text);
         table_.titleSeen = true;
         break;
-      case 'C':
-        table_.names = splitText(text);
-        break;
-      case 'U':
-        table_.units = splitText(text);
-        break;
-      default:
-        break;
+      case 'C': table_.names = splitText(text); break;
+      case 'U': table_.units = splitText(text); break;
+      default: break;
     }
   }
 
@@ -370,8 +365,7 @@ class TableReading {
     return false;
   }
 
-  bool failValue(std::string_view line, std::size_t lineNumber, int column, const Field* field,
-                 NumberStatus status) {
+  bool failValue(std::string_view line, std::size_t lineNumber, int column, const Field* field, NumberStatus status) {
     std::string detail;
     detail.append("column ").append(std::to_string(column)).append(" is ");
     TableError::Kind kind = TableError::Kind::kNotNumber;
@@ -381,9 +375,7 @@ class TableReading {
       Field any;
       int count = 0;
       while (cursor.next(any)) ++count;
-      detail.append("missing: the line has ")
-          .append(std::to_string(count))
-          .append(count == 1 ? " field" : " fields");
+      detail.append("missing: the line has ").append(std::to_string(count)).append(count == 1 ? " field" : " fields");
     } else if (field->text.empty()) {
       detail.append("empty, not a number");
     } else {
@@ -559,8 +551,7 @@ TableResult readTable(std::string_view text, const TableOptions& options, std::s
     }
 
     const std::size_t step =
-        partBytes > 0 ? partBytes
-                      : std::max(rest.size() / (static_cast<std::size_t>(workers) * 4), kSmallestPart);
+        partBytes > 0 ? partBytes : std::max(rest.size() / (static_cast<std::size_t>(workers) * 4), kSmallestPart);
     const std::vector<std::string_view> pieces = cutIntoParts(rest, step);
     std::vector<Part> parts(pieces.size());
     std::atomic<bool> outOfMemory{false};

@@ -16,12 +16,8 @@ char* accurateSpectrumLine(char* out, std::complex<double> value, int r, float f
   const double im = value.imag();
   const double magnitude = std::sqrt(re * re + im * im);
   const double values[6] = {
-      (double(r) * double(fs)) / countAsFloat,
-      magnitude,
-      magnitude * magnitude,
-      (magnitude * double(count)) / double(fs),
-      re,
-      im,
+      (double(r) * double(fs)) / countAsFloat,  magnitude, magnitude * magnitude,
+      (magnitude * double(count)) / double(fs), re,        im,
   };
   for (double v : values) out = formatFloatField(out, static_cast<float>(v));
   *out++ = '\r';

@@ -28,7 +28,8 @@ double decibels(double value) { return 10.0 * std::log10(value); }
 // A description text on one line.
 std::string oneLine(std::string_view text) {
   std::string line(text);
-  std::replace_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  std::replace_if(
+      line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   return line;
 }
 

@@ -30,10 +30,10 @@ enum class AnalysisFormat { kCsv, kTsv };
 // What the result was computed from.
 struct AnalysisSource {
   std::string inputPath;
-  int column = 1;           // counted from 1
-  std::string columnName;   // empty when the file names no columns
-  std::string unit;         // empty: "unit"
-  std::string title;        // empty when the file has none
+  int column = 1;          // counted from 1
+  std::string columnName;  // empty when the file names no columns
+  std::string unit;        // empty: "unit"
+  std::string title;       // empty when the file has none
 };
 
 inline constexpr const char* kAnalysisTool = "Tavelo 1.01";

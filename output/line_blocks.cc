@@ -40,9 +40,8 @@ class BlockWriter {
     if (!text) failed_ = true;
     if (!failed_) {
       lock.unlock();
-      const bool written =
-          file_.write(std::string_view(text.get(), static_cast<std::size_t>(end - text.get()))) ==
-          OutputFile::Status::ok;
+      const bool written = file_.write(std::string_view(text.get(), static_cast<std::size_t>(end - text.get()))) ==
+                           OutputFile::Status::ok;
       lock.lock();
       if (!written) failed_ = true;
     }

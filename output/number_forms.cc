@@ -26,8 +26,7 @@ struct Rounded {
 
 // Reads text of the form D.DDDe+XX up to `last`, as std::to_chars writes it, into the
 // first `count` digits and the exponent. The text holds at least `count` digits.
-void readScientific(const char* text, const char* last, int count, char* digits,
-                    int& exponent) {
+void readScientific(const char* text, const char* last, int count, char* digits, int& exponent) {
   digits[0] = text[0];
   for (int i = 1; i < count; ++i) digits[i] = text[i + 1];
   text = last - 5;  // the exponent has two or three digits
@@ -114,8 +113,7 @@ void roundExact(double magnitude, int count, Rounded& r) {
   // Step 2: the expansion, exact since no digit is dropped (at most 1089 digits after
   // the point, for p = -1074).
   char text[1100];
-  const auto result =
-      std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, precision);
+  const auto result = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, precision);
   char digits[kMaxSignificant + 1];
   readScientific(text, result.ptr, count + 1, digits, r.exponent);
   // Step 3: cut and round.
@@ -140,16 +138,15 @@ void roundExact(double magnitude, int count, Rounded& r) {
 constexpr int kQuickDigits = 9;
 constexpr int kQuickMaxScale = 64;
 constexpr double kPowersOfTen[2 * kQuickMaxScale + 1] = {
-    1e-64, 1e-63, 1e-62, 1e-61, 1e-60, 1e-59, 1e-58, 1e-57, 1e-56, 1e-55, 1e-54, 1e-53, 1e-52,
-    1e-51, 1e-50, 1e-49, 1e-48, 1e-47, 1e-46, 1e-45, 1e-44, 1e-43, 1e-42, 1e-41, 1e-40, 1e-39,
-    1e-38, 1e-37, 1e-36, 1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26,
-    1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13,
-    1e-12, 1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,
-    1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,
-    1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25,  1e26,
-    1e27,  1e28,  1e29,  1e30,  1e31,  1e32,  1e33,  1e34,  1e35,  1e36,  1e37,  1e38,  1e39,
-    1e40,  1e41,  1e42,  1e43,  1e44,  1e45,  1e46,  1e47,  1e48,  1e49,  1e50,  1e51,  1e52,
-    1e53,  1e54,  1e55,  1e56,  1e57,  1e58,  1e59,  1e60,  1e61,  1e62,  1e63,  1e64};
+    1e-64, 1e-63, 1e-62, 1e-61, 1e-60, 1e-59, 1e-58, 1e-57, 1e-56, 1e-55, 1e-54, 1e-53, 1e-52, 1e-51, 1e-50,
+    1e-49, 1e-48, 1e-47, 1e-46, 1e-45, 1e-44, 1e-43, 1e-42, 1e-41, 1e-40, 1e-39, 1e-38, 1e-37, 1e-36, 1e-35,
+    1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20,
+    1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,
+    1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,
+    1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25,
+    1e26,  1e27,  1e28,  1e29,  1e30,  1e31,  1e32,  1e33,  1e34,  1e35,  1e36,  1e37,  1e38,  1e39,  1e40,
+    1e41,  1e42,  1e43,  1e44,  1e45,  1e46,  1e47,  1e48,  1e49,  1e50,  1e51,  1e52,  1e53,  1e54,  1e55,
+    1e56,  1e57,  1e58,  1e59,  1e60,  1e61,  1e62,  1e63,  1e64};
 
 constexpr double powerOfTen(int k) { return kPowersOfTen[k + kQuickMaxScale]; }
 
@@ -245,8 +242,7 @@ void roundFast(double magnitude, int count, Rounded& r) {
   // exact value lies within half a unit of that digit of the guard text, so guard digits
   // below 50 mean the exact cut part is below one half, and above 50 above one half.
   char text[48];
-  auto result =
-      std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, count + 1);
+  auto result = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, count + 1);
   char digits[kMaxSignificant + 2];
   readScientific(text, result.ptr, count + 2, digits, r.exponent);
   r.count = count;
@@ -265,8 +261,7 @@ void roundFast(double magnitude, int count, Rounded& r) {
   }
 
   // Step 3: not a tie, so a correctly rounded conversion to `count` digits is right.
-  result =
-      std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, count - 1);
+  result = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, count - 1);
   readScientific(text, result.ptr, count, r.digits, r.exponent);
 }
 
@@ -363,13 +358,11 @@ char* general(char* out, double value) {
 
 }  // namespace
 
-char* formatScientific(char* out, double value, int decimals) {
-  return scientific<roundFast>(out, value, decimals);
-}
+char* formatScientific(char* out, double value, int decimals) { return scientific<roundFast>(out, value, decimals); }
 
 char* formatScientificField(char* out, double value, int decimals, int width) {
-  if (decimals == kGeneralSignificant - 1 && width == kFloatFieldWidth && std::isfinite(value) &&
-      value != 0 && isFloatValued(std::fabs(value))) {
+  if (decimals == kGeneralSignificant - 1 && width == kFloatFieldWidth && std::isfinite(value) && value != 0 &&
+      isFloatValued(std::fabs(value))) {
     return floatField(out, static_cast<float>(value));
   }
   // The length is known before the digits are: sign, mantissa, e, sign, three digits.

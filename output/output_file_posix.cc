@@ -140,8 +140,7 @@ Opening openFound(const FoundTarget& found, Target& target) {
 
   struct stat earlier {};
   if (found.exists) {
-    if (::fstatat(target.folder, target.name.c_str(), &earlier, AT_SYMLINK_NOFOLLOW) != 0 ||
-        S_ISDIR(earlier.st_mode)) {
+    if (::fstatat(target.folder, target.name.c_str(), &earlier, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(earlier.st_mode)) {
       return Opening::refused;
     }
     if (!S_ISREG(earlier.st_mode)) {

@@ -42,8 +42,8 @@ Opening openTarget(const std::string& path, Target& target) {
   // Opening the existing target tells what it is: a device (NUL, CON, a pipe) is written
   // directly; a disk file that opens for writing is replaced; one that does not (read
   // only, a folder) is refused, as opening it would be.
-  const HANDLE existing = ::CreateFileA(target.name.c_str(), GENERIC_WRITE, kShare, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE existing =
+      ::CreateFileA(target.name.c_str(), GENERIC_WRITE, kShare, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (existing != INVALID_HANDLE_VALUE) {
     if (::GetFileType(existing) != FILE_TYPE_DISK) {
       target.fd = descriptorOf(existing);
@@ -62,8 +62,8 @@ Opening openTarget(const std::string& path, Target& target) {
   const std::string stem = folder + ".tavelo-" + std::to_string(::GetCurrentProcessId()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = stem + std::to_string(attempt) + ".tmp";
-    const HANDLE temporary = ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE temporary =
+        ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (temporary != INVALID_HANDLE_VALUE) {
       if (target.fd >= 0) ::_close(target.fd);
       target.fd = descriptorOf(temporary);

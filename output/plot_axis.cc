@@ -15,16 +15,14 @@ constexpr double kMaxTickIndex = 1e15;
 constexpr int kMaxTicks = 1000;
 
 // y z a f p n µ m - k M G T P E Z Y, for the powers 10^-24 to 10^24 in steps of three.
-constexpr std::array<const char*, 17> kPrefixes = {
-    "y", "z", "a", "f", "p", "n", "\xC2\xB5", "m", "", "k", "M", "G", "T", "P", "E", "Z", "Y"};
+constexpr std::array<const char*, 17> kPrefixes = {"y", "z", "a", "f", "p", "n", "\xC2\xB5", "m", "",
+                                                   "k", "M", "G", "T", "P", "E", "Z",        "Y"};
 constexpr int kLowestPrefixPower = -24;
 constexpr int kHighestPrefixPower = 24;
 
 // 10^exponent as the nearest double: a division keeps 0.1, 0.01 ... exact to the last bit,
 // where a product with 0.1 would not be.
-double powerOfTen(int exponent) {
-  return exponent >= 0 ? std::pow(10.0, exponent) : 1.0 / std::pow(10.0, -exponent);
-}
+double powerOfTen(int exponent) { return exponent >= 0 ? std::pow(10.0, exponent) : 1.0 / std::pow(10.0, -exponent); }
 
 double tickValue(long long n, int exponent) {
   return exponent >= 0 ? static_cast<double>(n) * std::pow(10.0, exponent)
@@ -153,24 +151,21 @@ void setLogTicks(PlotAxis& axis, double pixelsPerTick, const TickStyle& style) {
   }
   const double pixelsPerDecade = axisLength(axis) / decades;
   // Label every decade while they are far enough apart, else every few.
-  const int labelEvery =
-      static_cast<int>(std::max(1.0, std::ceil(pixelsPerTick / std::max(pixelsPerDecade, 1e-9))));
+  const int labelEvery = static_cast<int>(std::max(1.0, std::ceil(pixelsPerTick / std::max(pixelsPerDecade, 1e-9))));
   const bool labelTwoAndFive = pixelsPerDecade >= 2.5 * pixelsPerTick;
   const bool minorTicks = labelEvery == 1 && pixelsPerDecade >= 40.0;
   const int firstDecade = static_cast<int>(std::floor(lowDecade));
   const int lastDecade = static_cast<int>(std::floor(highDecade));
   for (int decade = firstDecade; decade <= lastDecade; ++decade) {
     for (int mantissa = 1; mantissa <= 9; ++mantissa) {
-      const bool labelled =
-          mantissa == 1 ? (decade % labelEvery + labelEvery) % labelEvery == 0
-                        : labelTwoAndFive && (mantissa == 2 || mantissa == 5);
+      const bool labelled = mantissa == 1 ? (decade % labelEvery + labelEvery) % labelEvery == 0
+                                          : labelTwoAndFive && (mantissa == 2 || mantissa == 5);
       if (!labelled && !(mantissa == 1 || minorTicks)) continue;
       const double value = tickValue(mantissa, decade);
       // Compared with a little slack, so that a range ending on a decade keeps its tick.
       if (value < axis.low * (1.0 - 1e-9) || value > axis.high * (1.0 + 1e-9)) continue;
       if (static_cast<int>(axis.ticks.size()) >= kMaxTicks) return;
-      axis.ticks.push_back(
-          {value, toPixel(axis, value), labelled ? tickLabel(mantissa, decade, style) : ""});
+      axis.ticks.push_back({value, toPixel(axis, value), labelled ? tickLabel(mantissa, decade, style) : ""});
     }
   }
 }

@@ -16,7 +16,7 @@ namespace tavelo {
 struct PlotTick {
   double value = 0.0;  // in the axis's data units
   double pixel = 0.0;
-  std::string label;   // empty for an unlabelled (minor) tick
+  std::string label;  // empty for an unlabelled (minor) tick
   friend bool operator==(const PlotTick&, const PlotTick&) = default;
 };
 

@@ -44,8 +44,7 @@ class PlotCanvas {
   virtual void fillPolygon(std::span<const PlotPoint> points, PlotColour colour) = 0;
   // UTF-8 text on a baseline through `at`, which is its start, middle or end; `upwards`
   // turns it a quarter anticlockwise about `at`, reading from bottom to top.
-  virtual void text(PlotPoint at, std::string_view text, TextAnchor anchor, PlotColour colour,
-                    bool upwards) = 0;
+  virtual void text(PlotPoint at, std::string_view text, TextAnchor anchor, PlotColour colour, bool upwards) = 0;
   // Until endClip, nothing is drawn outside `rect`. Clips do not nest.
   virtual void beginClip(const PlotRect& rect) = 0;
   virtual void endClip() = 0;

@@ -17,8 +17,7 @@ struct Usable {
   bool operator()(std::size_t i) const {
     const double v = values[i];
     const double f = frequencies[i];
-    return std::isfinite(v) && (!positiveOnly || v > 0.0) && std::isfinite(f) &&
-           (!logarithmic || f > 0.0);
+    return std::isfinite(v) && (!positiveOnly || v > 0.0) && std::isfinite(f) && (!logarithmic || f > 0.0);
   }
 };
 
@@ -30,8 +29,7 @@ struct VisibleRange {
 VisibleRange visibleRange(std::span<const double> frequencies, const PlotAxis& axis) {
   const auto begin = std::lower_bound(frequencies.begin(), frequencies.end(), axis.low);
   const auto end = std::upper_bound(begin, frequencies.end(), axis.high);
-  return {static_cast<std::size_t>(begin - frequencies.begin()),
-          static_cast<std::size_t>(end - frequencies.begin())};
+  return {static_cast<std::size_t>(begin - frequencies.begin()), static_cast<std::size_t>(end - frequencies.begin())};
 }
 
 // The nearest usable point before the range goes first; the one after it is added by
@@ -124,9 +122,8 @@ CurveSelection selectCurvePoints(std::span<const double> frequencies, std::span<
   return selection;
 }
 
-CurveSelection selectAllCurvePoints(std::span<const double> frequencies,
-                                    std::span<const double> values, const PlotAxis& axis,
-                                    bool positiveOnly) {
+CurveSelection selectAllCurvePoints(std::span<const double> frequencies, std::span<const double> values,
+                                    const PlotAxis& axis, bool positiveOnly) {
   const std::size_t count = std::min(frequencies.size(), values.size());
   frequencies = frequencies.first(count);
   values = values.first(count);

@@ -33,8 +33,7 @@ CurveSelection selectCurvePoints(std::span<const double> frequencies, std::span<
                                  const PlotAxis& axis, bool positiveOnly);
 
 // The plain reference: every usable point in the visible range, and the same neighbours.
-CurveSelection selectAllCurvePoints(std::span<const double> frequencies,
-                                    std::span<const double> values, const PlotAxis& axis,
-                                    bool positiveOnly);
+CurveSelection selectAllCurvePoints(std::span<const double> frequencies, std::span<const double> values,
+                                    const PlotAxis& axis, bool positiveOnly);
 
 }  // namespace tavelo

@@ -28,11 +28,11 @@ void drawFrequencyAxis(const Plot& plot, PlotCanvas& canvas) {
     if (!t.label.empty()) canvas.line({x, area.top}, {x, area.bottom()}, grid);
     canvas.line({x, bottom}, {x, bottom + length}, tick);
     if (!t.label.empty())
-      canvas.text({x, area.bottom() + kTickLength + kPlotFontSize + 1.0}, t.label, TextAnchor::middle,
-                  kPlotText, false);
+      canvas.text({x, area.bottom() + kTickLength + kPlotFontSize + 1.0}, t.label, TextAnchor::middle, kPlotText,
+                  false);
   }
-  canvas.text({area.left + area.width / 2.0, plot.height - 8.0}, plot.frequencyAxis.title,
-              TextAnchor::middle, kPlotText, false);
+  canvas.text({area.left + area.width / 2.0, plot.height - 8.0}, plot.frequencyAxis.title, TextAnchor::middle,
+              kPlotText, false);
 }
 
 void drawValueAxis(const Plot& plot, PlotCanvas& canvas) {
@@ -45,11 +45,10 @@ void drawValueAxis(const Plot& plot, PlotCanvas& canvas) {
     canvas.line({area.left, y}, {area.right(), y}, grid);
     canvas.line({left - kTickLength, y}, {left, y}, tick);
     // Centred on the tick: the baseline sits a third of the font size below it.
-    canvas.text({area.left - kTickLength - 3.0, y + kPlotFontSize / 3.0}, t.label, TextAnchor::end,
-                kPlotText, false);
+    canvas.text({area.left - kTickLength - 3.0, y + kPlotFontSize / 3.0}, t.label, TextAnchor::end, kPlotText, false);
   }
-  canvas.text({kPlotFontSize + 4.0, area.top + area.height / 2.0}, plot.valueAxis.title,
-              TextAnchor::middle, kPlotText, true);
+  canvas.text({kPlotFontSize + 4.0, area.top + area.height / 2.0}, plot.valueAxis.title, TextAnchor::middle, kPlotText,
+              true);
 }
 
 bool overlaps(const PlotRect& a, const PlotRect& b) {
@@ -70,17 +69,15 @@ void drawPeaks(const Plot& plot, PlotCanvas& canvas) {
     // A small triangle pointing down at the peak, its labels above it.
     const double x = peak.at.x;
     const double y = peak.at.y - 2.0;
-    const std::array<PlotPoint, 3> triangle = {
-        PlotPoint{x, y}, PlotPoint{x - kMarkerSize, y - 2.0 * kMarkerSize},
-        PlotPoint{x + kMarkerSize, y - 2.0 * kMarkerSize}};
+    const std::array<PlotPoint, 3> triangle = {PlotPoint{x, y}, PlotPoint{x - kMarkerSize, y - 2.0 * kMarkerSize},
+                                               PlotPoint{x + kMarkerSize, y - 2.0 * kMarkerSize}};
     canvas.fillPolygon(triangle, kPlotPeak);
     // The frequency right above the marker, the value above that; a peak near the top
     // has them on one line beside it, on the side with room.
     const double baseline = y - 2.0 * kMarkerSize - 3.0;
     if (baseline - 2.0 * kPlotFontSize - 1.0 >= plot.area.top) {
       const double width = std::max(textWidth(peak.label), textWidth(peak.valueLabel));
-      const PlotRect box{x - width / 2, baseline - 2.0 * kPlotFontSize - 1.0, width,
-                         2.0 * kPlotFontSize + 4.0};
+      const PlotRect box{x - width / 2, baseline - 2.0 * kPlotFontSize - 1.0, width, 2.0 * kPlotFontSize + 4.0};
       if (covers(taken, box)) continue;
       taken.push_back(box);
       canvas.text({x, baseline}, peak.label, TextAnchor::middle, kPlotPeak, false);
@@ -94,8 +91,8 @@ void drawPeaks(const Plot& plot, PlotCanvas& canvas) {
       const PlotRect box{start, lineBaseline - kPlotFontSize, width, kPlotFontSize + 4.0};
       if (covers(taken, box)) continue;
       taken.push_back(box);
-      canvas.text({right ? start : start + width, lineBaseline}, line,
-                  right ? TextAnchor::start : TextAnchor::end, kPlotPeak, false);
+      canvas.text({right ? start : start + width, lineBaseline}, line, right ? TextAnchor::start : TextAnchor::end,
+                  kPlotPeak, false);
     }
   }
 }
@@ -104,10 +101,8 @@ void drawPeaks(const Plot& plot, PlotCanvas& canvas) {
 
 void drawPlot(const Plot& plot, PlotCanvas& canvas) {
   const PlotRect& area = plot.area;
-  canvas.fillRectangle({0.0, 0.0, static_cast<double>(plot.width), static_cast<double>(plot.height)},
-                       kPlotBackground);
-  if (!plot.title.empty())
-    canvas.text({plot.width / 2.0, 22.0}, plot.title, TextAnchor::middle, kPlotText, false);
+  canvas.fillRectangle({0.0, 0.0, static_cast<double>(plot.width), static_cast<double>(plot.height)}, kPlotBackground);
+  if (!plot.title.empty()) canvas.text({plot.width / 2.0, 22.0}, plot.title, TextAnchor::middle, kPlotText, false);
 
   // The grid lines span the area exactly; the ticks and labels lie outside it.
   drawFrequencyAxis(plot, canvas);
@@ -122,8 +117,8 @@ void drawPlot(const Plot& plot, PlotCanvas& canvas) {
                          {kPlotFrame, 1.0, false});
   drawPeaks(plot, canvas);
   if (!plot.note.empty())
-    canvas.text({area.left + area.width / 2.0, area.top + area.height / 2.0}, plot.note,
-                TextAnchor::middle, kPlotFrame, false);
+    canvas.text({area.left + area.width / 2.0, area.top + area.height / 2.0}, plot.note, TextAnchor::middle, kPlotFrame,
+                false);
 }
 
 }  // namespace tavelo

@@ -42,9 +42,7 @@ PlotRange widened(PlotRange range, bool logarithmic) {
   return {v - room, v + room};
 }
 
-bool usableFrequency(double f, bool logarithmic) {
-  return std::isfinite(f) && (!logarithmic || f > 0.0);
-}
+bool usableFrequency(double f, bool logarithmic) { return std::isfinite(f) && (!logarithmic || f > 0.0); }
 
 // The whole spectrum's frequency span, or nothing when no frequency can be shown.
 std::optional<PlotRange> dataFrequencies(std::span<const double> frequencies, bool logarithmic) {
@@ -60,8 +58,7 @@ PlotRange frequencyRange(const PlotSpectrum& spectrum, const PlotSettings& setti
   const bool logarithmic = settings.logFrequency;
   const std::optional<PlotRange> data = dataFrequencies(spectrum.frequencies, logarithmic);
   PlotRange range = settings.frequencyRange.value_or(data.value_or(PlotRange{1.0, 10.0}));
-  if (!std::isfinite(range.low) || !std::isfinite(range.high))
-    range = data.value_or(PlotRange{1.0, 10.0});
+  if (!std::isfinite(range.low) || !std::isfinite(range.high)) range = data.value_or(PlotRange{1.0, 10.0});
   if (logarithmic) {
     // A chosen range reaching zero or below starts at the lowest frequency shown.
     const double floor = data ? data->low : 1.0;
@@ -74,9 +71,9 @@ PlotRange frequencyRange(const PlotSpectrum& spectrum, const PlotSettings& setti
 // The fitted value range: from zero (or the lowest value below it) up to the highest
 // value for magnitudes; from the lowest to the highest decibel value. Rounded out to the
 // ticks.
-PlotRange fittedValues(const PlotSpectrum& spectrum, const PlotSettings& settings,
-                       const CurveSelection& selection, std::span<const PlotPeak> peaks,
-                       const PlotAxis& frequencyAxis, double pixelLength, bool& nothing) {
+PlotRange fittedValues(const PlotSpectrum& spectrum, const PlotSettings& settings, const CurveSelection& selection,
+                       std::span<const PlotPeak> peaks, const PlotAxis& frequencyAxis, double pixelLength,
+                       bool& nothing) {
   double low = kInfinity;
   double high = -kInfinity;
   for (std::size_t k = selection.firstVisible; k < selection.lastVisible; ++k) {
@@ -113,8 +110,7 @@ double shownValue(const PlotSpectrum& spectrum, const PlotSettings& settings, do
   return (spectrum.power ? 10.0 : 20.0) * std::log10(value);
 }
 
-Plot buildPlot(const PlotSpectrum& spectrum, const PlotSettings& settings,
-               std::span<const PlotPeak> peaks) {
+Plot buildPlot(const PlotSpectrum& spectrum, const PlotSettings& settings, std::span<const PlotPeak> peaks) {
   Plot plot;
   plot.width = std::max(settings.width, 1);
   plot.height = std::max(settings.height, 1);
@@ -141,19 +137,16 @@ Plot buildPlot(const PlotSpectrum& spectrum, const PlotSettings& settings,
     setLinearTicks(x, kFrequencyPixelsPerTick, plot.frequencyStyle);
 
   // Step 3: the points to draw, and from them the value axis.
-  const CurveSelection selection =
-      selectCurvePoints(spectrum.frequencies, spectrum.values, x, settings.decibels);
+  const CurveSelection selection = selectCurvePoints(spectrum.frequencies, spectrum.values, x, settings.decibels);
   bool nothing = false;
   PlotRange values = fittedValues(spectrum, settings, selection, peaks, x, plot.area.height, nothing);
-  if (settings.valueRange && std::isfinite(settings.valueRange->low) &&
-      std::isfinite(settings.valueRange->high))
+  if (settings.valueRange && std::isfinite(settings.valueRange->low) && std::isfinite(settings.valueRange->high))
     values = widened(*settings.valueRange, false);
   if (nothing) plot.note = "No values to show";
 
   plot.valueStyle = {false, ""};
   plot.valueUnitShown =
-      settings.decibels ? (spectrum.valueUnit.empty() ? "dB" : "dB " + spectrum.valueUnit)
-                        : spectrum.valueUnit;
+      settings.decibels ? (spectrum.valueUnit.empty() ? "dB" : "dB " + spectrum.valueUnit) : spectrum.valueUnit;
   PlotAxis& y = plot.valueAxis;
   y.low = values.low;
   y.high = values.high;
@@ -167,8 +160,8 @@ Plot buildPlot(const PlotSpectrum& spectrum, const PlotSettings& settings,
   for (const std::size_t i : selection.kept) {
     const double px = toPixel(x, spectrum.frequencies[i]);
     const double py = toPixel(y, shownValue(spectrum, settings, spectrum.values[i]));
-    plot.curve.push_back({pulledIn(px, plot.area.left, plot.area.right()),
-                          pulledIn(py, plot.area.top, plot.area.bottom())});
+    plot.curve.push_back(
+        {pulledIn(px, plot.area.left, plot.area.right()), pulledIn(py, plot.area.top, plot.area.bottom())});
   }
 
   // Step 5: the markers of the peaks in the visible frequency range; one above or below
@@ -209,8 +202,7 @@ PlotSettings zoomToRectangle(const Plot& plot, const PlotSettings& settings, Plo
   return zoomed;
 }
 
-PlotSettings zoomAround(const Plot& plot, const PlotSettings& settings, PlotPoint at, double factor,
-                        bool values) {
+PlotSettings zoomAround(const Plot& plot, const PlotSettings& settings, PlotPoint at, double factor, bool values) {
   if (!(factor > 0.0) || !std::isfinite(factor)) return settings;
   PlotSettings zoomed = settings;
   const auto scaled = [&](const PlotAxis& axis, double centre) -> std::optional<PlotRange> {
@@ -218,8 +210,7 @@ PlotSettings zoomAround(const Plot& plot, const PlotSettings& settings, PlotPoin
     const double high = fromPixel(axis, centre + (axis.pixelHigh - centre) * factor);
     // Closer than the numbers can tell apart, or beyond them: stay.
     const double scale = std::max(std::abs(low), std::abs(high));
-    if (!std::isfinite(low) || !std::isfinite(high) || !(std::abs(high - low) > scale * 1e-9))
-      return std::nullopt;
+    if (!std::isfinite(low) || !std::isfinite(high) || !(std::abs(high - low) > scale * 1e-9)) return std::nullopt;
     return PlotRange{std::min(low, high), std::max(low, high)};
   };
   if (const auto range = scaled(plot.frequencyAxis, at.x)) zoomed.frequencyRange = range;

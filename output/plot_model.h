@@ -64,9 +64,7 @@ struct PlotRect {
   double height = 0.0;
   double right() const { return left + width; }
   double bottom() const { return top + height; }
-  bool contains(double x, double y) const {
-    return x >= left && x <= right() && y >= top && y <= bottom();
-  }
+  bool contains(double x, double y) const { return x >= left && x <= right() && y >= top && y <= bottom(); }
 };
 
 struct PlotMarker {
@@ -84,10 +82,10 @@ struct Plot {
   PlotAxis valueAxis;      // vertical: pixelLow is the area's bottom edge
   TickStyle frequencyStyle;
   TickStyle valueStyle;
-  std::string valueUnitShown;       // "dB V", after readout values of the value axis
-  std::vector<PlotPoint> curve;     // one polyline; points beyond the area are clipped
-  std::vector<PlotMarker> peaks;    // inside the area only
-  std::string note;                 // said in the area when there is nothing to draw
+  std::string valueUnitShown;     // "dB V", after readout values of the value axis
+  std::vector<PlotPoint> curve;   // one polyline; points beyond the area are clipped
+  std::vector<PlotMarker> peaks;  // inside the area only
+  std::string note;               // said in the area when there is nothing to draw
 };
 
 // Font size of every text of the plot, in pixels.
@@ -99,8 +97,7 @@ double shownValue(const PlotSpectrum& spectrum, const PlotSettings& settings, do
 
 // Builds the plot. Its work is one pass over the visible points (see plot_curve.h) and
 // a few per pixel column.
-Plot buildPlot(const PlotSpectrum& spectrum, const PlotSettings& settings,
-               std::span<const PlotPeak> peaks = {});
+Plot buildPlot(const PlotSpectrum& spectrum, const PlotSettings& settings, std::span<const PlotPeak> peaks = {});
 
 // The frequency and value under a pixel of the area ("120.3 Hz   12.34 dB V"); empty
 // outside the area.
@@ -112,8 +109,7 @@ PlotSettings zoomToRectangle(const Plot& plot, const PlotSettings& settings, Plo
 
 // The settings that show the frequency axis (and, with `values`, the value axis) scaled
 // by `factor` around the pixel (x, y): below 1 zooms in, above 1 out.
-PlotSettings zoomAround(const Plot& plot, const PlotSettings& settings, PlotPoint at, double factor,
-                        bool values);
+PlotSettings zoomAround(const Plot& plot, const PlotSettings& settings, PlotPoint at, double factor, bool values);
 
 // The settings with both ranges back to the whole spectrum.
 PlotSettings resetZoom(const PlotSettings& settings);

@@ -18,7 +18,7 @@ std::string plotSvg(const Plot& plot);
 // to `path` safely: an earlier file stays intact unless the new one is complete.
 // openFailed and writeFailed are reported as "Could not open %s." and "Could not write
 // %s." with the path.
-OutputFile::Status writePlotSvg(const std::string& path, const PlotSpectrum& spectrum,
-                                const PlotSettings& settings, std::span<const PlotPeak> peaks);
+OutputFile::Status writePlotSvg(const std::string& path, const PlotSpectrum& spectrum, const PlotSettings& settings,
+                                std::span<const PlotPeak> peaks);
 
 }  // namespace tavelo

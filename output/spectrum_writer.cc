@@ -59,8 +59,8 @@ std::string spectrumHeaderLines(const SpectrumDescription& description) {
   text += "C: frequency";
   for (const char* word : {"Mag", "Power", "Area", "Real", "Imag"}) text += " " + label + word;
   text += "\r\n";
-  text += "U: *hertz* *" + unit + "* *" + unit + "_" + unit + "* *" + unit + "_sec* *" + unit +
-          "* *j_" + unit + "* \r\n";
+  text +=
+      "U: *hertz* *" + unit + "* *" + unit + "_" + unit + "* *" + unit + "_sec* *" + unit + "* *j_" + unit + "* \r\n";
   return text;
 }
 

@@ -35,9 +35,7 @@ std::size_t utf8Length(std::string_view text) {
   }
   // Overlong forms, surrogates, beyond U+10FFFF and the two non-characters XML refuses.
   const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-  if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF || code == 0xFFFE ||
-      code == 0xFFFF)
-    return 0;
+  if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF || code == 0xFFFE || code == 0xFFFF) return 0;
   return length;
 }
 
@@ -69,8 +67,10 @@ std::string escapeXml(std::string_view text) {
         case '\'': out += "&apos;"; break;
         default:
           // XML has no place for control characters; a tab reads as a blank.
-          if (c == '\t') out += ' ';
-          else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
+          if (c == '\t')
+            out += ' ';
+          else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
+            out += c;
       }
     } else {
       out.append(text.substr(0, length));
@@ -86,8 +86,8 @@ std::string SvgCanvas::document() const {
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + std::to_string(width_) +
          "\" height=\"" + std::to_string(height_) + "\" viewBox=\"0 0 " + std::to_string(width_) + " " +
-         std::to_string(height_) + "\" font-family=\"" + std::string(kPlotFontFamily) +
-         ", sans-serif\" font-size=\"" + std::to_string(static_cast<int>(kPlotFontSize)) + "\">\n";
+         std::to_string(height_) + "\" font-family=\"" + std::string(kPlotFontFamily) + ", sans-serif\" font-size=\"" +
+         std::to_string(static_cast<int>(kPlotFontSize)) + "\">\n";
   out += body_;
   if (clipping_) out += "</g>\n";
   out += "</svg>\n";
@@ -99,8 +99,8 @@ void SvgCanvas::number(double value) {
   // Two decimals are a hundredth of a pixel; trailing zeros are left out.
   const double rounded = std::round(value * 100.0) / 100.0;
   char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, rounded == 0.0 ? 0.0 : rounded,
-                                    std::chars_format::fixed, 2);
+  const auto result =
+      std::to_chars(text, text + sizeof text, rounded == 0.0 ? 0.0 : rounded, std::chars_format::fixed, 2);
   char* end = result.ptr;
   while (end > text && end[-1] == '0') --end;
   if (end > text && end[-1] == '.') --end;
@@ -182,8 +182,7 @@ void SvgCanvas::fillPolygon(std::span<const PlotPoint> list, PlotColour colour) 
   body_ += " fill=\"" + colourText(colour) + "\"/>\n";
 }
 
-void SvgCanvas::text(PlotPoint at, std::string_view text, TextAnchor anchor, PlotColour colour,
-                     bool upwards) {
+void SvgCanvas::text(PlotPoint at, std::string_view text, TextAnchor anchor, PlotColour colour, bool upwards) {
   if (text.empty()) return;
   body_ += "<text x=\"";
   number(at.x);

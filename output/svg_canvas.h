@@ -23,8 +23,7 @@ class SvgCanvas final : public PlotCanvas {
   void line(PlotPoint from, PlotPoint to, const PlotPen& pen) override;
   void polyline(std::span<const PlotPoint> points, const PlotPen& pen) override;
   void fillPolygon(std::span<const PlotPoint> points, PlotColour colour) override;
-  void text(PlotPoint at, std::string_view text, TextAnchor anchor, PlotColour colour,
-            bool upwards) override;
+  void text(PlotPoint at, std::string_view text, TextAnchor anchor, PlotColour colour, bool upwards) override;
   void beginClip(const PlotRect& rect) override;
   void endClip() override;
 

@@ -15,8 +15,8 @@
 namespace tavelo {
 
 struct FoundTarget {
-  int folder = -1;     // descriptor (O_PATH) of the folder that holds the target; the caller closes it
-  std::string name;    // the target's name in that folder: one component, never "." or ".."
+  int folder = -1;   // descriptor (O_PATH) of the folder that holds the target; the caller closes it
+  std::string name;  // the target's name in that folder: one component, never "." or ".."
   bool exists = false;
   // A link of the process file system (/proc/self/fd/1 for standard output) names an
   // open file, possibly a pipe, rather than a path: it is opened, not followed.

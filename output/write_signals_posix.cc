@@ -64,8 +64,8 @@ void hold() {
   if (holds++ > 0) return;
   int index = 0;
   for (int signal : kIgnored) takeOver(index++, signal, SIG_IGN, 0);
-  for (int signal : kFatal) takeOver(index++, signal, removeTemporariesAndEnd,
-                                       static_cast<int>(SA_RESETHAND | SA_RESTART));
+  for (int signal : kFatal)
+    takeOver(index++, signal, removeTemporariesAndEnd, static_cast<int>(SA_RESETHAND | SA_RESTART));
 }
 
 void release() {

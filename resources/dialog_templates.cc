@@ -12,8 +12,7 @@ constexpr Control kMainControls[] = {
     {kNoId, label, "Frequency (Hz)", 10, 77, 55, 10, kAlignRight},
     {kNoId, label, "Input File Contents", 145, 5, 65, 8, 0},
     {kNoId, label, "Statistics", 5, 95, 40, 8, 0},
-    {control::columnList, listBox, "", 145, 15, 115, 80,
-     kBorder | kVerticalScroll | kTabStop | kExactHeight},
+    {control::columnList, listBox, "", 145, 15, 115, 80, kBorder | kVerticalScroll | kTabStop | kExactHeight},
     {control::statisticsList, listBox, "", 5, 105, 135, 60, kBorder | kExactHeight},
     {control::inputPathField, editField, "", 70, 15, 70, 14, kBorder | kTabStop},
     {control::outputPathField, editField, "", 70, 35, 70, 14, kBorder | kTabStop},
@@ -27,9 +26,16 @@ constexpr Control kMainControls[] = {
     {control::exitButton, pushButton, "Exit", 205, 125, 55, 14, kTabStop},
 };
 
-constexpr DialogTemplate kMainDialog{
-    1, "Tavelo", "MS Sans Serif", 8, 30, 30, 266, 173,
-    kPopup | kVisible | kTitleBar | kSystemMenu | kMinimizeBox, kMainControls};
+constexpr DialogTemplate kMainDialog{1,
+                                     "Tavelo",
+                                     "MS Sans Serif",
+                                     8,
+                                     30,
+                                     30,
+                                     266,
+                                     173,
+                                     kPopup | kVisible | kTitleBar | kSystemMenu | kMinimizeBox,
+                                     kMainControls};
 
 constexpr Control kAboutControls[] = {
     {kNoId, icon, kIconName, 8, 8, 18, 20, 0},
@@ -40,8 +46,7 @@ constexpr Control kAboutControls[] = {
 
 // No title bar, so no caption and no close box.
 constexpr DialogTemplate kAboutBox{
-    2, "", "MS Sans Serif", 8, 91, 29, 165, 155, kPopup | kModalFrame | kSystemModal,
-    kAboutControls};
+    2, "", "MS Sans Serif", 8, 91, 29, 165, 155, kPopup | kModalFrame | kSystemModal, kAboutControls};
 
 }  // namespace
 

@@ -71,8 +71,8 @@ struct DialogTemplate {
   std::string_view caption;
   std::string_view fontName;
   int fontPoints;
-  int x, y, width, height;  // dialog units
-  std::uint32_t styles;     // DialogStyle flags
+  int x, y, width, height;            // dialog units
+  std::uint32_t styles;               // DialogStyle flags
   std::span<const Control> controls;  // template order, which is also the Tab order
 };
 

@@ -28,12 +28,9 @@ int runAccurateBatch(Session& session, MessageSink& messages) {
   const SpectrumDescription description = session.loaded();
   session.releaseSamples();
   switch (writeAccurateSpectrum(session.outputTarget(fields.outputPath), description, spectrum)) {
-    case WriteResult::ok:
-      return 0;
-    case WriteResult::openFailed:
-      return failed(StepResult(Failure::outputNotOpened, fields.outputPath)) ? 1 : 0;
-    case WriteResult::writeFailed:
-      return failed(StepResult(Failure::outputNotWritten, fields.outputPath)) ? 1 : 0;
+    case WriteResult::ok: return 0;
+    case WriteResult::openFailed: return failed(StepResult(Failure::outputNotOpened, fields.outputPath)) ? 1 : 0;
+    case WriteResult::writeFailed: return failed(StepResult(Failure::outputNotWritten, fields.outputPath)) ? 1 : 0;
   }
   return 1;
 }

@@ -22,7 +22,7 @@ namespace {
 // The column's name and unit from the table's header, empty where it has none.
 std::string fieldOf(const std::vector<std::string>& fields, int column) {
   return column >= 1 && static_cast<std::size_t>(column) <= fields.size() ? fields[static_cast<std::size_t>(column - 1)]
-                                                                           : std::string();
+                                                                          : std::string();
 }
 
 // Writes `text` pieces to the output file or standard output and puts it in place.
@@ -36,7 +36,9 @@ class AnalysisOutput {
     return status == OutputFile::Status::openFailed ? messages::couldNotOpen(path) : messages::couldNotWrite(path);
   }
   bool write(std::string_view text) { return file_.write(text) == OutputFile::Status::ok; }
-  std::string commit() { return file_.commit() == OutputFile::Status::ok ? std::string() : messages::couldNotWrite(path_); }
+  std::string commit() {
+    return file_.commit() == OutputFile::Status::ok ? std::string() : messages::couldNotWrite(path_);
+  }
   const std::string& path() const { return path_; }
 
  private:
@@ -127,20 +129,15 @@ AnalysisInputResult readAnalysisInput(const AnalysisRequest& request) {
   AnalysisInputResult result;
   const WholeFile whole = request.inputPath == "-" ? readStandardInput() : readWholeFile(request.inputPath);
   switch (whole.status) {
-    case WholeFile::Status::kRead:
-      break;
-    case WholeFile::Status::kNoMemory:
-      result.error = std::string(messages::kCouldNotAllocate);
-      return result;
+    case WholeFile::Status::kRead: break;
+    case WholeFile::Status::kNoMemory: result.error = std::string(messages::kCouldNotAllocate); return result;
     case WholeFile::Status::kNotOpened:
-    case WholeFile::Status::kReadError:
-      result.error = messages::couldNotOpen(request.inputPath);
-      return result;
+    case WholeFile::Status::kReadError: result.error = messages::couldNotOpen(request.inputPath); return result;
   }
   TableResult read = readTable(whole.bytes, request.reading);
   if (!read.ok()) {
-    result.error = read.error.kind == TableError::Kind::kNoMemory ? std::string(messages::kCouldNotAllocate)
-                                                                    : read.error.message;
+    result.error =
+        read.error.kind == TableError::Kind::kNoMemory ? std::string(messages::kCouldNotAllocate) : read.error.message;
     return result;
   }
   result.input.table = std::move(read.table);

@@ -12,9 +12,8 @@ int runBatch(Session& session, MessageSink& messages, const SpectrumStep& afterW
   };
   // The window never sees statistics of a batch run, so they are not computed.
   if (failed(Session::checkFields(fields.column, fields.frequency)) || failed(session.readHeader(fields.inputPath)) ||
-      failed(session.inputData(fields.inputPath, fields.column, fields.frequency)) ||
-      failed(session.compute(false)) || failed(session.outputData(fields.outputPath)) ||
-      (afterWriting && failed(afterWriting(session)))) {
+      failed(session.inputData(fields.inputPath, fields.column, fields.frequency)) || failed(session.compute(false)) ||
+      failed(session.outputData(fields.outputPath)) || (afterWriting && failed(afterWriting(session)))) {
     return 1;
   }
   session.releaseSamples();

@@ -42,7 +42,8 @@ int runEachFile(const std::vector<std::string>& inputs, const FileJob& job, Mess
     }
   };
   const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t wanted = std::min<std::size_t>(inputs.size(), threads > 0 ? static_cast<std::size_t>(threads) : hardware);
+  const std::size_t wanted =
+      std::min<std::size_t>(inputs.size(), threads > 0 ? static_cast<std::size_t>(threads) : hardware);
   std::vector<std::thread> helpers;
   // A thread the system will not start leaves its share to the others.
   try {

@@ -4,14 +4,10 @@ namespace tavelo {
 
 std::vector<std::string> messageTexts(const StepResult& result, Face face) {
   switch (result.failure) {
-    case Failure::none:
-      return {};
-    case Failure::headerNotOpened:
-      return {messages::couldNotOpen(result.path)};
-    case Failure::columnError:
-      return {std::string(messages::kColumnError)};
-    case Failure::frequencyError:
-      return {std::string(messages::kFrequencyError)};
+    case Failure::none: return {};
+    case Failure::headerNotOpened: return {messages::couldNotOpen(result.path)};
+    case Failure::columnError: return {std::string(messages::kColumnError)};
+    case Failure::frequencyError: return {std::string(messages::kFrequencyError)};
     case Failure::loadFailed: {
       std::vector<std::string> texts;
       if (result.loadError == LoadError::columnError) texts.emplace_back(messages::kColumnNumberError);
@@ -20,12 +16,9 @@ std::vector<std::string> messageTexts(const StepResult& result, Face face) {
                                           : messages::couldNotOpenFileOrColumn(result.path));
       return texts;
     }
-    case Failure::transformFailed:
-      return {std::string(messages::kCouldNotComputeFft)};
-    case Failure::outputNotOpened:
-      return {messages::couldNotOpen(result.path)};
-    case Failure::outputNotWritten:
-      return {messages::couldNotWrite(result.path)};
+    case Failure::transformFailed: return {std::string(messages::kCouldNotComputeFft)};
+    case Failure::outputNotOpened: return {messages::couldNotOpen(result.path)};
+    case Failure::outputNotWritten: return {messages::couldNotWrite(result.path)};
   }
   return {};
 }

@@ -10,12 +10,8 @@
 
 namespace tavelo::messages {
 
-inline std::string couldNotOpen(std::string_view path) {
-  return "Could not open " + std::string(path) + ".";
-}
-inline std::string couldNotWrite(std::string_view path) {
-  return "Could not write " + std::string(path) + ".";
-}
+inline std::string couldNotOpen(std::string_view path) { return "Could not open " + std::string(path) + "."; }
+inline std::string couldNotWrite(std::string_view path) { return "Could not write " + std::string(path) + "."; }
 inline std::string couldNotOpenFileOrColumn(std::string_view path) {
   return "Could not open file " + std::string(path) + " or column error.";
 }
@@ -32,7 +28,6 @@ inline constexpr std::string_view kNoWindowInThisBuild =
 inline constexpr std::string_view kNoDisplay =
     "No display is available for the window; run a batch run instead: "
     "tavelo INPUT OUTPUT COLUMN FREQUENCY X.";
-
 
 // The spectrum view's own texts.
 inline constexpr std::string_view kNoSpectrumYet = "No spectrum yet: press Compute PSD in the main window.";

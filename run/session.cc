@@ -78,12 +78,9 @@ StepResult Session::compute(bool withStatistics) {
 StepResult Session::outputData(const std::string& path) {
   if (state_ != SessionState::spectrumReady) return {};
   switch (writeSpectrum(outputTarget(path), loaded_, spectrum())) {
-    case WriteResult::ok:
-      return {};
-    case WriteResult::openFailed:
-      return StepResult(Failure::outputNotOpened, path);
-    case WriteResult::writeFailed:
-      return StepResult(Failure::outputNotWritten, path);
+    case WriteResult::ok: return {};
+    case WriteResult::openFailed: return StepResult(Failure::outputNotOpened, path);
+    case WriteResult::writeFailed: return StepResult(Failure::outputNotWritten, path);
   }
   return {};
 }

@@ -41,13 +41,13 @@ enum class SessionState {
 // What a step found wrong; the path it concerns travels with it.
 enum class Failure {
   none,
-  headerNotOpened,    // the header scan could not open the input
-  columnError,        // a column below 1
-  frequencyError,     // a frequency that is not finite and above zero
-  loadFailed,         // the load could not open the input, or see loadError
-  transformFailed,    // the transform refused the count
-  outputNotOpened,    // the output cannot be opened
-  outputNotWritten,   // writing or putting the output in place failed
+  headerNotOpened,   // the header scan could not open the input
+  columnError,       // a column below 1
+  frequencyError,    // a frequency that is not finite and above zero
+  loadFailed,        // the load could not open the input, or see loadError
+  transformFailed,   // the transform refused the count
+  outputNotOpened,   // the output cannot be opened
+  outputNotWritten,  // writing or putting the output in place failed
 };
 
 struct StepResult {

@@ -17,8 +17,9 @@ group_packages() {
     build) echo cmake g++ make qt6-base-dev fonts-dejavu-core ;;
     # numpy and scipy are the references of the numeric tests; xmllint, rsvg-convert,
     # desktop-file-validate and man check the files Tavelo writes and installs.
+    # clang-format checks the layout of the code.
     test) echo libgtest-dev python3 python3-numpy python3-scipy libxml2-utils librsvg2-bin \
-      desktop-file-utils man-db groff-base ;;
+      desktop-file-utils man-db groff-base clang-format ;;
     fuzz) echo clang libclang-rt-14-dev ;;
     # A 64-bit Wine with its fonts on a virtual X display, xdotool to click and ImageMagick
     # to look.

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds Tavelo with its tests and runs them all; then runs them again in a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and every fuzz target for a short
-# bounded time (TAVELO_FUZZ_SECONDS, default 25 s each). Run as root (a CI machine), it
-# also builds the Debian package, installs it, checks it and removes it again, unless
-# TAVELO_PACKAGE_TESTS is set to something else than 1.
+# Checks the layout of the code (.clang-format), builds Tavelo with its tests and runs them
+# all; then runs them again in a build with AddressSanitizer and UndefinedBehaviorSanitizer,
+# and every fuzz target for a short bounded time (TAVELO_FUZZ_SECONDS, default 25 s each).
+# Run as root (a CI machine), it also builds the Debian package, installs it, checks it and
+# removes it again, unless TAVELO_PACKAGE_TESTS is set to something else than 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh all
+scripts/check-format.sh
 package_tests=0
 [ "$(id -u)" -ne 0 ] || package_tests=1
 scripts/build.sh -DTAVELO_TESTS=ON -DTAVELO_WERROR=ON

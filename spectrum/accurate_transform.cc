@@ -61,7 +61,8 @@ void groupRun(Value* x, int start, int first, int last, int h, const Value* twid
     butterfly(x, start, h);
     ++k;
   }
-  for (; k < last; ++k) butterfly(x, start + k, h, twiddles[static_cast<std::size_t>(k) * static_cast<std::size_t>(stride)]);
+  for (; k < last; ++k)
+    butterfly(x, start + k, h, twiddles[static_cast<std::size_t>(k) * static_cast<std::size_t>(stride)]);
 }
 
 bool allocate(std::vector<Value>& v, std::size_t size) {
@@ -152,7 +153,8 @@ bool accurateTransform(std::span<const Complex> samples, std::vector<Value>& spe
   std::vector<Value> compact(static_cast<std::size_t>(blockLength));
   for (int h = 1; 2 * h <= blockLength; h *= 2) {
     const int stride = count / (2 * h);
-    for (int k = 0; k < h; ++k) compact[static_cast<std::size_t>(h - 1 + k)] = table[static_cast<std::size_t>(k * stride)];
+    for (int k = 0; k < h; ++k)
+      compact[static_cast<std::size_t>(h - 1 + k)] = table[static_cast<std::size_t>(k * stride)];
   }
   parallelFor(count / blockLength, [&](int block) {
     Value* b = x + static_cast<std::ptrdiff_t>(block) * blockLength;

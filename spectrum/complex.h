@@ -45,9 +45,7 @@ class Complex {
 
   // The modulus in double precision, deliberately not rounded to single: the writer
   // multiplies it by its own single rounding to form the power, the preview scales it.
-  double magnitude() const {
-    return std::sqrt(double(im_) * double(im_) + double(re_) * double(re_));
-  }
+  double magnitude() const { return std::sqrt(double(im_) * double(im_) + double(re_) * double(re_)); }
 
  private:
   float re_;

@@ -505,7 +505,7 @@ void FftPlan::inverse(ComplexDouble* data, ComplexDouble* scratch) const {
 
 struct RealFftPlan::Impl {
   std::size_t n;
-  FftPlan complex;        // of n/2 for an even length, of n for an odd one
+  FftPlan complex;          // of n/2 for an even length, of n for an odd one
   std::vector<C> twiddles;  // exp(-2 pi i k / n) for k in 0..n/2, even lengths only
 
   // An odd length needs only the first half of its complex transform's outputs.

@@ -32,8 +32,8 @@ std::vector<double> cosineCoefficients(WindowKind kind) {
 // sum over n < L of exp(-2 pi i mu n / N), in closed form away from mu = 0.
 Cd dirichlet(double mu, double length, double nfft) {
   const double denominator = std::sin(std::numbers::pi * mu / nfft);
-  const double magnitude = std::fabs(denominator) < 1e-300 ? length
-                                                           : std::sin(std::numbers::pi * mu * length / nfft) / denominator;
+  const double magnitude =
+      std::fabs(denominator) < 1e-300 ? length : std::sin(std::numbers::pi * mu * length / nfft) / denominator;
   return std::polar(magnitude, -std::numbers::pi * mu * (length - 1.0) / nfft);
 }
 

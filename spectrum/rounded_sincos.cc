@@ -91,8 +91,8 @@ void roundedCosSin(const float* angles, float* cosines, float* sines, int count)
       const double s = r + (z * r) * (kS1 + z * (kS2 + z * (kS3 + z * (kS4 + z * (kS5 + z * kS6)))));
       const double half = 0.5 * z;
       const double w = 1.0 - half;
-      const double c = w + (((1.0 - w) - half) +
-                            (z * z) * (kC1 + z * (kC2 + z * (kC3 + z * (kC4 + z * (kC5 + z * kC6))))));
+      const double c =
+          w + (((1.0 - w) - half) + (z * z) * (kC1 + z * (kC2 + z * (kC3 + z * (kC4 + z * (kC5 + z * kC6))))));
 
       // Quadrant n mod 4: sin(a) is s, c, -s, -c and cos(a) is c, -s, -c, s. Chosen by
       // masks on the bit patterns, so no value passes through arithmetic again.

@@ -39,9 +39,7 @@ Stage stageOf(int j, int count, float base, float sign) {
 
 // The angle of the twiddle of butterfly k, as the plain transform forms it: 2^j * k is
 // exact, then the product with base is rounded to double and then to single.
-inline float angleOf(const Stage& stage, int k) {
-  return static_cast<float>(double(k) * stage.scale * stage.base);
-}
+inline float angleOf(const Stage& stage, int k) { return static_cast<float>(double(k) * stage.scale * stage.base); }
 
 // One butterfly; the twiddle at a group start is exactly 1 and is not applied at all.
 inline void butterfly(Complex* x, int k, int h) {

@@ -115,8 +115,7 @@ WindowParse parseWindow(std::string_view text) {
     const double high = kaiserWindow ? 700.0 : 1.0;
     if (!value || *value < 0.0 || *value > high) {
       return {std::nullopt, std::string(name) + "'s " + what + " must be a number from 0 to " +
-                                (kaiserWindow ? "700" : "1") + ", not \"" + std::string(text.substr(colon + 1)) +
-                                "\""};
+                                (kaiserWindow ? "700" : "1") + ", not \"" + std::string(text.substr(colon + 1)) + "\""};
     }
     spec.parameter = *value;
     return {spec, {}};
@@ -149,8 +148,7 @@ std::vector<double> makeWindow(const WindowSpec& spec, std::size_t n) {
     case WindowKind::kHamming: return cosineSum(n, {0.54, 1.0 - 0.54});
     case WindowKind::kBlackman: return cosineSum(n, {0.42, 0.5, 0.08});
     case WindowKind::kBlackmanHarris: return cosineSum(n, {0.35875, 0.48829, 0.14128, 0.01168});
-    case WindowKind::kFlattop:
-      return cosineSum(n, {0.21557895, 0.41663158, 0.277263158, 0.083578947, 0.006947368});
+    case WindowKind::kFlattop: return cosineSum(n, {0.21557895, 0.41663158, 0.277263158, 0.083578947, 0.006947368});
     case WindowKind::kBartlett: return bartlett(n);
     case WindowKind::kKaiser: return kaiser(n, spec.parameter);
     case WindowKind::kTukey: return tukey(n, spec.parameter);

@@ -87,8 +87,7 @@ void HeadlessDialog::command(int id) {
 void HeadlessDialog::type(int id, std::string_view text) {
   ControlState* state = find(id);
   if (state == nullptr) return;
-  if (state->control->kind != resources::ControlKind::editField ||
-      (state->control->styles & resources::kReadOnly)) {
+  if (state->control->kind != resources::ControlKind::editField || (state->control->styles & resources::kReadOnly)) {
     problem("typing into control " + std::to_string(id) + ", which takes no typing");
     return;
   }
@@ -171,8 +170,8 @@ void HeadlessDialog::setText(int id, std::string_view text) {
   // Backends differ here (one cuts the text, another keeps it whole), so the logic must
   // never rely on either.
   if (state->limit >= 0 && text.size() > static_cast<std::size_t>(state->limit))
-    problem("a text of " + std::to_string(text.size()) + " characters set into control " +
-            std::to_string(id) + ", which takes " + std::to_string(state->limit));
+    problem("a text of " + std::to_string(text.size()) + " characters set into control " + std::to_string(id) +
+            ", which takes " + std::to_string(state->limit));
   state->text = text;
 }
 
@@ -208,8 +207,7 @@ void HeadlessDialog::insertRow(int id, int position, std::string_view row) {
     return;
   }
   if (position < 0 || position > static_cast<int>(state->rows.size())) {
-    problem("row position " + std::to_string(position) + " beyond the end of list " +
-            std::to_string(id));
+    problem("row position " + std::to_string(position) + " beyond the end of list " + std::to_string(id));
     return;
   }
   state->rows.insert(state->rows.begin() + position, std::string(row));
@@ -253,8 +251,7 @@ std::vector<std::string> HeadlessServices::messageTexts() const {
   return texts;
 }
 
-int HeadlessServices::runDialog(const resources::DialogTemplate& dialog,
-                                DialogHandler& handler) {
+int HeadlessServices::runDialog(const resources::DialogTemplate& dialog, DialogHandler& handler) {
   dialogsRun_.push_back(dialog.id);
   if (dialogDrivers_.empty()) {
     problems_.push_back("dialog " + std::to_string(dialog.id) + " run without a script");
@@ -280,8 +277,7 @@ void HeadlessServices::showMessage(std::string_view text) {
   if (onMessage) onMessage(text);
 }
 
-bool HeadlessServices::chooseFile(DialogHost&, std::string& path, bool mustExist,
-                                  std::span<const FileFilter> filters) {
+bool HeadlessServices::chooseFile(DialogHost&, std::string& path, bool mustExist, std::span<const FileFilter> filters) {
   ChooserRequest request{path, mustExist, {}};
   for (const FileFilter& filter : filters)
     request.filters.push_back(std::string(filter.label) + "|" + std::string(filter.pattern));

@@ -169,9 +169,7 @@ class HeadlessServices final : public ProcessServices {
   // The next file chooser confirms `path`, or cancels for std::nullopt.
   void answerChooser(std::optional<std::string> path) { chooserAnswers_.push_back(std::move(path)); }
   // The next modal dialog is driven by `driver` after its start (and its posted commands).
-  void answerDialog(std::function<void(HeadlessDialog&)> driver) {
-    dialogDrivers_.push_back(std::move(driver));
-  }
+  void answerDialog(std::function<void(HeadlessDialog&)> driver) { dialogDrivers_.push_back(std::move(driver)); }
   // Called with each message box while it is open; the box is then answered with OK.
   std::function<void(std::string_view)> onMessage;
 
@@ -188,8 +186,7 @@ class HeadlessServices final : public ProcessServices {
   // --- ProcessServices.
   int runDialog(const resources::DialogTemplate& dialog, DialogHandler& handler) override;
   void showMessage(std::string_view text) override;
-  bool chooseFile(DialogHost& owner, std::string& path, bool mustExist,
-                  std::span<const FileFilter> filters) override;
+  bool chooseFile(DialogHost& owner, std::string& path, bool mustExist, std::span<const FileFilter> filters) override;
   void beginWait() override;
   void endWait() override;
 

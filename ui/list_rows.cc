@@ -9,13 +9,9 @@
 namespace tavelo::ui {
 namespace {
 
-std::string withNumber(std::string_view label, int value) {
-  return std::string(label) + std::to_string(value);
-}
+std::string withNumber(std::string_view label, int value) { return std::string(label) + std::to_string(value); }
 
-std::string withGeneral(std::string_view label, float value) {
-  return std::string(label) + generalText(value);
-}
+std::string withGeneral(std::string_view label, float value) { return std::string(label) + generalText(value); }
 
 }  // namespace
 
@@ -31,8 +27,7 @@ std::vector<std::string> columnRows(std::string_view namesText) {
   constexpr int kEnd = kLineCapacity;
   std::array<const char*, kMaxListedColumns> fields{};
   std::array<char, kEnd + 1> scratch{};
-  const int count =
-      splitFields(kDataSeparators, namesText, 0, kEnd, fields, kMaxListedColumns, scratch);
+  const int count = splitFields(kDataSeparators, namesText, 0, kEnd, fields, kMaxListedColumns, scratch);
   std::vector<std::string> rows;
   rows.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
@@ -45,12 +40,9 @@ std::vector<std::string> columnRows(std::string_view namesText) {
 
 std::array<std::string, 7> statisticsRows(const SampleSet& set, const Statistics& statistics) {
   return {
-      withNumber("Number of data points  = ", set.dataPoints),
-      withNumber("Number of zeros padded = ", set.zerosPadded),
-      withNumber("Number of total points = ", set.N),
-      "",
-      withGeneral("Average  = ", statistics.average),
-      withGeneral("Std Dev  = ", statistics.stdDev),
+      withNumber("Number of data points  = ", set.dataPoints), withNumber("Number of zeros padded = ", set.zerosPadded),
+      withNumber("Number of total points = ", set.N),          "",
+      withGeneral("Average  = ", statistics.average),          withGeneral("Std Dev  = ", statistics.stdDev),
       withGeneral("Variance = ", statistics.variance),
   };
 }

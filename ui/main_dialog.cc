@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/limits.h"
 #include "base/number_syntax.h"
@@ -27,9 +28,7 @@ constexpr FileFilter kDataFileFilters[] = {
 // A path field takes at most 299 characters, so the path used is the path shown.
 constexpr int kPathFieldLimit = kPathCapacity - 1;
 
-bool fitsPathField(const std::string& path) {
-  return path.size() <= static_cast<std::size_t>(kPathFieldLimit);
-}
+bool fitsPathField(const std::string& path) { return path.size() <= static_cast<std::size_t>(kPathFieldLimit); }
 
 // The path a field shows. It is used whole: were a longer one ever to get in, the steps
 // refuse it naming all of it, where cutting it would name another file.
@@ -142,8 +141,7 @@ void MainDialog::readHeader(DialogHost& host) {
   if (!report(session_.readHeader(fields.inputPath))) return;
   host.resetList(control::columnList);
   const std::vector<std::string> rows = columnRows(session_.header().namesText);
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    host.insertRow(control::columnList, static_cast<int>(i), rows[i]);
+  for (std::size_t i = 0; i < rows.size(); ++i) host.insertRow(control::columnList, static_cast<int>(i), rows[i]);
 }
 
 void MainDialog::inputData(DialogHost& host) {
@@ -175,15 +173,20 @@ void MainDialog::computeSpectrum(DialogHost& host) {
   if (session_.state() != SessionState::dataLoaded) return;
   {
     WaitCursor wait(services_);
+    // The transform replaces the samples in place; the view's other estimates need them.
+    std::vector<float> points = dataPoints(session_.sampleSet());
     if (report(session_.compute())) {
       showButtonStates(host);
-      host.spectrumComputed([this] { return spectrumViewData(session_); });
+      host.spectrumComputed([this, &points] {
+        SpectrumViewData data = spectrumViewData(session_);
+        data.samples = std::move(points);
+        return data;
+      });
     }
   }
   host.resetList(control::statisticsList);
   const std::array<std::string, 7> rows = statisticsRows(session_.sampleSet(), session_.statistics());
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    host.insertRow(control::statisticsList, static_cast<int>(i), rows[i]);
+  for (std::size_t i = 0; i < rows.size(); ++i) host.insertRow(control::statisticsList, static_cast<int>(i), rows[i]);
   preview(host);
 }
 

@@ -52,6 +52,13 @@ std::string writeText(const std::string& path, const std::string& text) {
 
 }  // namespace
 
+std::vector<float> dataPoints(const SampleSet& set) {
+  const std::size_t count = std::min(static_cast<std::size_t>(std::max(set.dataPoints, 0)), set.samples.size());
+  std::vector<float> points(count);
+  for (std::size_t i = 0; i < count; ++i) points[i] = set.samples[i].real();
+  return points;
+}
+
 std::vector<PlotPeak> magnitudePeaks(const SpectrumViewData& data, int dataPoints, std::size_t count) {
   // The transform of dataPoints samples zero-padded to N is a boxcar of that length in an
   // nfft of N; the finder works on powers, so the magnitudes go in squared and come out
@@ -93,6 +100,8 @@ SpectrumViewData spectrumViewData(const Session& session) {
   if (header.unitSeen) data.unit = pickField(header.unitText, loaded.column, loaded.column);
   data.unit.resize(std::min(data.unit.size(), kMaxTextLength));
 
+  data.samplingFrequency = loaded.frequency;
+
   const std::span<const Complex> spectrum = session.spectrum();
   if (!spectrum.empty()) {
     const std::size_t n = spectrum.size();
@@ -113,8 +122,7 @@ SpectrumViewData spectrumViewData(const Session& session) {
   data.save = [&session](const SpectrumViewData& shown, const std::string& path,
                          SpectrumDataFormat format) -> std::string {
     if (format == SpectrumDataFormat::csv) return writeText(path, spectrumCsv(shown));
-    if (session.state() != SessionState::spectrumReady ||
-        spectrumViewData(session).magnitudes != shown.magnitudes)
+    if (session.state() != SessionState::spectrumReady || spectrumViewData(session).magnitudes != shown.magnitudes)
       return std::string(messages::kSpectrumNoLongerLoaded);
     switch (writeSpectrum(path, session.loaded(), session.spectrum())) {
       case WriteResult::ok: return "";

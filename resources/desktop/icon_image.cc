@@ -31,11 +31,9 @@ bool readColour(std::string_view spec, std::uint32_t& rgba) {
 
 IconImage iconImage(std::span<const char* const> xpm) {
   int width = 0, height = 0, colours = 0, charsPerPixel = 0;
-  if (xpm.empty() ||
-      std::sscanf(xpm[0], "%d %d %d %d", &width, &height, &colours, &charsPerPixel) != 4)
+  if (xpm.empty() || std::sscanf(xpm[0], "%d %d %d %d", &width, &height, &colours, &charsPerPixel) != 4)
     return failed("the XPM values line cannot be read");
-  if (width < 1 || height < 1 || charsPerPixel != 1)
-    return failed("the icon must have pixels of one character each");
+  if (width < 1 || height < 1 || charsPerPixel != 1) return failed("the icon must have pixels of one character each");
   if (colours < 1 || xpm.size() != static_cast<std::size_t>(1 + colours + height))
     return failed("the XPM has not as many lines as its values line says");
 
@@ -55,12 +53,10 @@ IconImage iconImage(std::span<const char* const> xpm) {
   for (int y = 0; y < height; ++y) {
     const std::string_view row = xpm[static_cast<std::size_t>(1 + colours + y)];
     if (row.size() != static_cast<std::size_t>(width))
-      return failed("pixel row " + std::to_string(y + 1) + " is not " + std::to_string(width) +
-                    " characters long");
+      return failed("pixel row " + std::to_string(y + 1) + " is not " + std::to_string(width) + " characters long");
     for (const char c : row) {
       const auto colour = map.find(c);
-      if (colour == map.end())
-        return failed(std::string("pixel character '") + c + "' has no colour line");
+      if (colour == map.end()) return failed(std::string("pixel character '") + c + "' has no colour line");
       image.pixels.push_back(colour->second);
     }
   }

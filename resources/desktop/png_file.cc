@@ -81,8 +81,7 @@ std::string pngFile(const IconImage& image, int scale) {
   for (std::uint32_t y = 0; y < height; ++y) {
     raw += '\0';
     for (std::uint32_t x = 0; x < width; ++x) {
-      const std::uint32_t rgba =
-          image.at(static_cast<int>(x) / scale, static_cast<int>(y) / scale);
+      const std::uint32_t rgba = image.at(static_cast<int>(x) / scale, static_cast<int>(y) / scale);
       put32(raw, rgba);
     }
   }

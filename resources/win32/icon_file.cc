@@ -14,8 +14,7 @@ constexpr int kSide = 32;
 constexpr int kColourRowBytes = kSide / 2;
 constexpr int kMaskRowBytes = kSide / 8;
 constexpr int kInfoHeaderBytes = 40;
-constexpr int kImageBytes =
-    kInfoHeaderBytes + 16 * 4 + kSide * kColourRowBytes + kSide * kMaskRowBytes;
+constexpr int kImageBytes = kInfoHeaderBytes + 16 * 4 + kSide * kColourRowBytes + kSide * kMaskRowBytes;
 constexpr int kDirectoryBytes = 6 + 16;
 
 constexpr std::array<unsigned, 16> kPalette = {
@@ -61,8 +60,7 @@ std::span<const unsigned> iconPalette() { return kPalette; }
 
 IconFile iconFile(std::span<const char* const> xpm) {
   int width = 0, height = 0, colours = 0, charsPerPixel = 0;
-  if (xpm.empty() ||
-      std::sscanf(xpm[0], "%d %d %d %d", &width, &height, &colours, &charsPerPixel) != 4)
+  if (xpm.empty() || std::sscanf(xpm[0], "%d %d %d %d", &width, &height, &colours, &charsPerPixel) != 4)
     return {{}, "the XPM values line cannot be read"};
   if (width != kSide || height != kSide || charsPerPixel != 1)
     return {{}, "the icon must be 32 x 32 pixels of one character each"};
@@ -74,8 +72,7 @@ IconFile iconFile(std::span<const char* const> xpm) {
     const std::string_view line = xpm[static_cast<std::size_t>(i)];
     int index = 0;
     if (line.size() < 5 || line.substr(1, 3) != " c " || !readColour(line.substr(4), index))
-      return {{}, "colour line \"" + std::string(line) +
-                      "\" is not None or a colour of the 16-colour palette"};
+      return {{}, "colour line \"" + std::string(line) + "\" is not None or a colour of the 16-colour palette"};
     map[line[0]] = index;
   }
 

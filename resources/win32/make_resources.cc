@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
   }
   const DialogTemplate* const dialogs[] = {&mainDialog(), &aboutBox()};
   const std::string script = resourceScript(dialogs, "tavelo.ico");
-  for (const auto& [name, bytes] : {std::pair<std::string, std::string_view>{"tavelo.ico", icon.bytes},
-                                    {"tavelo.rc", script}}) {
+  for (const auto& [name, bytes] :
+       {std::pair<std::string, std::string_view>{"tavelo.ico", icon.bytes}, {"tavelo.rc", script}}) {
     if (!writeFile(folder + "/" + name, bytes)) {
       std::fprintf(stderr, "make_resources: cannot write %s/%s\n", folder.c_str(), name.c_str());
       return 1;

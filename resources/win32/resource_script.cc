@@ -89,8 +89,8 @@ std::string numbers(std::initializer_list<int> values) {
 }  // namespace
 
 std::string dialogResource(const DialogTemplate& dialog) {
-  std::string out = std::to_string(dialog.id) + " DIALOG " +
-                    numbers({dialog.x, dialog.y, dialog.width, dialog.height}) + "\r\n";
+  std::string out =
+      std::to_string(dialog.id) + " DIALOG " + numbers({dialog.x, dialog.y, dialog.width, dialog.height}) + "\r\n";
   out += "STYLE " + dialogStyle(dialog.styles) + "\r\n";
   if (dialog.styles & kTitleBar) out += "CAPTION " + quoted(dialog.caption) + "\r\n";
   out += "FONT " + std::to_string(dialog.fontPoints) + ", " + quoted(dialog.fontName) + "\r\n";
@@ -104,8 +104,7 @@ std::string dialogResource(const DialogTemplate& dialog) {
   return out;
 }
 
-std::string resourceScript(std::span<const DialogTemplate* const> dialogs,
-                           std::string_view iconFile) {
+std::string resourceScript(std::span<const DialogTemplate* const> dialogs, std::string_view iconFile) {
   std::string out = "// Written by make_resources from the template data; do not edit.\r\n";
   out += "#include <windows.h>\r\n\r\n";
   out += std::string(kIconName) + " ICON " + quoted(iconFile) + "\r\n";

@@ -18,7 +18,6 @@ std::string dialogResource(const DialogTemplate& dialog);
 
 // The whole script: windows.h for the style names, the icon resource kIconName read from
 // `iconFile`, then every dialog.
-std::string resourceScript(std::span<const DialogTemplate* const> dialogs,
-                           std::string_view iconFile);
+std::string resourceScript(std::span<const DialogTemplate* const> dialogs, std::string_view iconFile);
 
 }  // namespace tavelo::resources

@@ -50,20 +50,18 @@ TEST_P(CommandLineText, StoresTheFields) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineText,
-    testing::Values(
-        TextCase{"Empty", "", 0, "", "", 0, 0.0f},
-        TextCase{"BlanksOnly", "    ", 0, "", "", 0, 0.0f},
-        TextCase{"FiveFields", "in.dat out.dat 2 100 x", 5, "in.dat", "out.dat", 2, 100.0f},
-        TextCase{"SixFieldsCountFive", "a b 3 4 x y", 5, "a", "b", 3, 4.0f},
-        TextCase{"RunsOfBlanks", "  a    b   ", 2, "a", "b", 0, 0.0f},
-        TextCase{"TabJoinsTwoArguments", "a\tb c", 2, "a\tb", "c", 0, 0.0f},
-        TextCase{"ExponentFrequency", "a b 1 1e3", 4, "a", "b", 1, 1000.0f},
-        TextCase{"LettersFrequency", "a b 1 hz", 4, "a", "b", 1, 0.0f},
-        TextCase{"NegativeColumn", "a b -2", 3, "a", "b", -2, 0.0f},
-        TextCase{"ColumnWithTrailingText", "a b 12abc", 3, "a", "b", 12, 0.0f},
-        TextCase{"ColumnWithPoint", "a b 3.7", 3, "a", "b", 3, 0.0f},
-        TextCase{"QuotesHaveNoMeaning", "\"my file.dat\" out", 3, "\"my", "file.dat\"", 0, 0.0f},
-        TextCase{"NewlineEndsTheText", "a b\n3 4 5", 2, "a", "b", 0, 0.0f}),
+    testing::Values(TextCase{"Empty", "", 0, "", "", 0, 0.0f}, TextCase{"BlanksOnly", "    ", 0, "", "", 0, 0.0f},
+                    TextCase{"FiveFields", "in.dat out.dat 2 100 x", 5, "in.dat", "out.dat", 2, 100.0f},
+                    TextCase{"SixFieldsCountFive", "a b 3 4 x y", 5, "a", "b", 3, 4.0f},
+                    TextCase{"RunsOfBlanks", "  a    b   ", 2, "a", "b", 0, 0.0f},
+                    TextCase{"TabJoinsTwoArguments", "a\tb c", 2, "a\tb", "c", 0, 0.0f},
+                    TextCase{"ExponentFrequency", "a b 1 1e3", 4, "a", "b", 1, 1000.0f},
+                    TextCase{"LettersFrequency", "a b 1 hz", 4, "a", "b", 1, 0.0f},
+                    TextCase{"NegativeColumn", "a b -2", 3, "a", "b", -2, 0.0f},
+                    TextCase{"ColumnWithTrailingText", "a b 12abc", 3, "a", "b", 12, 0.0f},
+                    TextCase{"ColumnWithPoint", "a b 3.7", 3, "a", "b", 3, 0.0f},
+                    TextCase{"QuotesHaveNoMeaning", "\"my file.dat\" out", 3, "\"my", "file.dat\"", 0, 0.0f},
+                    TextCase{"NewlineEndsTheText", "a b\n3 4 5", 2, "a", "b", 0, 0.0f}),
     test::RowName());
 
 TEST(CommandLineText, ExaminesAtMostFifteenHundredCharacters) {
@@ -118,14 +116,19 @@ TEST_P(CommandLineArguments, StoresTheFields) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineArguments,
-    testing::Values(
-        ArgumentsCase{"EmptyArgumentsAreFieldsAndAtMostFiveCount", {"", "in", "", "out", "3", "10", "x", "y"}, 5, "",
-                      "in", 0, 0.0f},
-        ArgumentsCase{"EmptyInputKeepsTheOthersInPlace", {"", "out", "2", "100", "x"}, 5, "", "out", 2, 100.0f},
-        ArgumentsCase{"EmptyOutputShiftsNothing", {"in", "", "out", "2", "100", "x"}, 5, "in", "", 0, 2.0f},
-        ArgumentsCase{"OneEmptyArgument", {""}, 1, "", "", 0, 0.0f},
-        ArgumentsCase{"FourEmptyArguments", {"", "", "", ""}, 4, "", "", 0, 0.0f},
-        ArgumentsCase{"TrailingEmptyFifth", {"in", "out", "2", "100", ""}, 5, "in", "out", 2, 100.0f}),
+    testing::Values(ArgumentsCase{"EmptyArgumentsAreFieldsAndAtMostFiveCount",
+                                  {"", "in", "", "out", "3", "10", "x", "y"},
+                                  5,
+                                  "",
+                                  "in",
+                                  0,
+                                  0.0f},
+                    ArgumentsCase{
+                        "EmptyInputKeepsTheOthersInPlace", {"", "out", "2", "100", "x"}, 5, "", "out", 2, 100.0f},
+                    ArgumentsCase{"EmptyOutputShiftsNothing", {"in", "", "out", "2", "100", "x"}, 5, "in", "", 0, 2.0f},
+                    ArgumentsCase{"OneEmptyArgument", {""}, 1, "", "", 0, 0.0f},
+                    ArgumentsCase{"FourEmptyArguments", {"", "", "", ""}, 4, "", "", 0, 0.0f},
+                    ArgumentsCase{"TrailingEmptyFifth", {"in", "out", "2", "100", ""}, 5, "in", "out", 2, 100.0f}),
     test::RowName());
 
 TEST(CommandLineArguments, NoArgumentsResetTheFields) {
@@ -145,20 +148,17 @@ struct NameCase {
 
 class ProgramName : public testing::TestWithParam<NameCase> {};
 
-TEST_P(ProgramName, IsRemoved) {
-  EXPECT_EQ(stripProgramName(GetParam().commandLine, leadByte), GetParam().rest);
-}
+TEST_P(ProgramName, IsRemoved) { EXPECT_EQ(stripProgramName(GetParam().commandLine, leadByte), GetParam().rest); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ProgramName,
-    testing::Values(NameCase{"Plain", "tavelo.exe in out", "in out"},
-                    NameCase{"Quoted", "\"C:\\my dir\\tavelo.exe\"  in ", "in "},
-                    NameCase{"QuotedWithoutClosingQuote", "\"tavelo in out", ""},
-                    NameCase{"ControlCharactersSkipped", "tavelo\t\x01 in", "in"},
-                    NameCase{"NameOnly", "tavelo", ""},
-                    NameCase{"TrailByteIsNoQuote", "\"ab\x81\"c\" in", "in"},
-                    NameCase{"LeadingBlankMeansNoName", " in out", "in out"}),
-    test::RowName());
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramName,
+                         testing::Values(NameCase{"Plain", "tavelo.exe in out", "in out"},
+                                         NameCase{"Quoted", "\"C:\\my dir\\tavelo.exe\"  in ", "in "},
+                                         NameCase{"QuotedWithoutClosingQuote", "\"tavelo in out", ""},
+                                         NameCase{"ControlCharactersSkipped", "tavelo\t\x01 in", "in"},
+                                         NameCase{"NameOnly", "tavelo", ""},
+                                         NameCase{"TrailByteIsNoQuote", "\"ab\x81\"c\" in", "in"},
+                                         NameCase{"LeadingBlankMeansNoName", " in out", "in out"}),
+                         test::RowName());
 
 }  // namespace
 }  // namespace tavelo

@@ -41,9 +41,7 @@ Options csvRun() {
   return o;
 }
 
-Options legacyRun() {
-  return fields(RunMode::analysisBatch, "in.dat", "out.txt", 2, 100.0f, 4);
-}
+Options legacyRun() { return fields(RunMode::analysisBatch, "in.dat", "out.txt", 2, 100.0f, 4); }
 
 struct ParseCase {
   const char* name;
@@ -92,168 +90,176 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"NumbersReadFromTheirStart",
                   {"a", "b", "12abc", "1kHz", "x"},
                   fields(RunMode::legacyBatch, "a", "b", 12, 1.0f, 5)},
-        ParseCase{"SixFieldsCountFive",
-                  {"a", "b", "3", "4", "x", "y"},
-                  fields(RunMode::legacyBatch, "a", "b", 3, 4.0f, 5)},
+        ParseCase{
+            "SixFieldsCountFive", {"a", "b", "3", "4", "x", "y"}, fields(RunMode::legacyBatch, "a", "b", 3, 4.0f, 5)},
         ParseCase{"EmptyArgumentIsAnEmptyField",
                   {"", "out", "3", "10", "x"},
                   fields(RunMode::legacyBatch, "", "out", 3, 10.0f, 5)},
-        ParseCase{"EmptyArgumentsDoNotShiftTheFields",
-                  {"in", "", "", "10"},
-                  fields(RunMode::window, "in", "", 0, 10.0f, 4)},
+        ParseCase{
+            "EmptyArgumentsDoNotShiftTheFields", {"in", "", "", "10"}, fields(RunMode::window, "in", "", 0, 10.0f, 4)},
         ParseCase{"NegativeNumbersAreFields",
                   {"in", "out", "-2", "-1e3", "x"},
                   fields(RunMode::legacyBatch, "in", "out", -2, -1000.0f, 5)},
-        ParseCase{"DashAloneIsAField",
-                  {"-", "-", "1", "8", "x"},
-                  fields(RunMode::legacyBatch, "-", "-", 1, 8.0f, 5)},
+        ParseCase{"DashAloneIsAField", {"-", "-", "1", "8", "x"}, fields(RunMode::legacyBatch, "-", "-", 1, 8.0f, 5)},
         ParseCase{"DoubleDashAloneEndsNothingButItself",
                   {"--", "-in", "out", "1", "8", "x"},
                   fields(RunMode::legacyBatch, "-in", "out", 1, 8.0f, 5)}),
     test::RowName());
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, OptionsParse,
-    testing::Values(
-        ParseCase{"NamedFieldsTakeTheirPlaces",
-                  {"-c", "2", "in.dat", "--frequency=100", "-oout.txt", "--accurate"},
-                  with(legacyRun(), [](Options& o) { o.accurate = true; })},
-        ParseCase{"OptionAfterTheFields",
-                  {"in.dat", "out.txt", "2", "100", "--accurate"},
-                  with(legacyRun(), [](Options& o) { o.accurate = true; })},
-        ParseCase{"FifthFieldWithAnOption",
-                  {"in.dat", "out.txt", "2", "100", "x", "--missing=zero"},
-                  with(legacyRun(), [](Options& o) {
-                    o.missing = MissingRule::kZero;
-                    o.fieldCount = 5;
-                  })},
-        ParseCase{"FifthFieldWithNamedFieldsOnly",
-                  {"-c2", "-f", "100", "in.dat", "out.txt", "x"},
-                  with(legacyRun(), [](Options& o) { o.fieldCount = 5; })},
-        ParseCase{"NamedFieldsWithoutResultOpenTheWindow",
-                  {"-c", "3", "in.dat"},
-                  fields(RunMode::window, "in.dat", "", 3, 0.0f, 2)},
-        ParseCase{"ColumnByName",
-                  {"--format=csv", "in.dat", "-c", "voltage", "-f", "100"},
-                  with(csvRun(), [](Options& o) {
-                    o.column = 0;
-                    o.columnName = "voltage";
-                  })},
-        ParseCase{"FrequencyFromAColumn",
-                  {"--format", "csv", "in.dat", "-c2", "--frequency", "from-column:1"},
-                  with(csvRun(), [](Options& o) {
-                    o.frequency = 0.0f;
-                    o.frequencyColumn = 1;
-                  })},
-        ParseCase{"DoubleDashMakesADashedNameAField",
-                  {"--format=csv", "-c2", "-f100", "--", "-in.dat"},
-                  with(csvRun(), [](Options& o) { o.inputPath = "-in.dat"; })},
-        ParseCase{"OutputDirTakesEveryFieldAsInput",
-                  {"--output-dir=out", "-c", "2", "-f", "100", "a.dat", "b.dat", "c.dat", "d.dat", "e.dat", "f.dat"},
-                  with(Options{}, [](Options& o) {
-                    o.mode = RunMode::analysisBatch;
-                    o.column = 2;
-                    o.frequency = 100.0f;
-                    o.fieldCount = 2;
-                    o.outputDir = "out";
-                    o.inputPaths = {"a.dat", "b.dat", "c.dat", "d.dat", "e.dat", "f.dat"};
-                  })}),
-    test::RowName());
+INSTANTIATE_TEST_SUITE_P(Fields, OptionsParse,
+                         testing::Values(ParseCase{"NamedFieldsTakeTheirPlaces",
+                                                   {"-c", "2", "in.dat", "--frequency=100", "-oout.txt", "--accurate"},
+                                                   with(legacyRun(), [](Options& o) { o.accurate = true; })},
+                                         ParseCase{"OptionAfterTheFields",
+                                                   {"in.dat", "out.txt", "2", "100", "--accurate"},
+                                                   with(legacyRun(), [](Options& o) { o.accurate = true; })},
+                                         ParseCase{"FifthFieldWithAnOption",
+                                                   {"in.dat", "out.txt", "2", "100", "x", "--missing=zero"},
+                                                   with(legacyRun(),
+                                                        [](Options& o) {
+                                                          o.missing = MissingRule::kZero;
+                                                          o.fieldCount = 5;
+                                                        })},
+                                         ParseCase{"FifthFieldWithNamedFieldsOnly",
+                                                   {"-c2", "-f", "100", "in.dat", "out.txt", "x"},
+                                                   with(legacyRun(), [](Options& o) { o.fieldCount = 5; })},
+                                         ParseCase{"NamedFieldsWithoutResultOpenTheWindow",
+                                                   {"-c", "3", "in.dat"},
+                                                   fields(RunMode::window, "in.dat", "", 3, 0.0f, 2)},
+                                         ParseCase{"ColumnByName",
+                                                   {"--format=csv", "in.dat", "-c", "voltage", "-f", "100"},
+                                                   with(csvRun(),
+                                                        [](Options& o) {
+                                                          o.column = 0;
+                                                          o.columnName = "voltage";
+                                                        })},
+                                         ParseCase{"FrequencyFromAColumn",
+                                                   {"--format", "csv", "in.dat", "-c2", "--frequency", "from-column:1"},
+                                                   with(csvRun(),
+                                                        [](Options& o) {
+                                                          o.frequency = 0.0f;
+                                                          o.frequencyColumn = 1;
+                                                        })},
+                                         ParseCase{"DoubleDashMakesADashedNameAField",
+                                                   {"--format=csv", "-c2", "-f100", "--", "-in.dat"},
+                                                   with(csvRun(), [](Options& o) { o.inputPath = "-in.dat"; })},
+                                         ParseCase{"OutputDirTakesEveryFieldAsInput",
+                                                   {"--output-dir=out", "-c", "2", "-f", "100", "a.dat", "b.dat",
+                                                    "c.dat", "d.dat", "e.dat", "f.dat"},
+                                                   with(Options{},
+                                                        [](Options& o) {
+                                                          o.mode = RunMode::analysisBatch;
+                                                          o.column = 2;
+                                                          o.frequency = 100.0f;
+                                                          o.fieldCount = 2;
+                                                          o.outputDir = "out";
+                                                          o.inputPaths = {"a.dat", "b.dat", "c.dat",
+                                                                          "d.dat", "e.dat", "f.dat"};
+                                                        })}),
+                         test::RowName());
 
 INSTANTIATE_TEST_SUITE_P(
     Analysis, OptionsParse,
     testing::Values(
         ParseCase{"AnalysisOptionImpliesCsv",
                   {"in.dat", "-c2", "-f100", "--window=hann"},
-                  with(csvRun(), [](Options& o) {
-                    o.window = {WindowKind::kHann, 0.0};
-                    o.windowGiven = true;
-                  })},
+                  with(csvRun(),
+                       [](Options& o) {
+                         o.window = {WindowKind::kHann, 0.0};
+                         o.windowGiven = true;
+                       })},
         ParseCase{"TsvKeptWithAnalysisOption",
                   {"in.dat", "-", "2", "100", "--format=tsv", "--detrend=linear", "--scaling", "spectrum"},
-                  with(csvRun(), [](Options& o) {
-                    o.format = OutputFormat::tsv;
-                    o.detrend = Detrend::kLinear;
-                    o.scaling = Scaling::kSpectrum;
-                    o.fieldCount = 4;
-                  })},
+                  with(csvRun(),
+                       [](Options& o) {
+                         o.format = OutputFormat::tsv;
+                         o.detrend = Detrend::kLinear;
+                         o.scaling = Scaling::kSpectrum;
+                         o.fieldCount = 4;
+                       })},
         ParseCase{"KaiserWithBeta",
                   {"in.dat", "-c2", "-f100", "--window=kaiser:8.6"},
-                  with(csvRun(), [](Options& o) {
-                    o.window = {WindowKind::kKaiser, 8.6};
-                    o.windowGiven = true;
-                  })},
+                  with(csvRun(),
+                       [](Options& o) {
+                         o.window = {WindowKind::kKaiser, 8.6};
+                         o.windowGiven = true;
+                       })},
         ParseCase{"TukeyWithAlpha",
                   {"in.dat", "-c2", "-f100", "--window=tukey:0.25"},
-                  with(csvRun(), [](Options& o) {
-                    o.window = {WindowKind::kTukey, 0.25};
-                    o.windowGiven = true;
-                  })},
+                  with(csvRun(),
+                       [](Options& o) {
+                         o.window = {WindowKind::kTukey, 0.25};
+                         o.windowGiven = true;
+                       })},
         ParseCase{"SegmentWithDefaultOverlap",
                   {"in.dat", "-c2", "-f100", "--segment=4097", "--average=median"},
-                  with(csvRun(), [](Options& o) {
-                    o.segment = 4097;
-                    o.overlap = 2048;
-                    o.average = Average::kMedian;
-                  })},
+                  with(csvRun(),
+                       [](Options& o) {
+                         o.segment = 4097;
+                         o.overlap = 2048;
+                         o.average = Average::kMedian;
+                       })},
         ParseCase{"SegmentOverlapAndNfft",
                   {"in.dat", "-c2", "-f100", "--segment", "256", "--overlap=0", "--nfft=256"},
-                  with(csvRun(), [](Options& o) {
-                    o.segment = 256;
-                    o.overlap = 0;
-                    o.nfft = 256;
-                  })},
+                  with(csvRun(),
+                       [](Options& o) {
+                         o.segment = 256;
+                         o.overlap = 0;
+                         o.nfft = 256;
+                       })},
         ParseCase{"NfftWithoutSegment",
                   {"in.dat", "-c2", "-f100", "--nfft=3"},
                   with(csvRun(), [](Options& o) { o.nfft = 3; })},
         ParseCase{"PeaksAloneTakesTen",
                   {"in.dat", "out.txt", "2", "100", "--peaks"},
-                  with(legacyRun(), [](Options& o) {
-                    o.peaks = 10;
-                    o.format = OutputFormat::csv;  // peaks are found in the analysis file's estimate
-                  })},
+                  with(legacyRun(),
+                       [](Options& o) {
+                         o.peaks = 10;
+                         o.format = OutputFormat::csv;  // peaks are found in the analysis file's estimate
+                       })},
         ParseCase{"PeaksValueOnlyWithEquals",
                   {"--peaks=3", "in.dat", "out.txt", "2", "100"},
-                  with(legacyRun(), [](Options& o) {
-                    o.peaks = 3;
-                    o.format = OutputFormat::csv;
-                  })},
+                  with(legacyRun(),
+                       [](Options& o) {
+                         o.peaks = 3;
+                         o.format = OutputFormat::csv;
+                       })},
         ParseCase{"PeaksWithoutOutputWriteTheTableAlone",
                   {"in.dat", "-c2", "-f100", "--peaks=4"},
-                  with(csvRun(), [](Options& o) {
-                    o.peaks = 4;
-                    o.outputPath = "";
-                  })},
+                  with(csvRun(),
+                       [](Options& o) {
+                         o.peaks = 4;
+                         o.outputPath = "";
+                       })},
         ParseCase{"PeaksWithAFormatAndNoOutputAskForStandardOutput",
                   {"in.dat", "-c2", "-f100", "--peaks", "--format=csv"},
-                  with(csvRun(), [](Options& o) {
-                    o.peaks = 10;
-                  })},
-        ParseCase{"PlotWithViewSettings",
-                  {"in.dat", "out.txt", "2", "100", "--plot=Spectrum.SVG", "--db", "--log-frequency",
-                   "--plot-size=800x600"},
-                  with(legacyRun(), [](Options& o) {
-                    o.plotPath = "Spectrum.SVG";
-                    o.plotFormat = PlotFormat::svg;
-                    o.db = true;
-                    o.logFrequency = true;
-                    o.plotWidth = 800;
-                    o.plotHeight = 600;
-                  })},
+                  with(csvRun(), [](Options& o) { o.peaks = 10; })},
+        ParseCase{
+            "PlotWithViewSettings",
+            {"in.dat", "out.txt", "2", "100", "--plot=Spectrum.SVG", "--db", "--log-frequency", "--plot-size=800x600"},
+            with(legacyRun(),
+                 [](Options& o) {
+                   o.plotPath = "Spectrum.SVG";
+                   o.plotFormat = PlotFormat::svg;
+                   o.db = true;
+                   o.logFrequency = true;
+                   o.plotWidth = 800;
+                   o.plotHeight = 600;
+                 })},
         ParseCase{"ReadingOptions",
                   {"in.dat", "out.txt", "2", "100", "--decimal-comma", "--separator=;\t", "--missing", "previous"},
-                  with(legacyRun(), [](Options& o) {
-                    o.decimalComma = true;
-                    o.separators = ";\t";
-                    o.missing = MissingRule::kPrevious;
-                  })},
+                  with(legacyRun(),
+                       [](Options& o) {
+                         o.decimalComma = true;
+                         o.separators = ";\t";
+                         o.missing = MissingRule::kPrevious;
+                       })},
         ParseCase{"ExponentFrequencyReadWhole",
                   {"in.dat", "-c2", "-f", "1e3", "--format=csv"},
                   with(csvRun(), [](Options& o) { o.frequency = 1000.0f; })},
-        ParseCase{"LastValueWins",
-                  {"in.dat", "-c1", "-c2", "-f100", "--format=tsv", "--format=csv"},
-                  csvRun()},
-        ParseCase{"HelpWinsOverEverything", {"in.dat", "--window=foo", "-h"}, fields(RunMode::help, "", "", 0, 0.0f, 0)},
+        ParseCase{"LastValueWins", {"in.dat", "-c1", "-c2", "-f100", "--format=tsv", "--format=csv"}, csvRun()},
+        ParseCase{
+            "HelpWinsOverEverything", {"in.dat", "--window=foo", "-h"}, fields(RunMode::help, "", "", 0, 0.0f, 0)},
         ParseCase{"HelpInAShortCluster", {"-hc2"}, fields(RunMode::help, "", "", 0, 0.0f, 0)},
         ParseCase{"Version", {"--version"}, fields(RunMode::version, "", "", 0, 0.0f, 0)}),
     test::RowName());
@@ -280,92 +286,132 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"NoAbbreviations", {"--acc"}, "unknown option '--acc'; see 'tavelo --help'"},
         ErrorCase{"UnknownShortOption", {"-x"}, "unknown option '-x'; see 'tavelo --help'"},
         ErrorCase{"DashedFileName", {"-in.dat", "out", "1", "2", "x"}, "unknown option '-i'; see 'tavelo --help'"},
-        ErrorCase{"BadWindow", {"in", "-c2", "-f1", "--window=foo"},
-                  "invalid value 'foo' for --window; see 'tavelo --help'"},
-        ErrorCase{"KaiserWithoutBeta", {"in", "-c2", "-f1", "--window=kaiser"},
+        ErrorCase{
+            "BadWindow", {"in", "-c2", "-f1", "--window=foo"}, "invalid value 'foo' for --window; see 'tavelo --help'"},
+        ErrorCase{"KaiserWithoutBeta",
+                  {"in", "-c2", "-f1", "--window=kaiser"},
                   "invalid value 'kaiser' for --window (kaiser needs a parameter: kaiser:BETA); see 'tavelo --help'"},
-        ErrorCase{"TukeyAlphaAboveOne", {"in", "-c2", "-f1", "--window=tukey:1.5"},
+        ErrorCase{"TukeyAlphaAboveOne",
+                  {"in", "-c2", "-f1", "--window=tukey:1.5"},
                   "invalid value 'tukey:1.5' for --window (tukey's ALPHA must be a number from 0 to 1, not \"1.5\"); "
                   "see 'tavelo --help'"},
-        ErrorCase{"KaiserBetaNotANumber", {"in", "-c2", "-f1", "--window=kaiser:8x"},
+        ErrorCase{"KaiserBetaNotANumber",
+                  {"in", "-c2", "-f1", "--window=kaiser:8x"},
                   "invalid value 'kaiser:8x' for --window (kaiser's BETA must be a number from 0 to 700, not \"8x\"); "
                   "see 'tavelo --help'"},
-        ErrorCase{"HannWithParameter", {"in", "-c2", "-f1", "--window=hann:2"},
+        ErrorCase{"HannWithParameter",
+                  {"in", "-c2", "-f1", "--window=hann:2"},
                   "invalid value 'hann:2' for --window (hann takes no parameter); see 'tavelo --help'"},
-        ErrorCase{"SegmentZero", {"in", "-c2", "-f1", "--segment=0"},
-                  "invalid value '0' for --segment; see 'tavelo --help'"},
-        ErrorCase{"SegmentNotWhole", {"in", "-c2", "-f1", "--segment=4k"},
+        ErrorCase{
+            "SegmentZero", {"in", "-c2", "-f1", "--segment=0"}, "invalid value '0' for --segment; see 'tavelo --help'"},
+        ErrorCase{"SegmentNotWhole",
+                  {"in", "-c2", "-f1", "--segment=4k"},
                   "invalid value '4k' for --segment; see 'tavelo --help'"},
-        ErrorCase{"OverlapNotBelowSegment", {"in", "-c2", "-f1", "--segment=64", "--overlap=64"},
+        ErrorCase{"OverlapNotBelowSegment",
+                  {"in", "-c2", "-f1", "--segment=64", "--overlap=64"},
                   "invalid value '64' for --overlap (must be below the segment length 64); see 'tavelo --help'"},
-        ErrorCase{"OverlapNegative", {"in", "-c2", "-f1", "--segment=64", "--overlap=-1"},
+        ErrorCase{"OverlapNegative",
+                  {"in", "-c2", "-f1", "--segment=64", "--overlap=-1"},
                   "invalid value '-1' for --overlap; see 'tavelo --help'"},
-        ErrorCase{"OverlapWithoutSegment", {"in", "-c2", "-f1", "--overlap=8"},
+        ErrorCase{"OverlapWithoutSegment",
+                  {"in", "-c2", "-f1", "--overlap=8"},
                   "--overlap needs --segment; see 'tavelo --help'"},
-        ErrorCase{"AverageWithoutSegment", {"in", "-c2", "-f1", "--average=median"},
+        ErrorCase{"AverageWithoutSegment",
+                  {"in", "-c2", "-f1", "--average=median"},
                   "--average needs --segment; see 'tavelo --help'"},
-        ErrorCase{"NfftBelowSegment", {"in", "-c2", "-f1", "--segment=64", "--nfft=32"},
+        ErrorCase{"NfftBelowSegment",
+                  {"in", "-c2", "-f1", "--segment=64", "--nfft=32"},
                   "invalid value '32' for --nfft (must not be below the segment length 64); see 'tavelo --help'"},
-        ErrorCase{"AnalysisOptionWithLegacyFormat", {"in", "out", "2", "1", "--format=legacy", "--detrend=none"},
+        ErrorCase{"AnalysisOptionWithLegacyFormat",
+                  {"in", "out", "2", "1", "--format=legacy", "--detrend=none"},
                   "--detrend needs --format=csv or --format=tsv; see 'tavelo --help'"},
-        ErrorCase{"AccurateWithCsv", {"in", "-c2", "-f1", "--accurate", "--format=csv"},
+        ErrorCase{"AccurateWithCsv",
+                  {"in", "-c2", "-f1", "--accurate", "--format=csv"},
                   "--accurate writes the legacy layout; it cannot be combined with --format=csv; see 'tavelo --help'"},
-        ErrorCase{"AccurateWithAnalysisOption", {"in", "-c2", "-f1", "--accurate", "--window=hann"},
+        ErrorCase{"AccurateWithAnalysisOption",
+                  {"in", "-c2", "-f1", "--accurate", "--window=hann"},
                   "--accurate writes the legacy layout; it cannot be combined with --window; see 'tavelo --help'"},
         ErrorCase{"BadFormat", {"--format=xml"}, "invalid value 'xml' for --format; see 'tavelo --help'"},
         ErrorCase{"MissingValueAtTheEnd", {"in", "--window"}, "option '--window' needs a value; see 'tavelo --help'"},
         ErrorCase{"MissingShortValue", {"in", "-c"}, "option '--column' needs a value; see 'tavelo --help'"},
         ErrorCase{"FlagWithValue", {"--accurate=yes"}, "option '--accurate' takes no value; see 'tavelo --help'"},
         ErrorCase{"PeaksZero", {"--peaks=0"}, "invalid value '0' for --peaks; see 'tavelo --help'"},
-        ErrorCase{"PlotOfOtherKind", {"--plot=a.jpg"},
+        ErrorCase{"PlotOfOtherKind",
+                  {"--plot=a.jpg"},
                   "invalid value 'a.jpg' for --plot (the file name ends in .svg or .png); see 'tavelo --help'"},
-        ErrorCase{"PlotSizeTooSmall", {"--plot=a.svg", "--plot-size=8x8"},
+        ErrorCase{"PlotSizeTooSmall",
+                  {"--plot=a.svg", "--plot-size=8x8"},
                   "invalid value '8x8' for --plot-size (WIDTHxHEIGHT, each from 16 to 16384); see 'tavelo --help'"},
         ErrorCase{"DbWithoutPlot", {"in", "out", "1", "2", "--db"}, "--db needs --plot; see 'tavelo --help'"},
         ErrorCase{"BadMissingRule", {"--missing=skip"}, "invalid value 'skip' for --missing; see 'tavelo --help'"},
-        ErrorCase{"SeparatorWithDigit", {"--separator=1"},
+        ErrorCase{"SeparatorWithDigit",
+                  {"--separator=1"},
                   "invalid value '1' for --separator (no digits, letters, signs or points); see 'tavelo --help'"},
-        ErrorCase{"CommaSeparatorWithDecimalComma", {"in", "out", "1", "2", "--decimal-comma", "--separator=,"},
+        ErrorCase{"CommaSeparatorWithDecimalComma",
+                  {"in", "out", "1", "2", "--decimal-comma", "--separator=,"},
                   "--separator cannot hold ',' with --decimal-comma; see 'tavelo --help'"},
-        ErrorCase{"FrequencyWithUnit", {"in", "out", "2", "1kHz", "--accurate"},
+        ErrorCase{"FrequencyWithUnit",
+                  {"in", "out", "2", "1kHz", "--accurate"},
                   "invalid value '1kHz' for FREQUENCY; see 'tavelo --help'"},
-        ErrorCase{"FrequencyWithThousandsComma", {"in", "out", "2", "-f", "1,000", "--accurate"},
+        ErrorCase{"FrequencyWithThousandsComma",
+                  {"in", "out", "2", "-f", "1,000", "--accurate"},
                   "invalid value '1,000' for --frequency; see 'tavelo --help'"},
-        ErrorCase{"FrequencyZero", {"in", "out", "2", "0", "--accurate"},
+        ErrorCase{"FrequencyZero",
+                  {"in", "out", "2", "0", "--accurate"},
                   "invalid value '0' for FREQUENCY; see 'tavelo --help'"},
-        ErrorCase{"FrequencyBeyondSinglePrecision", {"in", "out", "2", "1e39", "--accurate"},
+        ErrorCase{"FrequencyBeyondSinglePrecision",
+                  {"in", "out", "2", "1e39", "--accurate"},
                   "invalid value '1e39' for FREQUENCY; see 'tavelo --help'"},
-        ErrorCase{"ColumnWithPoint", {"in", "out", "2.7", "100", "--accurate"},
+        ErrorCase{"ColumnWithPoint",
+                  {"in", "out", "2.7", "100", "--accurate"},
                   "invalid value '2.7' for COLUMN; see 'tavelo --help'"},
-        ErrorCase{"ColumnZero", {"in", "out", "-c", "0", "100", "--accurate"},
+        ErrorCase{"ColumnZero",
+                  {"in", "out", "-c", "0", "100", "--accurate"},
                   "invalid value '0' for --column; see 'tavelo --help'"},
-        ErrorCase{"ColumnNameInTheWindow", {"in", "out", "-c", "volts"},
+        ErrorCase{"ColumnNameInTheWindow",
+                  {"in", "out", "-c", "volts"},
                   "invalid value 'volts' for --column; see 'tavelo --help'"},
-        ErrorCase{"BadFromColumn", {"in", "out", "2", "from-column:x", "--accurate"},
+        ErrorCase{"BadFromColumn",
+                  {"in", "out", "2", "from-column:x", "--accurate"},
                   "invalid value 'from-column:x' for FREQUENCY; see 'tavelo --help'"},
-        ErrorCase{"TooManyFields", {"in", "out", "2", "100", "x", "y", "--accurate"},
+        ErrorCase{"TooManyFields",
+                  {"in", "out", "2", "100", "x", "y", "--accurate"},
                   "unexpected argument 'y'; see 'tavelo --help'"},
         ErrorCase{"MissingInput", {"--format=csv"}, "missing INPUT; see 'tavelo --help'"},
-        ErrorCase{"MissingOutputOfALegacyFile", {"in", "-c2", "-f1", "--accurate"},
-                  "missing OUTPUT; see 'tavelo --help'"},
+        ErrorCase{
+            "MissingOutputOfALegacyFile", {"in", "-c2", "-f1", "--accurate"}, "missing OUTPUT; see 'tavelo --help'"},
         ErrorCase{"MissingColumn", {"in", "out", "--accurate"}, "missing COLUMN; see 'tavelo --help'"},
         ErrorCase{"MissingFrequency", {"in", "out", "3", "--accurate"}, "missing FREQUENCY; see 'tavelo --help'"},
-        ErrorCase{"OutputDirWithoutFiles", {"--output-dir=d", "-c1", "-f1"},
+        ErrorCase{"OutputDirWithoutFiles",
+                  {"--output-dir=d", "-c1", "-f1"},
                   "--output-dir needs at least one input file; see 'tavelo --help'"},
-        ErrorCase{"OutputDirWithoutColumn", {"--output-dir=d", "-f1", "a"}, "--output-dir needs --column; see 'tavelo --help'"},
-        ErrorCase{"OutputDirWithOutput", {"--output-dir=d", "-o", "x", "-c1", "-f1", "a"},
+        ErrorCase{"OutputDirWithoutColumn",
+                  {"--output-dir=d", "-f1", "a"},
+                  "--output-dir needs --column; see 'tavelo --help'"},
+        ErrorCase{"OutputDirWithOutput",
+                  {"--output-dir=d", "-o", "x", "-c1", "-f1", "a"},
                   "--output and --output-dir cannot be combined; see 'tavelo --help'"},
-        ErrorCase{"FirstErrorIsReported", {"--window=foo", "--bar"},
+        ErrorCase{"FirstErrorIsReported",
+                  {"--window=foo", "--bar"},
                   "invalid value 'foo' for --window; see 'tavelo --help'"}),
     test::RowName());
 
 // Without any option the fields are exactly those the five-field command line gives.
 TEST(OptionsParse, WithoutOptionsMatchesTheFieldReading) {
   const std::vector<std::vector<std::string_view>> lines = {
-      {}, {"in"}, {"in", "out"}, {"a b", "c d", "2", "250.5", "x"}, {"a", "b", "3.7", " 1e3", "x"},
-      {"a", "b", "+4", "0x10"}, {"a", "b", "99999999999", "1e50", "z"}, {"a", "b", "c", "d", "e", "f", "g"},
-      {"-", "b", "-7", "-.5"}, {"", "in", "", "out", "3", "10", "x", "y"}, {"in", "", "out", "2", "100", "x"},
-      {"", "out", "2", "100", "x"}, {""},
+      {},
+      {"in"},
+      {"in", "out"},
+      {"a b", "c d", "2", "250.5", "x"},
+      {"a", "b", "3.7", " 1e3", "x"},
+      {"a", "b", "+4", "0x10"},
+      {"a", "b", "99999999999", "1e50", "z"},
+      {"a", "b", "c", "d", "e", "f", "g"},
+      {"-", "b", "-7", "-.5"},
+      {"", "in", "", "out", "3", "10", "x", "y"},
+      {"in", "", "out", "2", "100", "x"},
+      {"", "out", "2", "100", "x"},
+      {""},
   };
   for (const auto& line : lines) {
     const RunFields settings = parseArguments(line);
@@ -406,15 +452,15 @@ class HasOptions : public testing::TestWithParam<HasOptionsCase> {};
 
 TEST_P(HasOptions, TellsTheAnalysisMode) { EXPECT_EQ(hasOptions(GetParam().arguments), GetParam().options); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HasOptions,
-    testing::Values(HasOptionsCase{"None", {}, false}, HasOptionsCase{"FieldsOnly", {"a", "b", "1", "2", "x"}, false},
-                    HasOptionsCase{"NegativeNumbersAndDash", {"-", "b", "-1", "-.5"}, false},
-                    HasOptionsCase{"LongOption", {"a", "--accurate"}, true},
-                    HasOptionsCase{"ShortOption", {"-c2", "a"}, true},
-                    HasOptionsCase{"OnlyAfterDoubleDash", {"a", "--", "--accurate"}, false},
-                    HasOptionsCase{"BeforeDoubleDash", {"-h", "--", "a"}, true}),
-    test::RowName());
+INSTANTIATE_TEST_SUITE_P(Cases, HasOptions,
+                         testing::Values(HasOptionsCase{"None", {}, false},
+                                         HasOptionsCase{"FieldsOnly", {"a", "b", "1", "2", "x"}, false},
+                                         HasOptionsCase{"NegativeNumbersAndDash", {"-", "b", "-1", "-.5"}, false},
+                                         HasOptionsCase{"LongOption", {"a", "--accurate"}, true},
+                                         HasOptionsCase{"ShortOption", {"-c2", "a"}, true},
+                                         HasOptionsCase{"OnlyAfterDoubleDash", {"a", "--", "--accurate"}, false},
+                                         HasOptionsCase{"BeforeDoubleDash", {"-h", "--", "a"}, true}),
+                         test::RowName());
 
 struct NotComputedCase {
   const char* name;

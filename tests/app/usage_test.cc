@@ -12,10 +12,15 @@ namespace {
 // Every option the parser takes is documented, and the parser takes every option shown.
 TEST(Usage, DocumentsEveryOption) {
   const std::string text(usageText());
-  for (const char* option : {"--help", "--version", "--column", "--frequency", "--output", "--format", "--accurate",
-                             "--window", "--detrend", "--scaling", "--segment", "--overlap", "--average", "--nfft",
-                             "--peaks", "--plot", "--db", "--log-frequency", "--plot-size", "--missing",
-                             "--decimal-comma", "--separator", "--output-dir", "-c,", "-f,", "-o,", "-h,"}) {
+  for (const char* option : {"--help",      "--version",    "--column",
+                             "--frequency", "--output",     "--format",
+                             "--accurate",  "--window",     "--detrend",
+                             "--scaling",   "--segment",    "--overlap",
+                             "--average",   "--nfft",       "--peaks",
+                             "--plot",      "--db",         "--log-frequency",
+                             "--plot-size", "--missing",    "--decimal-comma",
+                             "--separator", "--output-dir", "-c,",
+                             "-f,",         "-o,",          "-h,"}) {
     EXPECT_NE(text.find(option), std::string::npos) << option;
   }
   std::size_t at = 0;
@@ -31,10 +36,10 @@ TEST(Usage, DocumentsEveryOption) {
 
 TEST(Usage, GivesTheDefaultsAndTheExitStatuses) {
   const std::string text(usageText());
-  for (const char* part : {"legacy (default)", "constant (default)", "density (default", "mean (default)",
-                           "error (default)", "default N/2", "default 1200x700", "(default 10)",
-                           "boxcar for the whole record", "0 when the run succeeded", "1 when a step failed",
-                           "2 for a command"}) {
+  for (const char* part :
+       {"legacy (default)", "constant (default)", "density (default", "mean (default)", "error (default)",
+        "default N/2", "default 1200x700", "(default 10)", "boxcar for the whole record", "0 when the run succeeded",
+        "1 when a step failed", "2 for a command"}) {
     EXPECT_NE(text.find(part), std::string::npos) << part;
   }
 }

@@ -48,23 +48,22 @@ using namespace std::string_view_literals;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitFieldsTable,
-    testing::Values(
-        Case{"EmptyText", kDataSeparators, "", 10, {}},
-        Case{"StartsWithNewline", kDataSeparators, "\nabc", 10, {}},
-        Case{"SeparatorsOnly", kDataSeparators, " \t,, \t", 10, {}},
-        Case{"RunsOfSeparatorsCountOnce", kDataSeparators, " a,, b\t", 10, {"a", "b"}},
-        Case{"FieldRunsToTheEnd", kDataSeparators, "1.5, 2.5", 10, {"1.5", "2.5"}},
-        Case{"FieldEndsAtNul", kDataSeparators, "ab\0cd"sv, 10, {"ab"}},
-        Case{"NulEndsTheScanBeforeSeparators", kDataSeparators, "ab\0 cd"sv, 10, {"ab"}},
-        Case{"NewlineEndsTheScan", kDataSeparators, "a b\nc d", 10, {"a", "b"}},
-        Case{"CarriageReturnIsAFieldCharacter", kDataSeparators, "a\r b", 10, {"a\r", "b"}},
-        Case{"MaxFieldsZero", kDataSeparators, "a b", 0, {}},
-        Case{"MaxFieldsNegative", kDataSeparators, "a b", -3, {}},
-        Case{"SixWordsMaxFive", " ", "a b c d e f", 5, {"a", "b", "c", "d", "e"}},
-        Case{"OpenFieldCountsWhenBegunBelowMax", " ", "a bcd", 2, {"a", "bcd"}},
-        Case{"EmptySeparatorSet", "", "a, b\tc\nd", 10, {"a, b\tc"}},
-        Case{"TabJoinsWhenOnlyBlankSeparates", " ", "in\tout x", 5, {"in\tout", "x"}},
-        Case{"FewerFieldsThanMax", kDataSeparators, "1 2", 3, {"1", "2"}}),
+    testing::Values(Case{"EmptyText", kDataSeparators, "", 10, {}},
+                    Case{"StartsWithNewline", kDataSeparators, "\nabc", 10, {}},
+                    Case{"SeparatorsOnly", kDataSeparators, " \t,, \t", 10, {}},
+                    Case{"RunsOfSeparatorsCountOnce", kDataSeparators, " a,, b\t", 10, {"a", "b"}},
+                    Case{"FieldRunsToTheEnd", kDataSeparators, "1.5, 2.5", 10, {"1.5", "2.5"}},
+                    Case{"FieldEndsAtNul", kDataSeparators, "ab\0cd"sv, 10, {"ab"}},
+                    Case{"NulEndsTheScanBeforeSeparators", kDataSeparators, "ab\0 cd"sv, 10, {"ab"}},
+                    Case{"NewlineEndsTheScan", kDataSeparators, "a b\nc d", 10, {"a", "b"}},
+                    Case{"CarriageReturnIsAFieldCharacter", kDataSeparators, "a\r b", 10, {"a\r", "b"}},
+                    Case{"MaxFieldsZero", kDataSeparators, "a b", 0, {}},
+                    Case{"MaxFieldsNegative", kDataSeparators, "a b", -3, {}},
+                    Case{"SixWordsMaxFive", " ", "a b c d e f", 5, {"a", "b", "c", "d", "e"}},
+                    Case{"OpenFieldCountsWhenBegunBelowMax", " ", "a bcd", 2, {"a", "bcd"}},
+                    Case{"EmptySeparatorSet", "", "a, b\tc\nd", 10, {"a, b\tc"}},
+                    Case{"TabJoinsWhenOnlyBlankSeparates", " ", "in\tout x", 5, {"in\tout", "x"}},
+                    Case{"FewerFieldsThanMax", kDataSeparators, "1 2", 3, {"1", "2"}}),
     test::RowName());
 
 TEST(SplitFields, LeavesTableEntriesBeyondTheResultAlone) {
@@ -110,8 +109,7 @@ TEST(SplitFields, NeverWritesPastItsBuffers) {
   std::array<const char*, 3> table{};
   std::array<char, 8> scratch{};
   const std::string text = "a b c d e f g h i j";
-  EXPECT_EQ(splitFields(" ", text, 0, 1500, std::span(table.data(), 2), 1 << 30,
-                        std::span(scratch.data(), 7)), 2);
+  EXPECT_EQ(splitFields(" ", text, 0, 1500, std::span(table.data(), 2), 1 << 30, std::span(scratch.data(), 7)), 2);
   EXPECT_EQ(table[2], nullptr);
   EXPECT_EQ(scratch[7], '\0');
 

@@ -52,30 +52,28 @@ TEST_P(ReadFloatTable, ConvertsTheLongestNumberPrefix) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadFloatTable,
     testing::Values(
-        FloatCase{"Plain", "1.5", 1.5f, 3},
-        FloatCase{"TrailingPoint", "-2.", -2.0f, 3},
-        FloatCase{"LeadingPoint", ".5", 0.5f, 2},
-        FloatCase{"PlusSignAndExponent", "+1e3", 1000.0f, 4},
-        FloatCase{"UpperCaseNegativeExponent", "2.5E-2", 0.025f, 6},
-        FloatCase{"TrailingLetters", "1.5abc", 1.5f, 3},
-        FloatCase{"ExponentWithoutDigits", "1e", 1.0f, 1},
-        FloatCase{"ExponentSignWithoutDigits", "1e+", 1.0f, 1},
-        FloatCase{"NoHexadecimal", "0x10", 0.0f, 1},
-        FloatCase{"OverflowIsInfinity", "1e39", kInf, 4},
-        FloatCase{"NegativeOverflow", "-1e39", -kInf, 5},
-        FloatCase{"HugeExponent", "1e9999999999", kInf, 12},
+        FloatCase{"Plain", "1.5", 1.5f, 3}, FloatCase{"TrailingPoint", "-2.", -2.0f, 3},
+        FloatCase{"LeadingPoint", ".5", 0.5f, 2}, FloatCase{"PlusSignAndExponent", "+1e3", 1000.0f, 4},
+        FloatCase{"UpperCaseNegativeExponent", "2.5E-2", 0.025f, 6}, FloatCase{"TrailingLetters", "1.5abc", 1.5f, 3},
+        FloatCase{"ExponentWithoutDigits", "1e", 1.0f, 1}, FloatCase{"ExponentSignWithoutDigits", "1e+", 1.0f, 1},
+        FloatCase{"NoHexadecimal", "0x10", 0.0f, 1}, FloatCase{"OverflowIsInfinity", "1e39", kInf, 4},
+        FloatCase{"NegativeOverflow", "-1e39", -kInf, 5}, FloatCase{"HugeExponent", "1e9999999999", kInf, 12},
         FloatCase{"ExponentBeyondSixtyFourBits", "1e9223372036854775808", kInf, 21},
         FloatCase{"NegativeExponentBeyondSixtyFourBits", "1e-9223372036854775809", 0.0f, 22},
         // Out of range either way only through the digits beside the exponent: 1e45 and 1e-46.
         FloatCase{"FiftyIntegerZerosOverANegativeExponent",
-                  "1" "00000000000000000000000000000000000000000000000000" "e-5", kInf, 54},
+                  "1"
+                  "00000000000000000000000000000000000000000000000000"
+                  "e-5",
+                  kInf, 54},
         FloatCase{"FiftyLeadingFractionZerosUnderAPositiveExponent",
-                  "0." "00000000000000000000000000000000000000000000000000" "1e5", 0.0f, 55},
-        FloatCase{"UnderflowIsZero", "1e-50", 0.0f, 5},
-        FloatCase{"NegativeUnderflowKeepsSign", "-1e-50", -0.0f, 6},
+                  "0."
+                  "00000000000000000000000000000000000000000000000000"
+                  "1e5",
+                  0.0f, 55},
+        FloatCase{"UnderflowIsZero", "1e-50", 0.0f, 5}, FloatCase{"NegativeUnderflowKeepsSign", "-1e-50", -0.0f, 6},
         FloatCase{"HugeNegativeExponent", "5e-9999999999", 0.0f, 13},
-        FloatCase{"ZeroWithHugeExponent", "0e9999999999", 0.0f, 12},
-        FloatCase{"NegativeZero", "-0", -0.0f, 2},
+        FloatCase{"ZeroWithHugeExponent", "0e9999999999", 0.0f, 12}, FloatCase{"NegativeZero", "-0", -0.0f, 2},
         FloatCase{"SmallestSubnormal", "1.401298464324817e-45", 0x1p-149f, 21},
         FloatCase{"HalfSmallestSubnormalRoundsToEvenZero", "7.006492321624085e-46", 0.0f, 21},
         FloatCase{"AboveHalfSmallestSubnormal", "7.0065e-46", 0x1p-149f, 10},
@@ -84,10 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         FloatCase{"OverflowBoundaryRoundsUp", "3.4028235677973367e38", kInf, 21},
         FloatCase{"TieRoundsToEven", "16777217", 16777216.0f, 8},
         FloatCase{"AboveTieRoundsUp", "16777217.000000001", 16777218.0f, 18},
-        FloatCase{"LeadingWhiteSpace", "\r\v\f 2", 2.0f, 5},
-        FloatCase{"LeadingVerticalTab", "\v-1.5", -1.5f, 5},
-        FloatCase{"SecondPointEnds", "1.2.3", 1.2f, 3},
-        FloatCase{"InfinityWordIsNoNumberAfterSign", "1inf", 1.0f, 1}),
+        FloatCase{"LeadingWhiteSpace", "\r\v\f 2", 2.0f, 5}, FloatCase{"LeadingVerticalTab", "\v-1.5", -1.5f, 5},
+        FloatCase{"SecondPointEnds", "1.2.3", 1.2f, 3}, FloatCase{"InfinityWordIsNoNumberAfterSign", "1inf", 1.0f, 1}),
     test::RowName());
 
 struct NoNumberCase {
@@ -161,18 +157,17 @@ TEST_P(ReadIntegerTable, ReadsLikePercentD) {
   EXPECT_EQ(value, c.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReadIntegerTable,
-    testing::Values(IntCase{"Plain", "12", true, 12}, IntCase{"TrailingText", "12abc", true, 12},
-                    IntCase{"PointStops", "3.7", true, 3}, IntCase{"Negative", "-2", true, -2},
-                    IntCase{"Plus", "+5", true, 5}, IntCase{"LeadingBlanks", "  \t7", true, 7},
-                    IntCase{"LeadingVerticalTab", "\v7", true, 7},
-                    IntCase{"Letters", "abc", false, 99}, IntCase{"SignAlone", "-", false, 99},
-                    IntCase{"Largest", "2147483647", true, INT_MAX},
-                    IntCase{"SaturatesHigh", "99999999999999999999", true, INT_MAX},
-                    IntCase{"Smallest", "-2147483648", true, INT_MIN},
-                    IntCase{"SaturatesLow", "-99999999999999999999", true, INT_MIN}),
-    test::RowName());
+INSTANTIATE_TEST_SUITE_P(Cases, ReadIntegerTable,
+                         testing::Values(IntCase{"Plain", "12", true, 12}, IntCase{"TrailingText", "12abc", true, 12},
+                                         IntCase{"PointStops", "3.7", true, 3}, IntCase{"Negative", "-2", true, -2},
+                                         IntCase{"Plus", "+5", true, 5}, IntCase{"LeadingBlanks", "  \t7", true, 7},
+                                         IntCase{"LeadingVerticalTab", "\v7", true, 7},
+                                         IntCase{"Letters", "abc", false, 99}, IntCase{"SignAlone", "-", false, 99},
+                                         IntCase{"Largest", "2147483647", true, INT_MAX},
+                                         IntCase{"SaturatesHigh", "99999999999999999999", true, INT_MAX},
+                                         IntCase{"Smallest", "-2147483648", true, INT_MIN},
+                                         IntCase{"SaturatesLow", "-99999999999999999999", true, INT_MIN}),
+                         test::RowName());
 
 }  // namespace
 }  // namespace tavelo

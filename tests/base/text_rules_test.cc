@@ -38,28 +38,31 @@ const std::string kPieceEndingInCr = std::string(kMaxLineLength - 1, 'a') + "\r"
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindNextLine,
-    testing::Values(
-        StepCase{"LineFeedEndsALine", "ab\ncd", false, Kind::line, 2, 3},
-        StepCase{"CrLfReadsAsLineFeed", "ab\r\ncd", true, Kind::line, 2, 4},
-        StepCase{"LoneCrIsOrdinary", "a\rb\n", true, Kind::line, 3, 4},
-        StepCase{"EmptyLine", "\n", true, Kind::line, 0, 1},
-        StepCase{"UnfinishedLineNeedsMore", "abc", false, Kind::needMore, 0, 0},
-        StepCase{"UnfinishedLastLineIsDropped", "abc", true, Kind::endOfText, 0, 0},
-        StepCase{"NothingLeft", "", true, Kind::endOfText, 0, 0},
-        StepCase{"FullPieceIsALine", kPiece + "b\n", false, Kind::line, kMaxLineLength, kMaxLineLength},
-        StepCase{"FullPieceAtTheEndIsALine", kPiece, true, Kind::line, kMaxLineLength, kMaxLineLength},
-        StepCase{"PieceEndingInCrBeforeLfIsShorter", kPieceEndingInCr + "\nb", false, Kind::line,
-                 kMaxLineLength - 1, kMaxLineLength + 1},
-        StepCase{"PieceEndingInCrBeforeOther", kPieceEndingInCr + "b", false, Kind::line, kMaxLineLength,
-                 kMaxLineLength},
-        StepCase{"PieceEndingInCrNeedsTheNextCharacter", kPieceEndingInCr, false, Kind::needMore, 0, 0},
-        StepCase{"PieceEndingInCrAtTheEnd", kPieceEndingInCr, true, Kind::line, kMaxLineLength, kMaxLineLength},
-        StepCase{"LineFeedJustAfterAPieceStartsTheNextRead", kPiece + "\n", false, Kind::line, kMaxLineLength,
-                 kMaxLineLength}),
+    testing::Values(StepCase{"LineFeedEndsALine", "ab\ncd", false, Kind::line, 2, 3},
+                    StepCase{"CrLfReadsAsLineFeed", "ab\r\ncd", true, Kind::line, 2, 4},
+                    StepCase{"LoneCrIsOrdinary", "a\rb\n", true, Kind::line, 3, 4},
+                    StepCase{"EmptyLine", "\n", true, Kind::line, 0, 1},
+                    StepCase{"UnfinishedLineNeedsMore", "abc", false, Kind::needMore, 0, 0},
+                    StepCase{"UnfinishedLastLineIsDropped", "abc", true, Kind::endOfText, 0, 0},
+                    StepCase{"NothingLeft", "", true, Kind::endOfText, 0, 0},
+                    StepCase{"FullPieceIsALine", kPiece + "b\n", false, Kind::line, kMaxLineLength, kMaxLineLength},
+                    StepCase{"FullPieceAtTheEndIsALine", kPiece, true, Kind::line, kMaxLineLength, kMaxLineLength},
+                    StepCase{"PieceEndingInCrBeforeLfIsShorter", kPieceEndingInCr + "\nb", false, Kind::line,
+                             kMaxLineLength - 1, kMaxLineLength + 1},
+                    StepCase{"PieceEndingInCrBeforeOther", kPieceEndingInCr + "b", false, Kind::line, kMaxLineLength,
+                             kMaxLineLength},
+                    StepCase{"PieceEndingInCrNeedsTheNextCharacter", kPieceEndingInCr, false, Kind::needMore, 0, 0},
+                    StepCase{"PieceEndingInCrAtTheEnd", kPieceEndingInCr, true, Kind::line, kMaxLineLength,
+                             kMaxLineLength},
+                    StepCase{"LineFeedJustAfterAPieceStartsTheNextRead", kPiece + "\n", false, Kind::line,
+                             kMaxLineLength, kMaxLineLength}),
     test::RowName());
 
 TEST(TextRules, CtrlZEndsTheText) {
-  EXPECT_EQ(lengthBeforeCtrlZ("ab\x1a" "cd", 5), 2u);
+  EXPECT_EQ(lengthBeforeCtrlZ("ab\x1a"
+                              "cd",
+                              5),
+            2u);
   EXPECT_EQ(lengthBeforeCtrlZ("abcd", 4), 4u);
   EXPECT_EQ(lengthBeforeCtrlZ("\x1a", 1), 0u);
 }

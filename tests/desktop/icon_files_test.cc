@@ -31,8 +31,8 @@ struct Decoded {
   std::vector<std::uint32_t> pixels;
 };
 Decoded decodePng(const std::string& path) {
-  const test::ProgramResult run = test::runProgram(
-      "/usr/bin/python3", {std::string(TAVELO_SOURCE_DIR) + "/tests/desktop/png_pixels.py", path});
+  const test::ProgramResult run =
+      test::runProgram("/usr/bin/python3", {std::string(TAVELO_SOURCE_DIR) + "/tests/desktop/png_pixels.py", path});
   EXPECT_EQ(run.exitStatus, 0) << run.standardError;
   Decoded decoded;
   std::istringstream in(run.standardOutput);
@@ -71,13 +71,12 @@ TEST_P(IconImageRefuses, SaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, IconImageRefuses,
-    testing::Values(
-        BadXpm{"NoValuesLine", {"two by two"}, "values line"},
-        BadXpm{"TwoCharactersPerPixel", {"2 1 1 2", "aa c None", "aaaa"}, "one character"},
-        BadXpm{"MissingRow", {"2 2 1 1", "a c None", "aa"}, "as many lines"},
-        BadXpm{"ColourByName", {"1 1 1 1", "a c red", "a"}, "colour line"},
-        BadXpm{"ShortRow", {"2 1 1 1", "a c #000000", "a"}, "pixel row 1"},
-        BadXpm{"UnknownPixel", {"1 1 1 1", "a c #000000", "b"}, "'b'"}),
+    testing::Values(BadXpm{"NoValuesLine", {"two by two"}, "values line"},
+                    BadXpm{"TwoCharactersPerPixel", {"2 1 1 2", "aa c None", "aaaa"}, "one character"},
+                    BadXpm{"MissingRow", {"2 2 1 1", "a c None", "aa"}, "as many lines"},
+                    BadXpm{"ColourByName", {"1 1 1 1", "a c red", "a"}, "colour line"},
+                    BadXpm{"ShortRow", {"2 1 1 1", "a c #000000", "a"}, "pixel row 1"},
+                    BadXpm{"UnknownPixel", {"1 1 1 1", "a c #000000", "b"}, "'b'"}),
     test::RowName());
 
 TEST(Checksums, StandardCheckValues) {
@@ -102,8 +101,7 @@ TEST_P(PngFile, AnIndependentReaderSeesEveryPixelScaled) {
   int wrong = 0;
   for (int y = 0; y < decoded.height; ++y)
     for (int x = 0; x < decoded.width; ++x)
-      wrong += decoded.pixels[static_cast<std::size_t>(y * decoded.width + x)] !=
-               image.at(x / scale, y / scale);
+      wrong += decoded.pixels[static_cast<std::size_t>(y * decoded.width + x)] != image.at(x / scale, y / scale);
   EXPECT_EQ(wrong, 0);
 }
 

@@ -10,9 +10,9 @@ tavelo="$(realpath "$2")"
 source_dir="$(dirname "$readme")"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-mkdir "$scratch/bin" "$scratch/blocks" "$scratch/work"
+mkdir "$scratch/bin" "$scratch/blocks" "$scratch/run"
 ln -s "$tavelo" "$scratch/bin/tavelo"
-cp -R "$source_dir/examples" "$scratch/work/examples"
+cp -R "$source_dir/examples" "$scratch/run/examples"
 
 # Each block to blocks/NNN.sh, with the README line it starts on as its first comment.
 awk -v out="$scratch/blocks" '
@@ -28,7 +28,7 @@ blocks=("$scratch"/blocks/*.sh)
 [ -e "${blocks[0]}" ] || { echo "README has no runnable block"; exit 1; }
 status=0
 for block in "${blocks[@]}"; do
-  if (cd "$scratch/work" && PATH="$scratch/bin:$PATH" bash -e -o pipefail "$block" \
+  if (cd "$scratch/run" && PATH="$scratch/bin:$PATH" bash -e -o pipefail "$block" \
         >"$block.out" 2>&1); then
     echo "ok: $(head -n 1 "$block")"
   else

@@ -78,8 +78,7 @@ TEST_P(AnalysisAgainstScipy, EveryRowAgrees) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AnalysisAgainstScipy,
     testing::Values(
-        ScipyCase{"DefaultPeriodogram", 1000, {"--format=csv"}},
-        ScipyCase{"OneSample", 1, {"--format=csv"}},
+        ScipyCase{"DefaultPeriodogram", 1000, {"--format=csv"}}, ScipyCase{"OneSample", 1, {"--format=csv"}},
         ScipyCase{"TwoSamples", 2, {"--format=csv", "--detrend=none"}},
         ScipyCase{"SevenSamplesHann", 7, {"--window=hann"}},
         ScipyCase{"HannDensity", 4096, {"--window=hann", "--scaling=density"}},
@@ -91,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScipyCase{"Blackmanharris", 1000, {"--window=blackmanharris"}},
         ScipyCase{"BartlettOdd", 1001, {"--window=bartlett", "--scaling=spectrum"}},
         ScipyCase{"NfftAboveTheLength", 1000, {"--nfft=4096", "--window=hann"}},
-        ScipyCase{"PrimeLength", 1009, {"--window=hann"}},
-        ScipyCase{"TenThousand", 10000, {"--format=tsv"}},
+        ScipyCase{"PrimeLength", 1009, {"--window=hann"}}, ScipyCase{"TenThousand", 10000, {"--format=tsv"}},
         ScipyCase{"LargePrimeFactor", 65537, {"--window=hann", "--detrend=linear"}},
         ScipyCase{"WelchDefaults", 10000, {"--segment=256"}},
         ScipyCase{"WelchMeanOverlap", 10000, {"--segment=1000", "--overlap=250", "--average=mean"}},

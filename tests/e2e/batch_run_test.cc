@@ -53,27 +53,28 @@ TEST_P(BatchSpectrum, WritesExactlyTheIndependentlyComputedFile) {
   EXPECT_EQ(written.bytes, expected.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, BatchSpectrum,
-    testing::Values(
-        SpectrumCase{"BridgeStrain", "examples/bridge.dat", "2", "100", "tests/e2e/data/bridge-strain.expected"},
-        SpectrumCase{"GearboxWithCarriageReturns", "examples/gearbox.dat", "2", "1000",
-                     "tests/e2e/data/gearbox-accel.expected"},
-        SpectrumCase{"ToneWithoutHeader", "examples/tone.dat", "1", "8000", "tests/e2e/data/tone.expected"},
-        SpectrumCase{"ThreeValuesPaddedToFour", "tests/e2e/data/three-values.dat", "1", "4",
-                     "tests/e2e/data/three-values.expected"},
-        SpectrumCase{"NoDataLinesGiveOneZeroSample", "tests/e2e/data/header-only.dat", "2", "50",
-                     "tests/e2e/data/header-only.expected"},
-        SpectrumCase{"LabelAndUnitOfTheSecondColumn", "tests/e2e/data/volts.dat", "2", "2",
-                     "tests/e2e/data/volts.expected"},
-        SpectrumCase{"OverflowGivesMarkers", "tests/e2e/data/overflow.dat", "2", "10",
-                     "tests/e2e/data/overflow.expected"}),
-    test::RowName());
+INSTANTIATE_TEST_SUITE_P(Files, BatchSpectrum,
+                         testing::Values(SpectrumCase{"BridgeStrain", "examples/bridge.dat", "2", "100",
+                                                      "tests/e2e/data/bridge-strain.expected"},
+                                         SpectrumCase{"GearboxWithCarriageReturns", "examples/gearbox.dat", "2", "1000",
+                                                      "tests/e2e/data/gearbox-accel.expected"},
+                                         SpectrumCase{"ToneWithoutHeader", "examples/tone.dat", "1", "8000",
+                                                      "tests/e2e/data/tone.expected"},
+                                         SpectrumCase{"ThreeValuesPaddedToFour", "tests/e2e/data/three-values.dat", "1",
+                                                      "4", "tests/e2e/data/three-values.expected"},
+                                         SpectrumCase{"NoDataLinesGiveOneZeroSample", "tests/e2e/data/header-only.dat",
+                                                      "2", "50", "tests/e2e/data/header-only.expected"},
+                                         SpectrumCase{"LabelAndUnitOfTheSecondColumn", "tests/e2e/data/volts.dat", "2",
+                                                      "2", "tests/e2e/data/volts.expected"},
+                                         SpectrumCase{"OverflowGivesMarkers", "tests/e2e/data/overflow.dat", "2", "10",
+                                                      "tests/e2e/data/overflow.expected"}),
+                         test::RowName());
 
 TEST(BatchRun, SixFieldsRunLikeFive) {
   TempDir dir;
   const std::string output = dir.file("out.txt");
-  const auto run = runProgram(taveloBinary(), {sourceFile("tests/e2e/data/three-values.dat"), output, "1", "4", "x", "y"});
+  const auto run =
+      runProgram(taveloBinary(), {sourceFile("tests/e2e/data/three-values.dat"), output, "1", "4", "x", "y"});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(readFile(output).bytes, readFile(sourceFile("tests/e2e/data/three-values.expected")).bytes);
 }
@@ -151,9 +152,11 @@ const std::string kLongPath = "@DIR/" + std::string(320, 'p');
 INSTANTIATE_TEST_SUITE_P(
     Rows, BatchFailure,
     testing::Values(
-        FailureCase{"MissingInput", {"@DIR/missing.dat", "@OUT", "2", "10", "x"}, "tavelo: Could not open @DIR/missing.dat.\n"},
+        FailureCase{
+            "MissingInput", {"@DIR/missing.dat", "@OUT", "2", "10", "x"}, "tavelo: Could not open @DIR/missing.dat.\n"},
         FailureCase{"InputIsAFolder", {"@DIR", "@OUT", "2", "10", "x"}, "tavelo: Could not open @DIR.\n"},
-        FailureCase{"ColumnBeyondTheFields", {"@IN", "@OUT", "3", "10", "x"},
+        FailureCase{"ColumnBeyondTheFields",
+                    {"@IN", "@OUT", "3", "10", "x"},
                     "tavelo: Column number error.\ntavelo: Could not open @IN.\n"},
         FailureCase{"ColumnZero", {"@DIR/missing.dat", "@OUT", "0", "10", "x"}, "tavelo: Column error.\n"},
         FailureCase{"ColumnNegative", {"@IN", "@OUT", "-1", "10", "x"}, "tavelo: Column error.\n"},
@@ -162,20 +165,24 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"FrequencyNegative", {"@IN", "@OUT", "2", "-5", "x"}, "tavelo: Frequency error.\n"},
         FailureCase{"FrequencyNotANumber", {"@IN", "@OUT", "2", "fast", "x"}, "tavelo: Frequency error.\n"},
         FailureCase{"FrequencyInfinite", {"@IN", "@OUT", "2", "1e39", "x"}, "tavelo: Frequency error.\n"},
-        FailureCase{"OutputFolderMissing", {"@IN", "@DIR/none/out.txt", "2", "10", "x"},
+        FailureCase{"OutputFolderMissing",
+                    {"@IN", "@DIR/none/out.txt", "2", "10", "x"},
                     "tavelo: Could not open @DIR/none/out.txt.\n"},
         FailureCase{"OutputIsAFolder", {"@IN", "@DIR", "2", "10", "x"}, "tavelo: Could not open @DIR.\n"},
-        FailureCase{"InputPathTooLong", {kLongPath, "@OUT", "2", "10", "x"}, "tavelo: Could not open " + kLongPath + ".\n"},
-        FailureCase{"OutputPathTooLong", {"@IN", kLongPath, "2", "10", "x"}, "tavelo: Could not open " + kLongPath + ".\n"},
+        FailureCase{
+            "InputPathTooLong", {kLongPath, "@OUT", "2", "10", "x"}, "tavelo: Could not open " + kLongPath + ".\n"},
+        FailureCase{
+            "OutputPathTooLong", {"@IN", kLongPath, "2", "10", "x"}, "tavelo: Could not open " + kLongPath + ".\n"},
         // A short line after good ones fails the whole load.
-        FailureCase{"ShortLineAfterDataLines", {"@SRC/tests/e2e/data/short-line.dat", "@OUT", "2", "10", "x"},
+        FailureCase{"ShortLineAfterDataLines",
+                    {"@SRC/tests/e2e/data/short-line.dat", "@OUT", "2", "10", "x"},
                     "tavelo: Column number error.\ntavelo: Could not open @SRC/tests/e2e/data/short-line.dat.\n"},
         // An empty argument is an empty field: an empty path cannot be opened, and the
         // fields after it stay where they are.
         FailureCase{"EmptyInputArgument", {"", "@OUT", "2", "10", "x"}, "tavelo: Could not open .\n"},
         FailureCase{"EmptyOutputArgument", {"@IN", "", "2", "10", "x"}, "tavelo: Could not open .\n"},
-        FailureCase{"EmptyArgumentKeepsTheFieldsInPlace", {"@IN", "", "@OUT", "2", "10", "x"},
-                    "tavelo: Column error.\n"}),
+        FailureCase{
+            "EmptyArgumentKeepsTheFieldsInPlace", {"@IN", "", "@OUT", "2", "10", "x"}, "tavelo: Column error.\n"}),
     test::RowName());
 
 // One to four fields ask for the window, never the batch run: with no display there is
@@ -187,8 +194,8 @@ TEST_P(FewerThanFiveFields, NeverStartTheBatchRun) {
   const std::string in = dir.write("in.dat", "1\n2\n3\n");
   const std::string out = dir.file("out.txt");
   const std::vector<std::string> fields = {in, out, "1", "10"};
-  const auto run = runProgram(taveloBinary(), std::vector<std::string>(fields.begin(), fields.begin() + GetParam()),
-                              withoutDisplay);
+  const auto run =
+      runProgram(taveloBinary(), std::vector<std::string>(fields.begin(), fields.begin() + GetParam()), withoutDisplay);
   EXPECT_EQ(run.exitStatus, 1);
   const std::string noDisplay = "tavelo: " + std::string(messages::kNoDisplay) + "\n";
   const std::string noWindow = "tavelo: " + std::string(messages::kNoWindowInThisBuild) + "\n";

@@ -155,9 +155,7 @@ struct Scene {
   ~Scene() {
     if (mounted) ::umount(out.c_str());
   }
-  void writeEarlier() const {
-    writeFile(target, kEarlier);
-  }
+  void writeEarlier() const { writeFile(target, kEarlier); }
   TempDir dir;
   std::string in;
   std::string out;

@@ -42,7 +42,7 @@ struct HostileRun {
   std::string content;
   std::string column;
   std::string frequency;
-  int N;                   // of the written spectrum
+  int N;                      // of the written spectrum
   std::string frequencyLine;  // the file's second line, without its CR LF
 };
 
@@ -71,21 +71,24 @@ TEST_P(HostileProgramRun, WritesACompleteSpectrum) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, HostileProgramRun,
-    testing::Values(
-        HostileRun{"EmptyFile", "", "1", "10", 1, "S: sampling frequency = 10Hz"},
-        HostileRun{"OnlySeparators", " ,\t\n,,\n", "1", "10", 1, "S: sampling frequency = 10Hz"},
-        HostileRun{"TenMegabyteLineWithoutLineFeed", std::string(10'000'000, '7'), "1", "10", 8192,
-                   "S: sampling frequency = 10Hz"},
-        HostileRun{"NulBytes", std::string(100'000, '\0'), "1", "10", 1, "S: sampling frequency = 10Hz"},
-        HostileRun{"CtrlZFirst", "\x1a" "1\n2\n", "1", "10", 1, "S: sampling frequency = 10Hz"},
-        HostileRun{"CarriageReturnLineEnds", "T: t\r1\r2\r3\r", "1", "10", 1, "S: sampling frequency = 10Hz"},
-        HostileRun{"NumbersBeyondSinglePrecision", "1e-50\n1e50\n1e9999999999\n-1e-9999999999\n", "1", "10", 4,
-                   "S: sampling frequency = 10Hz"},
-        // A frequency of 10,000 digits whose exponent brings it back to 2.
-        HostileRun{"TenThousandDigitFrequency", "1\n2\n", "1", "2" + std::string(9'999, '0') + "e-9999", 2,
-                   "S: sampling frequency = 2Hz"},
-        HostileRun{"HugeColumnWithoutDataLines", "C: a b\nU: s V\n", std::to_string(INT_MAX), "10", 1,
-                   "S: sampling frequency = 10Hz"}),
+    testing::Values(HostileRun{"EmptyFile", "", "1", "10", 1, "S: sampling frequency = 10Hz"},
+                    HostileRun{"OnlySeparators", " ,\t\n,,\n", "1", "10", 1, "S: sampling frequency = 10Hz"},
+                    HostileRun{"TenMegabyteLineWithoutLineFeed", std::string(10'000'000, '7'), "1", "10", 8192,
+                               "S: sampling frequency = 10Hz"},
+                    HostileRun{"NulBytes", std::string(100'000, '\0'), "1", "10", 1, "S: sampling frequency = 10Hz"},
+                    HostileRun{"CtrlZFirst",
+                               "\x1a"
+                               "1\n2\n",
+                               "1", "10", 1, "S: sampling frequency = 10Hz"},
+                    HostileRun{"CarriageReturnLineEnds", "T: t\r1\r2\r3\r", "1", "10", 1,
+                               "S: sampling frequency = 10Hz"},
+                    HostileRun{"NumbersBeyondSinglePrecision", "1e-50\n1e50\n1e9999999999\n-1e-9999999999\n", "1", "10",
+                               4, "S: sampling frequency = 10Hz"},
+                    // A frequency of 10,000 digits whose exponent brings it back to 2.
+                    HostileRun{"TenThousandDigitFrequency", "1\n2\n", "1", "2" + std::string(9'999, '0') + "e-9999", 2,
+                               "S: sampling frequency = 2Hz"},
+                    HostileRun{"HugeColumnWithoutDataLines", "C: a b\nU: s V\n", std::to_string(INT_MAX), "10", 1,
+                               "S: sampling frequency = 10Hz"}),
     test::RowName());
 
 TEST(HostileProgramRun, AColumnOf2To31Minus1IsAColumnNumberError) {

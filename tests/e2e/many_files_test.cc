@@ -68,16 +68,15 @@ TEST(ManyFiles, AThousandFilesOneBroken) {
   for (int i = 0; i < kCount; ++i) {
     if (i == kBroken) continue;
     const std::string single = dir.file("single.csv");
-    const auto one = runProgram(taveloBinary(), {"--window=hann", files.inputs[static_cast<std::size_t>(i)], single,
-                                                 "-c", "2", "-f", "100"});
+    const auto one = runProgram(
+        taveloBinary(), {"--window=hann", files.inputs[static_cast<std::size_t>(i)], single, "-c", "2", "-f", "100"});
     ASSERT_EQ(one.exitStatus, 0) << one.standardError;
     const auto many = readFile(out + "/run" + std::to_string(i) + ".csv");
     ASSERT_TRUE(many.exists) << i;
     ASSERT_TRUE(many.bytes == readFile(single).bytes) << i;
   }
   // Nothing but the 999 results.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()),
-            kCount - 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), kCount - 1);
 }
 
 // The legacy layout and --accurate into a folder: the five-field run's and the accurate

@@ -112,9 +112,9 @@ TEST(AccurateOptions, MayStandAnywhereAndNameTheFields) {
 
 struct FailureCase {
   const char* name;
-  const char* input;   // a file in the folder, written with `content`, or a path
+  const char* input;    // a file in the folder, written with `content`, or a path
   const char* content;  // nullptr: no file
-  const char* output;  // in the folder, or an absolute path
+  const char* output;   // in the folder, or an absolute path
   const char* column;
 };
 
@@ -138,13 +138,12 @@ TEST_P(AccurateFailure, SaysWhatTheBatchRunSays) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AccurateFailure,
-    testing::Values(FailureCase{"MissingInput", "missing.dat", nullptr, "out.txt", "1"},
-                    FailureCase{"ShortLine", "in.dat", "1 2\n3\n", "out.txt", "2"},
-                    FailureCase{"OutputFolderMissing", "in.dat", "1\n2\n", "no/out.txt", "1"},
-                    FailureCase{"FullDisk", "in.dat", "1\n2\n", "/dev/full", "1"}),
-    test::RowName());
+INSTANTIATE_TEST_SUITE_P(Cases, AccurateFailure,
+                         testing::Values(FailureCase{"MissingInput", "missing.dat", nullptr, "out.txt", "1"},
+                                         FailureCase{"ShortLine", "in.dat", "1 2\n3\n", "out.txt", "2"},
+                                         FailureCase{"OutputFolderMissing", "in.dat", "1\n2\n", "no/out.txt", "1"},
+                                         FailureCase{"FullDisk", "in.dat", "1\n2\n", "/dev/full", "1"}),
+                         test::RowName());
 
 struct RefusedCase {
   const char* name;
@@ -173,16 +172,21 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"UnknownOption", {"--foo"}, "unknown option '--foo'; see 'tavelo --help'"},
         RefusedCase{"BadWindow", {"--window=foo"}, "invalid value 'foo' for --window; see 'tavelo --help'"},
         RefusedCase{"SegmentZero", {"--segment=0"}, "invalid value '0' for --segment; see 'tavelo --help'"},
-        RefusedCase{"OverlapNotBelowSegment", {"--segment=8", "--overlap=8"},
+        RefusedCase{"OverlapNotBelowSegment",
+                    {"--segment=8", "--overlap=8"},
                     "invalid value '8' for --overlap (must be below the segment length 8); see 'tavelo --help'"},
-        RefusedCase{"NfftBelowSegment", {"--segment=8", "--nfft=4"},
+        RefusedCase{"NfftBelowSegment",
+                    {"--segment=8", "--nfft=4"},
                     "invalid value '4' for --nfft (must not be below the segment length 8); see 'tavelo --help'"},
-        RefusedCase{"AnalysisOptionWithLegacyLayout", {"--format=legacy", "--scaling=spectrum"},
+        RefusedCase{"AnalysisOptionWithLegacyLayout",
+                    {"--format=legacy", "--scaling=spectrum"},
                     "--scaling needs --format=csv or --format=tsv; see 'tavelo --help'"},
-        RefusedCase{"FrequencyWithUnitWithAnOption", {"--accurate", "-f", "8kHz"},
+        RefusedCase{"FrequencyWithUnitWithAnOption",
+                    {"--accurate", "-f", "8kHz"},
                     "invalid value '8kHz' for --frequency; see 'tavelo --help'"},
         RefusedCase{"ExtraField", {"x", "y", "--accurate"}, "unexpected argument 'y'; see 'tavelo --help'"},
-        RefusedCase{"PeaksWithTheLegacyLayout", {"--peaks", "--format=legacy"},
+        RefusedCase{"PeaksWithTheLegacyLayout",
+                    {"--peaks", "--format=legacy"},
                     "--peaks needs --format=csv or --format=tsv; see 'tavelo --help'"}),
     test::RowName());
 
@@ -200,9 +204,11 @@ TEST(OptionsRun, DashWritesStandardOutput) {
 
 // The peaks table goes to standard output, so the analysis file cannot go there too.
 TEST(OptionsRun, PeaksAndTheAnalysisFileBothOnStandardOutputAreRefused) {
-  const auto run = runProgram(taveloBinary(), {sourceFile("examples/tone.dat"), "-", "1", "8000", "--peaks", "--format=csv"});
+  const auto run =
+      runProgram(taveloBinary(), {sourceFile("examples/tone.dat"), "-", "1", "8000", "--peaks", "--format=csv"});
   EXPECT_EQ(run.exitStatus, 2);
-  EXPECT_EQ(run.standardError, "tavelo: --peaks writes its table to standard output; give the analysis file an OUTPUT path\n");
+  EXPECT_EQ(run.standardError,
+            "tavelo: --peaks writes its table to standard output; give the analysis file an OUTPUT path\n");
   EXPECT_EQ(run.standardOutput, "");
 }
 

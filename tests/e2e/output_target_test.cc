@@ -142,7 +142,8 @@ TEST(SpectrumFile, OfSeveralBlocksMatchesTheIndependentComputation) {
   const std::string in = dir.write("in.dat", text);
   const std::string out = dir.file("out.txt");
   const std::string expected = dir.file("expected.txt");
-  const auto reference = runProgram("/usr/bin/python3", {sourceFile("tests/e2e/reference_spectrum.py"), in, expected, "2", "1000"});
+  const auto reference =
+      runProgram("/usr/bin/python3", {sourceFile("tests/e2e/reference_spectrum.py"), in, expected, "2", "1000"});
   ASSERT_EQ(reference.exitStatus, 0) << reference.standardError;
   const auto run = runProgram(taveloBinary(), {in, out, "2", "1000", "x"}, withDeadline);
   EXPECT_EQ(run.exitStatus, 0);

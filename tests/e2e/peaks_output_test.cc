@@ -39,8 +39,8 @@ TEST(PeaksOutput, TheTableAloneWithoutOutputOrFormat) {
   // With an OUTPUT: the same table, and the analysis file the run without peaks writes.
   const std::string withPeaks = dir.file("with.csv");
   const std::string without = dir.file("without.csv");
-  const auto both = runProgram(taveloBinary(), {"--window=hann", bridge(), withPeaks, "-c", "strain", "-f", "100",
-                                                "--peaks=3"});
+  const auto both =
+      runProgram(taveloBinary(), {"--window=hann", bridge(), withPeaks, "-c", "strain", "-f", "100", "--peaks=3"});
   ASSERT_EQ(both.exitStatus, 0) << both.standardError;
   EXPECT_EQ(both.standardOutput, run.standardOutput);
   ASSERT_EQ(runProgram(taveloBinary(), {"--window=hann", bridge(), without, "-c", "strain", "-f", "100"}).exitStatus,
@@ -70,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PeaksAndFileOnStandardOutput,
     testing::Values(RefusedCase{"DashAsOutput", {"-", "-c", "2", "-f", "100", "--peaks"}},
                     RefusedCase{"FormatWithoutOutput", {"-c", "2", "-f", "100", "--peaks", "--format=tsv"}},
-                    RefusedCase{"DashWithAnAnalysisOption", {"-o", "-", "-c", "2", "-f", "100", "--peaks=2",
-                                                             "--window=hann"}}),
+                    RefusedCase{"DashWithAnAnalysisOption",
+                                {"-o", "-", "-c", "2", "-f", "100", "--peaks=2", "--window=hann"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -27,35 +27,9 @@ using test::TempDir;
 constexpr unsigned kDeadlineSeconds = 60;
 constexpr int kLines = 1 << 20;
 
-// In the child: a writer process that puts `content` into `fd` and ends.
-bool startWriter(const std::string& content, const std::function<int()>& openTarget) {
-  const pid_t writer = fork();
-  if (writer < 0) return false;
-  if (writer == 0) {
-    const int fd = openTarget();
-    if (fd < 0) _exit(1);
-    for (std::size_t done = 0; done < content.size();) {
-      const ssize_t n = write(fd, content.data() + done, content.size() - done);
-      if (n <= 0) _exit(1);
-      done += static_cast<std::size_t>(n);
-    }
-    _exit(0);
-  }
-  return true;
-}
-
-// The read end of a pipe that a writer fills becomes descriptor `target` of the program,
-// as a shell does for `cat FILE |` (0) and for `<(cat FILE)` (another number).
-bool pipeInto(int target, const std::string& content) {
-  int ends[2];
-  if (pipe(ends) != 0) return false;
-  const int writeEnd = ends[1];
-  if (!startWriter(content, [writeEnd] { return writeEnd; })) return false;
-  close(ends[1]);
-  if (ends[0] != target) {
-    if (dup2(ends[0], target) < 0) return false;
-    close(ends[0]);
-  }
+// The program's descriptor `target` reads `content` from a pipe, and the run has a deadline.
+bool pipeIntoWithDeadline(int target, const std::string& content) {
+  if (!test::pipeInto(target, content)) return false;
   alarm(kDeadlineSeconds);
   return true;
 }
@@ -105,7 +79,7 @@ TEST_F(Pipeline, AnalysisFromStandardInputToStandardOutput) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--format=csv", "-", "-c", "2", "-f", "100"},
         std::vector<std::string>{"--format=csv", "-", "-", "-c", "2", "-f", "100"}}) {
-    const auto run = runProgram(taveloBinary(), arguments, [] { return pipeInto(0, bigInput()); });
+    const auto run = runProgram(taveloBinary(), arguments, [] { return pipeIntoWithDeadline(0, bigInput()); });
     ASSERT_EQ(run.exitStatus, 0) << run.standardError;
     EXPECT_EQ(run.standardError, "");
     EXPECT_EQ(inputLine(run.standardOutput), "# input: -");
@@ -120,7 +94,8 @@ TEST_F(Pipeline, LegacyRunFromStandardInputToStandardOutput) {
   const std::string expected = readFile(out).bytes;
   ASSERT_GT(expected.size(), 1000000u);
 
-  const auto run = runProgram(taveloBinary(), {"-", "-", "2", "100", "x"}, [] { return pipeInto(0, bigInput()); });
+  const auto run =
+      runProgram(taveloBinary(), {"-", "-", "2", "100", "x"}, [] { return pipeIntoWithDeadline(0, bigInput()); });
   ASSERT_EQ(run.exitStatus, 0) << run.standardError;
   EXPECT_EQ(run.standardError, "");
   EXPECT_TRUE(run.standardOutput == expected);
@@ -135,7 +110,7 @@ TEST_F(Pipeline, AnalysisFromProcessSubstitutionAndAFifo) {
   constexpr int kDescriptor = 7;
   const std::string substituted = "/dev/fd/" + std::to_string(kDescriptor);
   const auto run = runProgram(taveloBinary(), {"--window=hann", substituted, "-c", "value", "-f", "100"},
-                              [] { return pipeInto(kDescriptor, bigInput()); });
+                              [] { return pipeIntoWithDeadline(kDescriptor, bigInput()); });
   ASSERT_EQ(run.exitStatus, 0) << run.standardError;
   EXPECT_EQ(inputLine(run.standardOutput), "# input: " + substituted);
   EXPECT_TRUE(withoutInputLine(run.standardOutput) == withoutInputLine(expected));
@@ -146,7 +121,7 @@ TEST_F(Pipeline, AnalysisFromProcessSubstitutionAndAFifo) {
   const std::string fifoOut = dir_.file("fifo.csv");
   const auto fromFifo = runProgram(taveloBinary(), {"--window=hann", fifo, fifoOut, "-c", "value", "-f", "100"}, [&] {
     alarm(kDeadlineSeconds);
-    return startWriter(bigInput(), [&] {
+    return test::startWriter(bigInput(), [&] {
       usleep(100'000);
       return ::open(fifo.c_str(), O_WRONLY);
     });

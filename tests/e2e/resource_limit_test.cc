@@ -66,9 +66,9 @@ const Fixture& fixture() {
 
 struct Limit {
   const char* name;
-  int resource;            // RLIMIT_NPROC or RLIMIT_AS
+  int resource;  // RLIMIT_NPROC or RLIMIT_AS
   rlim_t value;
-  bool enoughMemory;       // only the threads are limited: the run must succeed
+  bool enoughMemory;  // only the threads are limited: the run must succeed
 };
 
 class ThreadsThatCannotStart : public testing::TestWithParam<Limit> {};
@@ -116,19 +116,19 @@ constexpr rlim_t kMiB = rlim_t{1} << 20;
 // The process count includes the program itself: 1 leaves no thread to start. The
 // address space must hold the program and its libraries (about 80 MiB with the window's);
 // each thread's stack takes 8 MiB more.
-INSTANTIATE_TEST_SUITE_P(
-    Limits, ThreadsThatCannotStart,
-    testing::Values(Limit{"NoThreadAtAll", RLIMIT_NPROC, 1, true}, Limit{"TwoThreads", RLIMIT_NPROC, 2, true},
-                    Limit{"ThreeThreads", RLIMIT_NPROC, 3, true},
-                    Limit{"AddressSpace96MiB", RLIMIT_AS, 96 * kMiB, false},
-                    Limit{"AddressSpace128MiB", RLIMIT_AS, 128 * kMiB, false},
-                    Limit{"AddressSpace160MiB", RLIMIT_AS, 160 * kMiB, false},
-                    Limit{"AddressSpace192MiB", RLIMIT_AS, 192 * kMiB, false},
-                    Limit{"AddressSpace224MiB", RLIMIT_AS, 224 * kMiB, false},
-                    Limit{"AddressSpace256MiB", RLIMIT_AS, 256 * kMiB, false},
-                    Limit{"AddressSpace320MiB", RLIMIT_AS, 320 * kMiB, false},
-                    Limit{"AddressSpace448MiB", RLIMIT_AS, 448 * kMiB, false}),
-    test::RowName());
+INSTANTIATE_TEST_SUITE_P(Limits, ThreadsThatCannotStart,
+                         testing::Values(Limit{"NoThreadAtAll", RLIMIT_NPROC, 1, true},
+                                         Limit{"TwoThreads", RLIMIT_NPROC, 2, true},
+                                         Limit{"ThreeThreads", RLIMIT_NPROC, 3, true},
+                                         Limit{"AddressSpace96MiB", RLIMIT_AS, 96 * kMiB, false},
+                                         Limit{"AddressSpace128MiB", RLIMIT_AS, 128 * kMiB, false},
+                                         Limit{"AddressSpace160MiB", RLIMIT_AS, 160 * kMiB, false},
+                                         Limit{"AddressSpace192MiB", RLIMIT_AS, 192 * kMiB, false},
+                                         Limit{"AddressSpace224MiB", RLIMIT_AS, 224 * kMiB, false},
+                                         Limit{"AddressSpace256MiB", RLIMIT_AS, 256 * kMiB, false},
+                                         Limit{"AddressSpace320MiB", RLIMIT_AS, 320 * kMiB, false},
+                                         Limit{"AddressSpace448MiB", RLIMIT_AS, 448 * kMiB, false}),
+                         test::RowName());
 
 }  // namespace
 }  // namespace tavelo

@@ -29,32 +29,9 @@ using test::TempDir;
 
 constexpr unsigned kDeadlineSeconds = 20;
 
-// In the child: a writer process that puts `content` into `fd` and ends.
-bool startWriter(const std::string& content, const std::function<int()>& openTarget) {
-  const pid_t writer = fork();
-  if (writer < 0) return false;
-  if (writer == 0) {
-    const int fd = openTarget();
-    if (fd < 0) _exit(1);
-    for (std::size_t done = 0; done < content.size();) {
-      const ssize_t n = write(fd, content.data() + done, content.size() - done);
-      if (n <= 0) _exit(1);
-      done += static_cast<std::size_t>(n);
-    }
-    _exit(0);
-  }
-  return true;
-}
-
 // Standard input of the program becomes the read end of a pipe that a writer fills.
 bool pipeIntoStandardInput(const std::string& content) {
-  int ends[2];
-  if (pipe(ends) != 0) return false;
-  const int writeEnd = ends[1];
-  if (!startWriter(content, [writeEnd] { return writeEnd; })) return false;
-  close(ends[1]);
-  if (dup2(ends[0], 0) < 0) return false;
-  close(ends[0]);
+  if (!test::pipeInto(0, content)) return false;
   alarm(kDeadlineSeconds);
   return true;
 }
@@ -82,8 +59,8 @@ TEST_P(StreamInput, GivesWhatTheFileGives) {
 
   for (const std::string input : {"-", "/dev/stdin"}) {
     const std::string out = dir.file("stream.txt");
-    const auto run = runProgram(taveloBinary(), {input, out, "2", "100", "x"},
-                                [&] { return pipeIntoStandardInput(content); });
+    const auto run =
+        runProgram(taveloBinary(), {input, out, "2", "100", "x"}, [&] { return pipeIntoStandardInput(content); });
     EXPECT_EQ(run.exitStatus, 0) << input << ": " << run.standardError;
     EXPECT_EQ(run.standardError, "") << input;
     EXPECT_TRUE(readFile(out).bytes == expected) << input;
@@ -95,7 +72,7 @@ TEST_P(StreamInput, GivesWhatTheFileGives) {
   const std::string out = dir.file("fifo.txt");
   const auto run = runProgram(taveloBinary(), {fifo, out, "2", "100", "x"}, [&] {
     alarm(kDeadlineSeconds);
-    return startWriter(content, [&] {
+    return test::startWriter(content, [&] {
       usleep(100'000);
       return ::open(fifo.c_str(), O_WRONLY);
     });

@@ -62,16 +62,22 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"UnfinishedLineIsLeftForTheNextStretch", "1\n2", false, 1, {1.0f}, 0, false, 2},
         BlockCase{"CarriageReturnWhoseLineFeedIsUnknown", "1\n2\r", false, 1, {1.0f}, 0, false, 2},
         BlockCase{"WholePieceIsARead", std::string(1499, '7') + "1\n", false, 1, {kInf, 1.0f}, 0, false, 1501},
-        BlockCase{"ValuesBeforeTheFirstNumberComeFromBefore", "a\nb\n3\nc\n", true, 1, {0.0f, 0.0f, 3.0f, 3.0f}, 2,
-                  false, 8},
+        BlockCase{
+            "ValuesBeforeTheFirstNumberComeFromBefore", "a\nb\n3\nc\n", true, 1, {0.0f, 0.0f, 3.0f, 3.0f}, 2, false, 8},
         BlockCase{"HeaderAndBlankLinesGiveNoSample", "T: x\n\n , \n4\n", true, 1, {4.0f}, 0, false, 12},
         BlockCase{"ShortLineEndsTheStretch", "1 2\n3\n4 5\n", true, 2, {2.0f}, 0, true, kAnyEnd},
         BlockCase{"ColumnZeroTakesNoLine", "1 2\n3 4\n", true, 0, {}, 0, false, 8},
         // Long enough for the quick look at each line.
         BlockCase{"QuickLinesThenAnUnfinishedOne", repeated("0.5\r\n", 20) + "1.5", false, 1,
                   std::vector<float>(20, 0.5f), 0, false, 100},
-        BlockCase{"NulEndsALineOnTheQuickPathToo", repeated("1 2\n", 4) + "3\0 4\n"s + repeated("5 6\n", 20), true,
-                  2, {2.0f, 2.0f, 2.0f, 2.0f}, 0, true, kAnyEnd}),
+        BlockCase{"NulEndsALineOnTheQuickPathToo",
+                  repeated("1 2\n", 4) + "3\0 4\n"s + repeated("5 6\n", 20),
+                  true,
+                  2,
+                  {2.0f, 2.0f, 2.0f, 2.0f},
+                  0,
+                  true,
+                  kAnyEnd}),
     test::RowName());
 
 }  // namespace

@@ -32,22 +32,28 @@ TEST_P(FrequencyFromColumn, IsOneOverAnEvenStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Columns, FrequencyFromColumn,
-    testing::Values(
-        Case{"EvenMilliseconds", {0.0, 0.001, 0.002, 0.003}, 1000.0, ""},
-        Case{"OffsetStart", {10.0, 10.5, 11.0}, 2.0, ""},
-        Case{"TwoValues", {0.0, 0.25}, 4.0, ""},
-        // 0.1% of the mean step of 1 is 0.001: just inside, just beyond.
-        Case{"JitterWithinTolerance", {0.0, 1.0009, 2.0, 3.0}, 1.0, ""},
-        Case{"JitterBeyondTolerance", {0.0, 1.0011, 2.0, 3.0}, 0.0,
-             "the spacing of column 1 varies by more than 0.1%: steps from 0.9988999999999999 to 1.0011"},
-        Case{"OneValue", {0.0}, 0.0, "column 1 needs two values or more to give a sampling frequency"},
-        Case{"NoValues", {}, 0.0, "column 1 needs two values or more to give a sampling frequency"},
-        Case{"Constant", {1.0, 1.0, 1.0}, 0.0,
-             "the values of column 1 do not increase, so they give no sampling frequency"},
-        Case{"Decreasing", {3.0, 2.0, 1.0}, 0.0,
-             "the values of column 1 do not increase, so they give no sampling frequency"},
-        Case{"BackAndForth", {0.0, 2.0, 1.0, 3.0}, 0.0,
-             "the spacing of column 1 varies by more than 0.1%: steps from -1 to 2"}),
+    testing::Values(Case{"EvenMilliseconds", {0.0, 0.001, 0.002, 0.003}, 1000.0, ""},
+                    Case{"OffsetStart", {10.0, 10.5, 11.0}, 2.0, ""}, Case{"TwoValues", {0.0, 0.25}, 4.0, ""},
+                    // 0.1% of the mean step of 1 is 0.001: just inside, just beyond.
+                    Case{"JitterWithinTolerance", {0.0, 1.0009, 2.0, 3.0}, 1.0, ""},
+                    Case{"JitterBeyondTolerance",
+                         {0.0, 1.0011, 2.0, 3.0},
+                         0.0,
+                         "the spacing of column 1 varies by more than 0.1%: steps from 0.9988999999999999 to 1.0011"},
+                    Case{"OneValue", {0.0}, 0.0, "column 1 needs two values or more to give a sampling frequency"},
+                    Case{"NoValues", {}, 0.0, "column 1 needs two values or more to give a sampling frequency"},
+                    Case{"Constant",
+                         {1.0, 1.0, 1.0},
+                         0.0,
+                         "the values of column 1 do not increase, so they give no sampling frequency"},
+                    Case{"Decreasing",
+                         {3.0, 2.0, 1.0},
+                         0.0,
+                         "the values of column 1 do not increase, so they give no sampling frequency"},
+                    Case{"BackAndForth",
+                         {0.0, 2.0, 1.0, 3.0},
+                         0.0,
+                         "the spacing of column 1 varies by more than 0.1%: steps from -1 to 2"}),
     test::RowName());
 
 // The time columns of the fixtures, as the reader takes them.

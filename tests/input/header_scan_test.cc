@@ -25,8 +25,8 @@ struct Header {
 };
 
 void PrintTo(const Header& h, std::ostream* os) {
-  *os << "{T " << h.titleSeen << " '" << h.title << "', C " << h.namesSeen << " '" << h.names
-      << "', U " << h.unitSeen << " '" << h.unit << "'}";
+  *os << "{T " << h.titleSeen << " '" << h.title << "', C " << h.namesSeen << " '" << h.names << "', U " << h.unitSeen
+      << " '" << h.unit << "'}";
 }
 
 Header headerOf(const HeaderLines& s) {
@@ -56,11 +56,12 @@ const std::string kNames1496 = std::string(1496, 'n');
 INSTANTIATE_TEST_SUITE_P(
     Cases, HeaderScan,
     testing::Values(
-        Case{"EmptyFile", "", {}},
-        Case{"DataOnly", "1 2\n3 4\n", {}},
-        Case{"TitleNamesUnits", "T: Bridge test\nC: time, strain\nU: s, m/m\n0.0, 1.25\n",
+        Case{"EmptyFile", "", {}}, Case{"DataOnly", "1 2\n3 4\n", {}},
+        Case{"TitleNamesUnits",
+             "T: Bridge test\nC: time, strain\nU: s, m/m\n0.0, 1.25\n",
              {true, "Bridge test", true, "time, strain", true, "s, m/m"}},
-        Case{"CrLfLikeLf", "T: Bridge test\r\nC: time, strain\r\nU: s, m/m\r\n0.0, 1.25\r\n",
+        Case{"CrLfLikeLf",
+             "T: Bridge test\r\nC: time, strain\r\nU: s, m/m\r\n0.0, 1.25\r\n",
              {true, "Bridge test", true, "time, strain", true, "s, m/m"}},
         Case{"ThirdCharacterIsDroppedWhateverItIs", "T:Bridge\n", {true, "ridge", false, "", false, ""}},
         Case{"TwoCharacterTitle", "T:\n", {true, "", false, "", false, ""}},
@@ -68,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TitleWithoutLineFeedIsNotRead", "T: Bridge", {}},
         Case{"LowerCaseKeyCarriesNothing", "t: lower\nc: a\nu: b\n", {}},
         Case{"OtherKeysCarryNothing", "S: sampling frequency = 100Hz\nX: y\n", {}},
-        Case{"SFirstThenTheThree", "S: 100\nT: t\nC: a b\nU: s m\n",
-             {true, "t", true, "a b", true, "s m"}},
+        Case{"SFirstThenTheThree", "S: 100\nT: t\nC: a b\nU: s m\n", {true, "t", true, "a b", true, "s m"}},
         Case{"UnitsOnTheFifthLineIgnored", "T: t\nC: a\n1\n2\nU: s\n", {true, "t", true, "a", false, ""}},
         Case{"LaterLineOfTheSameKeyWins", "T: first\nT: second\n", {true, "second", false, "", false, ""}},
         Case{"HeaderAfterDataStillCounts", "1 2\nC: x, y\n", {false, "", true, "x, y", false, ""}},
@@ -78,14 +78,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NulBeforeTheColon", "T\0: x\n"s, {}},
         Case{"TextKeepsCarriageReturnsAndBlanks", "C:  a\rb \n", {false, "", true, " a\rb ", false, ""}},
         // 1600 characters make lines 1 and 2, so the title is line 3, the names line 4.
-        Case{"LongFirstLineCountsTwice", kLong1600 + "\nT: t\nC: a\nU: s\n",
-             {true, "t", true, "a", false, ""}},
-        Case{"CtrlZAtTheStartOfLine2", "T: t\n\x1a" "C: a\nU: s\n", {true, "t", false, "", false, ""}},
-        Case{"TitleCutTo99Characters", "T: " + kLongTitle + "\n",
+        Case{"LongFirstLineCountsTwice", kLong1600 + "\nT: t\nC: a\nU: s\n", {true, "t", true, "a", false, ""}},
+        Case{"CtrlZAtTheStartOfLine2",
+             "T: t\n\x1a"
+             "C: a\nU: s\n",
+             {true, "t", false, "", false, ""}},
+        Case{"TitleCutTo99Characters",
+             "T: " + kLongTitle + "\n",
              {true, kLongTitle.substr(0, 99), false, "", false, ""}},
         Case{"LongestNamesKeptWhole", "C: " + kNames1496 + "\n", {false, "", true, kNames1496, false, ""}},
         Case{"PieceOfALongHeaderLineIsAHeaderLineOfItsOwn",
-             "C: " + std::string(1496, 'n') + "U:xunits\n", {false, "", true, kNames1496, true, "units"}}),
+             "C: " + std::string(1496, 'n') + "U:xunits\n",
+             {false, "", true, kNames1496, true, "units"}}),
     test::RowName());
 
 TEST(HeaderScan, FailedOpenFindsNothingAndCreatesNoFile) {

@@ -90,24 +90,34 @@ const std::string kTenThousandDigits = "1" + std::string(9'999, '0') + "\n";
 INSTANTIATE_TEST_SUITE_P(
     Files, HostileInput,
     testing::Values(
-        HostileCase{"EmptyFile", "", 1, {}, 1},
-        HostileCase{"OnlySeparators", " \t,, \t\n,,,\n   \n\t\n", 1, {}, 1},
-        HostileCase{"TenMegabyteLineWithoutLineFeed", kTenMegabyteLine, 1,
-                    std::vector<float>(kTenMegabytePieces, 1.0f), 8192},
+        HostileCase{"EmptyFile", "", 1, {}, 1}, HostileCase{"OnlySeparators", " \t,, \t\n,,,\n   \n\t\n", 1, {}, 1},
+        HostileCase{"TenMegabyteLineWithoutLineFeed", kTenMegabyteLine, 1, std::vector<float>(kTenMegabytePieces, 1.0f),
+                    8192},
         HostileCase{"NulBytesOnly", std::string(1'000'000, '\0'), 1, {}, 1},
         HostileCase{"NulBytesWithLineFeeds", repeat("\0\0\0\n"s, 1000), 1, {}, 1},
-        HostileCase{"CtrlZFirst", "\x1a" "1\n2\n3\n", 1, {}, 1},
+        HostileCase{"CtrlZFirst",
+                    "\x1a"
+                    "1\n2\n3\n",
+                    1,
+                    {},
+                    1},
         HostileCase{"CarriageReturnsOnlyNeverEndALine", "1\r2\r3\r", 1, {}, 1},
         // A carriage return is a field character: the field 1\r2\r3 reads as 1.
         HostileCase{"CarriageReturnsInsideALine", "1\r2\r3\r\n4\r\r\n", 1, {1.0f, 4.0f}, 2},
         HostileCase{"TenThousandDigitsInPieces", kTenThousandDigits, 1, {kInf, 0, 0, 0, 0, 0, 0}, 8},
-        HostileCase{"BeyondTheRangeOfSinglePrecision", "1e-50\n1e50\n-1e-50\n-1e50\n", 1,
-                    {0.0f, kInf, -0.0f, -kInf}, 4},
-        HostileCase{"TenDigitExponents", "1e9999999999\n1e-9999999999\n0e9999999999\n1e+0000000001\n", 1,
-                    {kInf, 0.0f, 0.0f, 10.0f}, 4},
+        HostileCase{
+            "BeyondTheRangeOfSinglePrecision", "1e-50\n1e50\n-1e-50\n-1e50\n", 1, {0.0f, kInf, -0.0f, -kInf}, 4},
+        HostileCase{"TenDigitExponents",
+                    "1e9999999999\n1e-9999999999\n0e9999999999\n1e+0000000001\n",
+                    1,
+                    {kInf, 0.0f, 0.0f, 10.0f},
+                    4},
         // Exponents that a 32-bit count would wrap around to small ones.
-        HostileCase{"ExponentsBeyond32Bits", "1e4294967296\n10e-4294967297\n1e2147483648\n1e-2147483649\n", 1,
-                    {kInf, 0.0f, kInf, 0.0f}, 4},
+        HostileCase{"ExponentsBeyond32Bits",
+                    "1e4294967296\n10e-4294967297\n1e2147483648\n1e-2147483649\n",
+                    1,
+                    {kInf, 0.0f, kInf, 0.0f},
+                    4},
         HostileCase{"DigitsThatCancelTheExponent", "0." + std::string(1400, '0') + "1e1401\n", 1, {1.0f}, 1},
         HostileCase{"HugeColumnWithoutDataLines", "C: a b\nU: s V\n\n  \n", INT_MAX, {}, 1}),
     test::RowName());
@@ -166,7 +176,8 @@ TEST(HostileInput, TwoToThe26LinesInBoundedMemory) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     ASSERT_NE(out, nullptr);
     const std::string block = repeat("1\n", 1 << 20);
-    for (int i = 0; i < kLines / (1 << 20); ++i) ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), out), block.size());
+    for (int i = 0; i < kLines / (1 << 20); ++i)
+      ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), out), block.size());
     ASSERT_EQ(std::fclose(out), 0);
   }
   const pid_t child = fork();
@@ -174,8 +185,7 @@ TEST(HostileInput, TwoToThe26LinesInBoundedMemory) {
   if (child == 0) {
     const LoadResult loaded = loadSamples(path, 1);
     const SampleSet& set = loaded.set;
-    const bool ok = loaded.ok() && set.N == kLines &&
-                    set.dataPoints == kLines && set.zerosPadded == 0 &&
+    const bool ok = loaded.ok() && set.N == kLines && set.dataPoints == kLines && set.zerosPadded == 0 &&
                     set.samples.size() == std::size_t{kLines} && set.samples.front().real() == 1.0f &&
                     set.samples.back().real() == 1.0f;
     _exit(ok ? 0 : 1);

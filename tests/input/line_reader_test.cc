@@ -50,8 +50,8 @@ TEST_P(LineRules, GivesTheExpectedLinesWithEveryBlockSize) {
   const Case& c = GetParam();
   test::TempDir dir;
   const std::string path = dir.write("data.dat", c.content);
-  for (std::size_t blockSize : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1499},
-                                std::size_t{1500}, std::size_t{1501}, LineReader::kDefaultBlockSize}) {
+  for (std::size_t blockSize : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1499}, std::size_t{1500},
+                                std::size_t{1501}, LineReader::kDefaultBlockSize}) {
     EXPECT_EQ(readLines(path, blockSize), c.lines) << "block size " << blockSize;
   }
 }
@@ -61,41 +61,49 @@ const std::string kLong2998 = pattern(2998);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineRules,
-    testing::Values(
-        Case{"EmptyFile", "", {}},
-        Case{"LineFeeds", "a\nbc\n", {"a", "bc"}},
-        Case{"CrLfReadsAsLf", "a\r\nbc\r\n", {"a", "bc"}},
-        Case{"EmptyLines", "\n\r\n\n", {"", "", ""}},
-        Case{"LoneCrIsOrdinary", "a\rb\n\rc\n", {"a\rb", "\rc"}},
-        Case{"OnlyTheCrBeforeLfIsDropped", "a\r\r\n", {"a\r"}},
-        Case{"LfCrIsLineFeedThenOrdinaryCr", "a\n\rb\n", {"a", "\rb"}},
-        Case{"LastLineWithoutLfIsDropped", "a\nb", {"a"}},
-        Case{"LastLineEndingInCrIsDropped", "a\nb\r", {"a"}},
-        Case{"OnlyALineWithoutLf", "title", {}},
-        Case{"CtrlZAtStart", "\x1a" "a\nb\n", {}},
-        Case{"CtrlZAtStartOfLine2", "a\n\x1a" "b\nc\n", {"a"}},
-        Case{"CtrlZInsideALineDropsIt", "a\nb\x1a" "c\nd\n", {"a"}},
-        Case{"CtrlZBetweenCrAndLf", "a\r\x1a\nb\n", {}},
-        Case{"OnlyTheFirstCtrlZCounts", "a\n\x1a" "b\n\x1a" "c\n", {"a"}},
-        Case{"NulEndsTheText", "ab\0cd\nef\n"s, {"ab", "ef"}},
-        Case{"NulFirst", "\0x\n"s, {""}},
-        Case{"Line1498", pattern(1498) + "\n", {pattern(1498)}},
-        Case{"Line1499GivesAnEmptyRemainder", pattern(1499) + "\nz\n", {pattern(1499), "", "z"}},
-        Case{"Line1500", pattern(1500) + "\n", {pattern(1499), pattern(1500).substr(1499)}},
-        Case{"Line1600", kLong1600 + "\n", {kLong1600.substr(0, kMax), kLong1600.substr(kMax)}},
-        Case{"Line2998", kLong2998 + "\n", {kLong2998.substr(0, kMax), kLong2998.substr(kMax), ""}},
-        Case{"CrLfAfter1498CountsAsLf", pattern(1498) + "\r\nz\n", {pattern(1498), "z"}},
-        Case{"CrLfAfter1499", pattern(1499) + "\r\nz\n", {pattern(1499), "", "z"}},
-        Case{"LoneCrIsThe1499thCharacter", pattern(1498) + "\rz\n", {pattern(1498) + "\r", "z"}},
-        Case{"CrLfPairsInsideALongLineCountOnce",
-             "\r\n" + pattern(1499) + "\r\n", {"", pattern(1499), ""}},
-        Case{"FullPieceNeedsNoLf", pattern(1499), {pattern(1499)}},
-        Case{"FullPieceThenCrAtEnd", pattern(1499) + "\r", {pattern(1499)}},
-        Case{"LongLineWithoutLfKeepsItsFullPieces", kLong1600, {kLong1600.substr(0, kMax)}},
-        Case{"CtrlZInsideALongLine", pattern(1550) + "\x1a\n", {pattern(1499)}},
-        // The NUL cuts the text, but the piece still ends 1499 characters after its start.
-        Case{"NulInALongLine", "0123456789"s + '\0' + std::string(1589, 'b') + "\nz\n",
-             {"0123456789", std::string(101, 'b'), "z"}}),
+    testing::Values(Case{"EmptyFile", "", {}}, Case{"LineFeeds", "a\nbc\n", {"a", "bc"}},
+                    Case{"CrLfReadsAsLf", "a\r\nbc\r\n", {"a", "bc"}}, Case{"EmptyLines", "\n\r\n\n", {"", "", ""}},
+                    Case{"LoneCrIsOrdinary", "a\rb\n\rc\n", {"a\rb", "\rc"}},
+                    Case{"OnlyTheCrBeforeLfIsDropped", "a\r\r\n", {"a\r"}},
+                    Case{"LfCrIsLineFeedThenOrdinaryCr", "a\n\rb\n", {"a", "\rb"}},
+                    Case{"LastLineWithoutLfIsDropped", "a\nb", {"a"}},
+                    Case{"LastLineEndingInCrIsDropped", "a\nb\r", {"a"}}, Case{"OnlyALineWithoutLf", "title", {}},
+                    Case{"CtrlZAtStart",
+                         "\x1a"
+                         "a\nb\n",
+                         {}},
+                    Case{"CtrlZAtStartOfLine2",
+                         "a\n\x1a"
+                         "b\nc\n",
+                         {"a"}},
+                    Case{"CtrlZInsideALineDropsIt",
+                         "a\nb\x1a"
+                         "c\nd\n",
+                         {"a"}},
+                    Case{"CtrlZBetweenCrAndLf", "a\r\x1a\nb\n", {}},
+                    Case{"OnlyTheFirstCtrlZCounts",
+                         "a\n\x1a"
+                         "b\n\x1a"
+                         "c\n",
+                         {"a"}},
+                    Case{"NulEndsTheText", "ab\0cd\nef\n"s, {"ab", "ef"}}, Case{"NulFirst", "\0x\n"s, {""}},
+                    Case{"Line1498", pattern(1498) + "\n", {pattern(1498)}},
+                    Case{"Line1499GivesAnEmptyRemainder", pattern(1499) + "\nz\n", {pattern(1499), "", "z"}},
+                    Case{"Line1500", pattern(1500) + "\n", {pattern(1499), pattern(1500).substr(1499)}},
+                    Case{"Line1600", kLong1600 + "\n", {kLong1600.substr(0, kMax), kLong1600.substr(kMax)}},
+                    Case{"Line2998", kLong2998 + "\n", {kLong2998.substr(0, kMax), kLong2998.substr(kMax), ""}},
+                    Case{"CrLfAfter1498CountsAsLf", pattern(1498) + "\r\nz\n", {pattern(1498), "z"}},
+                    Case{"CrLfAfter1499", pattern(1499) + "\r\nz\n", {pattern(1499), "", "z"}},
+                    Case{"LoneCrIsThe1499thCharacter", pattern(1498) + "\rz\n", {pattern(1498) + "\r", "z"}},
+                    Case{"CrLfPairsInsideALongLineCountOnce", "\r\n" + pattern(1499) + "\r\n", {"", pattern(1499), ""}},
+                    Case{"FullPieceNeedsNoLf", pattern(1499), {pattern(1499)}},
+                    Case{"FullPieceThenCrAtEnd", pattern(1499) + "\r", {pattern(1499)}},
+                    Case{"LongLineWithoutLfKeepsItsFullPieces", kLong1600, {kLong1600.substr(0, kMax)}},
+                    Case{"CtrlZInsideALongLine", pattern(1550) + "\x1a\n", {pattern(1499)}},
+                    // The NUL cuts the text, but the piece still ends 1499 characters after its start.
+                    Case{"NulInALongLine",
+                         "0123456789"s + '\0' + std::string(1589, 'b') + "\nz\n",
+                         {"0123456789", std::string(101, 'b'), "z"}}),
     test::RowName());
 
 TEST(LineReader, CrLfTranslationDoesNotDependOnTheBlockBoundary) {

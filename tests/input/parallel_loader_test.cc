@@ -92,28 +92,26 @@ const std::string k1499(1499, '8');
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParallelLoader,
     testing::Values(
-        Case{"Empty", ""},
-        Case{"HeaderOnly", "T: title\nC: a b c\nU: s m v\n"},
-        Case{"LineFeeds", "1 2 3\n4 5 6\n7 8 9\n"},
-        Case{"CarriageReturnLineFeeds", "1 2 3\r\n4 5 6\r\n7 8 9\r\n"},
+        Case{"Empty", ""}, Case{"HeaderOnly", "T: title\nC: a b c\nU: s m v\n"},
+        Case{"LineFeeds", "1 2 3\n4 5 6\n7 8 9\n"}, Case{"CarriageReturnLineFeeds", "1 2 3\r\n4 5 6\r\n7 8 9\r\n"},
         Case{"LoneCarriageReturns", "1 2 3\r4 5 6\r7 8 9\n\r\n1\r2 3\n"},
-        Case{"DoubledCarriageReturns", "1 2 3\r\r\n4 5 6\r\r\n"},
-        Case{"LastLineWithoutLineFeed", "1 2 3\n4 5 6"},
+        Case{"DoubledCarriageReturns", "1 2 3\r\r\n4 5 6\r\r\n"}, Case{"LastLineWithoutLineFeed", "1 2 3\n4 5 6"},
         Case{"CarriageReturnAtTheEnd", "1 2 3\n4 5 6\r"},
-        Case{"CtrlZInTheMiddle", "1 2 3\n4 5\x1a" "6\n7 8 9\n"},
-        Case{"CtrlZAtALineStart", "1 2 3\n\x1a" "4 5 6\n"},
+        Case{"CtrlZInTheMiddle",
+             "1 2 3\n4 5\x1a"
+             "6\n7 8 9\n"},
+        Case{"CtrlZAtALineStart",
+             "1 2 3\n\x1a"
+             "4 5 6\n"},
         Case{"CtrlZBetweenCarriageReturnAndLineFeed", "1 2 3\r\x1a\n4 5 6\n"},
-        Case{"NulInsideLines", "1 2\0 3\n\0 4 5 6\n7 8 9\n"s},
-        Case{"NulBeforeTheColon", "5\0:00 1\n2 3 4\n"s},
+        Case{"NulInsideLines", "1 2\0 3\n\0 4 5 6\n7 8 9\n"s}, Case{"NulBeforeTheColon", "5\0:00 1\n2 3 4\n"s},
         Case{"HeaderLinesAmongData", "1 2 3\n5:00 9 9\nS: x\n4 5 6\n"},
         Case{"BlankAndSeparatorLines", "\n  \n\t,\n1,2,3\n\n , \n4\t5\t6\n"},
         Case{"ShortLineLate", "1 2 3\n4 5 6\n7 8\n1 2 3\n"},
-        Case{"NoNumbersFirst", "a b c\nx y z\n1.5 2.5 3.5\nq r s\n"},
-        Case{"NoNumbersOnly", "a b c\nx y z\n"},
+        Case{"NoNumbersFirst", "a b c\nx y z\n1.5 2.5 3.5\nq r s\n"}, Case{"NoNumbersOnly", "a b c\nx y z\n"},
         Case{"NumbersOfEveryForm", "1e3 -2. .5\n+1e 0x10 1e39\n-1e-50 inf 1.5abc\n\v2 \f3 \r4\n"},
         Case{"LongDigitStrings", "0.123456789012345678901 16777217 16777216\n1234567890123456789 9.87654321e-3 -0.0\n"},
-        Case{"PieceOf1498PlusCarriageReturn", k1498 + "\r\n1 2 3\n"},
-        Case{"PieceOf1499", k1499 + "\n1 2 3\n"},
+        Case{"PieceOf1498PlusCarriageReturn", k1498 + "\r\n1 2 3\n"}, Case{"PieceOf1499", k1499 + "\n1 2 3\n"},
         Case{"PieceOf1499ThenCarriageReturn", k1499 + "\r\n1 2 3\n"},
         Case{"PieceEndingInCarriageReturn", k1498 + "\r" + "5 6 7\n1 2 3\n"},
         Case{"TwoPiecesAndARest", k1499 + k1499 + "12 13 14\n1 2 3\n"},
@@ -127,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Short lines, most of them taken in one look, beside every kind that is not:
         // a second field, a NUL, a colon, an exponent, too many digits, a lone or doubled
         // carriage return, separators alone, a word.
-        Case{"ShortLinesOfEveryKind", [] {
+        Case{"ShortLinesOfEveryKind",
+             [] {
                std::string s;
                for (int i = 0; i < 40; ++i) {
                  s += "-0.073127\n0.5\r\n 1.25\t\n+2\n1.5 2\n3\0 4\n5:0\n1e5\n12345678901234567890\n"s;
@@ -136,19 +135,22 @@ INSTANTIATE_TEST_SUITE_P(
                return s;
              }()},
         // Above 2^24 the digits are no exact float: 16777217 / 10 would round twice.
-        Case{"ShortDecimalsAbove2To24", [] {
+        Case{"ShortDecimalsAbove2To24",
+             [] {
                std::string s;
                for (int i = 0; i < 8; ++i) s += "1677721.7\n-1677721.7\n3 1677721.7\n16777.217\n";
                return s;
              }()},
         // One part holding more samples than the limit of 3 and then a short line: the
         // limit is met first. The long header line keeps every data line in one part.
-        Case{"LimitBeforeALaterShortLine", [] {
+        Case{"LimitBeforeALaterShortLine",
+             [] {
                std::string s = "T: ";
                s.append(1200, 'h');
                return s + "\n1 2 3\n1 2 3\n1 2 3\n1 2 3\n1 2 3\n7 8\n";
              }()},
-        Case{"ManyFieldsOnAPiece", [] {
+        Case{"ManyFieldsOnAPiece",
+             [] {
                std::string s;
                for (int i = 0; i < 749; ++i) s += "1,";
                return s + "\n2 3 4\n";
@@ -158,9 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Random files from fragments that matter to the line rules, cut into blocks of random
 // sizes: every fragment lands on a seam sooner or later.
 TEST(ParallelLoader, LoadsRandomFilesExactlyAsTheSerialLoader) {
-  const std::vector<std::string> fragments = {
-      "1.5",  "-2",   "3e2", " ",   "\t",   ",",     "\n",   "\r\n", "\r",  "\r\r\n", "abc", "T: t\n",
-      "5:00", "\0"s,  "x",   "0.1", "1e39", "-0.0", "\n\n", "7 8 9\n", k1498, k1499, "\x1a"};
+  const std::vector<std::string> fragments = {"1.5",  "-2",     "3e2",  " ",       "\t",   ",",   "\n",  "\r\n",
+                                              "\r",   "\r\r\n", "abc",  "T: t\n",  "5:00", "\0"s, "x",   "0.1",
+                                              "1e39", "-0.0",   "\n\n", "7 8 9\n", k1498,  k1499, "\x1a"};
   std::mt19937 generator(31);
   for (int file = 0; file < 60; ++file) {
     std::string content;

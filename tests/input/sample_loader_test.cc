@@ -61,32 +61,37 @@ const std::string kFiveLines = "1\n2\n3\n4\n5\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadSamples,
-    testing::Values(
-        Case{"EmptyFile", "", 1, {}, 1},
-        Case{"HeaderLinesOnly", "T: t\nC: a\nU: s\n", 1, {}, 1},
-        Case{"OneDataLine", "2.5\n", 1, {2.5f}, 1},
-        Case{"TwoDataLines", "1\n2\n", 1, {1.0f, 2.0f}, 2},
-        Case{"FiveDataLinesPadToEight", kFiveLines, 1, {1, 2, 3, 4, 5}, 8},
-        Case{"NineDataLinesPadToSixteen", kFiveLines + "6\n7\n8\n9\n", 1, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 16},
-        Case{"HeaderLinesAnywhereAreSkipped", "T: t\n1\nS: 100\n2\nC: a\n", 1, {1, 2}, 2},
-        Case{"TimeWithAColonIsAHeaderLine", "5:00 3\n1 2\n", 2, {2.0f}, 1},
-        Case{"BlankAndSeparatorLinesSkipped", "T: t\n\n , \t\n1\n\n2\n \n", 1, {1, 2}, 2},
-        Case{"SecondColumnAmongSeparators", "   1.5, 2.5\t3.5\n", 2, {2.5f}, 1},
-        Case{"FieldsAfterTheColumnNeverLookedAt", "1.0 two words\n", 1, {1.0f}, 1},
-        Case{"CrLfLikeLf", "T: t\r\n1,2\r\n3,4\r\n", 2, {2.0f, 4.0f}, 2},
-        Case{"LastLineWithoutLineFeedNotTaken", "1\n2\n3", 1, {1.0f, 2.0f}, 2},
-        Case{"CtrlZEndsTheFile", "1\n2\n\x1a" "3\n4\n", 1, {1.0f, 2.0f}, 2},
-        Case{"NumberSyntax", "-2.\n.5\n+1e3\n2.5E-2\n1.5abc\n1e\n0x10\n1e39\n", 1,
-             {-2.0f, 0.5f, 1000.0f, 0.025f, 1.5f, 1.0f, 0.0f, kInf}, 8},
-        Case{"NegativeOverflow", "-1e39\n", 1, {-kInf}, 1},
-        Case{"CorrectlyRoundedToSingle", "0.1\n16777217\n", 1, {0.1f, 16777216.0f}, 2},
-        // A field that is not a number carries the previous line's value, 0 on the first.
-        Case{"NonNumberCarriesThePreviousValue", "abc\n2\nx\n-\n.\n3\n", 1, {0, 2, 2, 2, 2, 3}, 8},
-        Case{"ColumnZeroSkipsEveryLine", "1 2\n3 4\n", 0, {}, 1},
-        Case{"NegativeColumnSkipsEveryLine", "1 2\n3 4\n", -1, {}, 1},
-        // Each 1499-character piece of a long line is a data line of its own.
-        Case{"PiecesOfALongLineAreLines", "7" + std::string(1498, ' ') + "8\n", 1, {7.0f, 8.0f}, 2},
-        Case{"NulEndsTheLine", "1\0 2\n3 4\n"s, 1, {1.0f, 3.0f}, 2}),
+    testing::Values(Case{"EmptyFile", "", 1, {}, 1}, Case{"HeaderLinesOnly", "T: t\nC: a\nU: s\n", 1, {}, 1},
+                    Case{"OneDataLine", "2.5\n", 1, {2.5f}, 1}, Case{"TwoDataLines", "1\n2\n", 1, {1.0f, 2.0f}, 2},
+                    Case{"FiveDataLinesPadToEight", kFiveLines, 1, {1, 2, 3, 4, 5}, 8},
+                    Case{"NineDataLinesPadToSixteen", kFiveLines + "6\n7\n8\n9\n", 1, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 16},
+                    Case{"HeaderLinesAnywhereAreSkipped", "T: t\n1\nS: 100\n2\nC: a\n", 1, {1, 2}, 2},
+                    Case{"TimeWithAColonIsAHeaderLine", "5:00 3\n1 2\n", 2, {2.0f}, 1},
+                    Case{"BlankAndSeparatorLinesSkipped", "T: t\n\n , \t\n1\n\n2\n \n", 1, {1, 2}, 2},
+                    Case{"SecondColumnAmongSeparators", "   1.5, 2.5\t3.5\n", 2, {2.5f}, 1},
+                    Case{"FieldsAfterTheColumnNeverLookedAt", "1.0 two words\n", 1, {1.0f}, 1},
+                    Case{"CrLfLikeLf", "T: t\r\n1,2\r\n3,4\r\n", 2, {2.0f, 4.0f}, 2},
+                    Case{"LastLineWithoutLineFeedNotTaken", "1\n2\n3", 1, {1.0f, 2.0f}, 2},
+                    Case{"CtrlZEndsTheFile",
+                         "1\n2\n\x1a"
+                         "3\n4\n",
+                         1,
+                         {1.0f, 2.0f},
+                         2},
+                    Case{"NumberSyntax",
+                         "-2.\n.5\n+1e3\n2.5E-2\n1.5abc\n1e\n0x10\n1e39\n",
+                         1,
+                         {-2.0f, 0.5f, 1000.0f, 0.025f, 1.5f, 1.0f, 0.0f, kInf},
+                         8},
+                    Case{"NegativeOverflow", "-1e39\n", 1, {-kInf}, 1},
+                    Case{"CorrectlyRoundedToSingle", "0.1\n16777217\n", 1, {0.1f, 16777216.0f}, 2},
+                    // A field that is not a number carries the previous line's value, 0 on the first.
+                    Case{"NonNumberCarriesThePreviousValue", "abc\n2\nx\n-\n.\n3\n", 1, {0, 2, 2, 2, 2, 3}, 8},
+                    Case{"ColumnZeroSkipsEveryLine", "1 2\n3 4\n", 0, {}, 1},
+                    Case{"NegativeColumnSkipsEveryLine", "1 2\n3 4\n", -1, {}, 1},
+                    // Each 1499-character piece of a long line is a data line of its own.
+                    Case{"PiecesOfALongLineAreLines", "7" + std::string(1498, ' ') + "8\n", 1, {7.0f, 8.0f}, 2},
+                    Case{"NulEndsTheLine", "1\0 2\n3 4\n"s, 1, {1.0f, 3.0f}, 2}),
     test::RowName());
 
 // 750 one-character fields fill a 1499-character line, the most a line can have.
@@ -125,15 +130,12 @@ constexpr std::size_t kNoLimit = LoadLimits{}.maxSamples;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadSamplesFails,
-    testing::Values(
-        FailCase{"ShortFirstLine", "1 2\n", 3, kNoLimit, LoadError::columnError},
-        FailCase{"ShortLineAfterGoodOnes", "1 2\n3 4\n5\n6 7\n", 2, kNoLimit,
-                 LoadError::columnError},
-        FailCase{"NulCutsTheLineShort", "1\0 2\n"s, 2, kNoLimit, LoadError::columnError},
-        FailCase{"ColumnBeyondTheWidestLine", widestLine(), 751, kNoLimit,
-                 LoadError::columnError},
-        FailCase{"MoreDataLinesThanTheLimit", kFiveLines, 1, 4, LoadError::noMemory},
-        FailCase{"PaddingBeyondTheLimit", kFiveLines, 1, 5, LoadError::noMemory}),
+    testing::Values(FailCase{"ShortFirstLine", "1 2\n", 3, kNoLimit, LoadError::columnError},
+                    FailCase{"ShortLineAfterGoodOnes", "1 2\n3 4\n5\n6 7\n", 2, kNoLimit, LoadError::columnError},
+                    FailCase{"NulCutsTheLineShort", "1\0 2\n"s, 2, kNoLimit, LoadError::columnError},
+                    FailCase{"ColumnBeyondTheWidestLine", widestLine(), 751, kNoLimit, LoadError::columnError},
+                    FailCase{"MoreDataLinesThanTheLimit", kFiveLines, 1, 4, LoadError::noMemory},
+                    FailCase{"PaddingBeyondTheLimit", kFiveLines, 1, 5, LoadError::noMemory}),
     test::RowName());
 
 TEST(LoadSamples, AsManyDataLinesAsTheLimitAllows) {

@@ -38,8 +38,8 @@ TEST(TableAllocationFailure, BothReadingsSaySoAndHoldNothing) {
   const std::string text = bigText();
   TableOptions options;
   options.column.name = "n";
-  for (const auto read : {+[](std::string_view t, const TableOptions& o) { return readTable(t, o); },
-                          +[](std::string_view t, const TableOptions& o) { return readTableSerial(t, o); }}) {
+  for (const auto read : {+[](std::string_view t, const TableOptions&o) { return readTable(t, o); },
+                          +[](std::string_view t, const TableOptions&o) { return readTableSerial(t, o); }}) {
     TableResult result;
     {
       AllocationLimit limit(kLimit);

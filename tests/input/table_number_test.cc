@@ -49,13 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Plain", "0.2576", false, kNumber, 0.2576}, Case{"Negative", "-0.5187", false, kNumber, -0.5187},
         Case{"PlusSign", "+1e3", false, kNumber, 1000.0}, Case{"TrailingPoint", "-2.", false, kNumber, -2.0},
         Case{"LeadingPoint", ".5", false, kNumber, 0.5}, Case{"Exponent", "2.5E-2", false, kNumber, 0.025},
-        Case{"ExponentWithPlus", "1e+2", false, kNumber, 100.0},
-        Case{"LeadingZeros", "0010", false, kNumber, 10.0},
+        Case{"ExponentWithPlus", "1e+2", false, kNumber, 100.0}, Case{"LeadingZeros", "0010", false, kNumber, 10.0},
         Case{"NeedsDoublePrecision", "0.1000000000000000055511151231257827", false, kNumber, 0.1},
         Case{"HalfwayBetweenDoublesRoundsToEven", "9007199254740993", false, kNumber, 9007199254740992.0},
         Case{"LargestDouble", "1.7976931348623157e308", false, kNumber, std::numeric_limits<double>::max()},
-        Case{"SmallestSubnormal", "4.9406564584124654e-324", false, kNumber,
-             std::numeric_limits<double>::denorm_min()},
+        Case{"SmallestSubnormal", "4.9406564584124654e-324", false, kNumber, std::numeric_limits<double>::denorm_min()},
         // The exact fast path and its edges: 2^53 with 10^22 inside, one more digit or
         // one more power of ten beside it.
         Case{"FastPathLargestSignificand", "9007199254740992e22", false, kNumber, 9007199254740992e22},
@@ -65,8 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BeyondTheFastPathSmallPower", "1e-23", false, kNumber, 1e-23},
         Case{"TwentyOneDigits", "123456789012345678901", false, kNumber, 123456789012345678901.0},
         Case{"LeadingZerosAreNotSignificant", "0.0000000000000000000000000123", false, kNumber, 1.23e-26},
-        Case{"NegativeZero", "-0", false, kNumber, -0.0},
-        Case{"BelowRangeIsZero", "1e-400", false, kNumber, 0.0},
+        Case{"NegativeZero", "-0", false, kNumber, -0.0}, Case{"BelowRangeIsZero", "1e-400", false, kNumber, 0.0},
         Case{"BelowRangeNegativeIsNegativeZero", "-1e-400", false, kNumber, -0.0},
         Case{"ZeroWithHugeExponent", "0e999999", false, kNumber, 0.0},
         Case{"BeyondRange", "1e309", false, NumberStatus::kOutOfRange, 0.0},
@@ -147,23 +144,22 @@ TEST_P(TimeValue, ReadsSecondsAndClockTimes) {
   EXPECT_EQ(value, c.number ? c.seconds : -1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, TimeValue,
-    testing::Values(TimeCase{"Seconds", "0.001", false, true, 0.001},
-                    TimeCase{"HoursMinutesSeconds", "1:02:03", false, true, 3723.0},
-                    TimeCase{"WithMilliseconds", "0:00:01.250", false, true, 1.25},
-                    TimeCase{"MinutesSeconds", "12:30.5", false, true, 750.5},
-                    TimeCase{"LongHours", "100:00:00", false, true, 360000.0},
-                    TimeCase{"DecimalCommaFraction", "0:00:01,5", true, true, 1.5},
-                    TimeCase{"OneDigitSeconds", "1:02:3", false, false, 0.0},
-                    TimeCase{"SixtyMinutes", "1:60:00", false, false, 0.0},
-                    TimeCase{"SixtySeconds", "1:00:60", false, false, 0.0},
-                    TimeCase{"FourParts", "1:02:03:04", false, false, 0.0},
-                    TimeCase{"EmptyPart", ":02:03", false, false, 0.0},
-                    TimeCase{"SignedPart", "-1:02:03", false, false, 0.0},
-                    TimeCase{"ExponentInSeconds", "1:02e1", false, false, 0.0},
-                    TimeCase{"Word", "noon", false, false, 0.0}),
-    test::RowName());
+INSTANTIATE_TEST_SUITE_P(Fields, TimeValue,
+                         testing::Values(TimeCase{"Seconds", "0.001", false, true, 0.001},
+                                         TimeCase{"HoursMinutesSeconds", "1:02:03", false, true, 3723.0},
+                                         TimeCase{"WithMilliseconds", "0:00:01.250", false, true, 1.25},
+                                         TimeCase{"MinutesSeconds", "12:30.5", false, true, 750.5},
+                                         TimeCase{"LongHours", "100:00:00", false, true, 360000.0},
+                                         TimeCase{"DecimalCommaFraction", "0:00:01,5", true, true, 1.5},
+                                         TimeCase{"OneDigitSeconds", "1:02:3", false, false, 0.0},
+                                         TimeCase{"SixtyMinutes", "1:60:00", false, false, 0.0},
+                                         TimeCase{"SixtySeconds", "1:00:60", false, false, 0.0},
+                                         TimeCase{"FourParts", "1:02:03:04", false, false, 0.0},
+                                         TimeCase{"EmptyPart", ":02:03", false, false, 0.0},
+                                         TimeCase{"SignedPart", "-1:02:03", false, false, 0.0},
+                                         TimeCase{"ExponentInSeconds", "1:02e1", false, false, 0.0},
+                                         TimeCase{"Word", "noon", false, false, 0.0}),
+                         test::RowName());
 
 }  // namespace
 }  // namespace tavelo

@@ -59,11 +59,11 @@ std::vector<TableOptions> optionSets() {
 // Lines of every kind the reader tells apart, with every line end, in random order.
 std::string randomText(std::mt19937& random, int lines) {
   static const char* const kLines[] = {
-      "1.5,2.5,3.5", "-0.25 0.5 0.75", "4,NA,6", "7,,9", "8", "", "  ", "# note", "T: late title",
-      "C: x y z", "\"1\",\"2\",\"3\"", "0:00:01.5,1,2", "1e3\t2e-3\t3", "5,6", ",,", "x,y,z", "9,8,7,", "nan,1,2",
+      "1.5,2.5,3.5", "-0.25 0.5 0.75", "4,NA,6", "7,,9", "8", "", "  ", "# note", "T: late title", "C: x y z",
+      "\"1\",\"2\",\"3\"", "0:00:01.5,1,2", "1e3\t2e-3\t3", "5,6", ",,", "x,y,z", "9,8,7,", "nan,1,2",
       // Numbers that end where a field does not: the one-pass reading must leave them.
-      "1\"x,2,3", "1e,2,3", "2e5,1.5e,3", "+.5,-.5,.5", "1 ,2 ,3 ", ", 1, 2", "1,2\t,3", "1.5.5,2,3",
-      "4,5e999,6", "7,1e-999,8", "0,5;1,5;2,5", "12345678901234567890123,1,2"};
+      "1\"x,2,3", "1e,2,3", "2e5,1.5e,3", "+.5,-.5,.5", "1 ,2 ,3 ", ", 1, 2", "1,2\t,3", "1.5.5,2,3", "4,5e999,6",
+      "7,1e-999,8", "0,5;1,5;2,5", "12345678901234567890123,1,2"};
   static const char* const kEnds[] = {"\n", "\r\n", "\r", "\n", "\n"};
   std::string text;
   for (int i = 0; i < lines; ++i) {
@@ -75,18 +75,18 @@ std::string randomText(std::mt19937& random, int lines) {
 }
 
 TEST(ReadTableInParts, EqualsSerialOnTheFixtures) {
-  for (const char* name : {"decimal_comma_semicolon.csv", "decimal_comma_tab.dat", "quoted.csv",
-                           "spreadsheet_header.csv", "comments.dat", "bom_title.dat", "nan_field.csv",
-                           "na_field.csv", "empty_field.csv", "short_line.dat", "clock_time.csv",
-                           "no_final_line_feed.dat", "irregular_time.csv", "regular_time.csv"}) {
+  for (const char* name :
+       {"decimal_comma_semicolon.csv", "decimal_comma_tab.dat", "quoted.csv", "spreadsheet_header.csv", "comments.dat",
+        "bom_title.dat", "nan_field.csv", "na_field.csv", "empty_field.csv", "short_line.dat", "clock_time.csv",
+        "no_final_line_feed.dat", "irregular_time.csv", "regular_time.csv"}) {
     const std::string text = test::analysisFixture(name);
     for (const TableOptions& options : optionSets()) {
       const TableResult serial = readTableSerial(text, options);
       expectSameResult(serial, readTablePlain(text, options), std::string(name) + " plain");
       for (const std::size_t part : {1, 2, 3, 7, 20}) {
-        expectSameResult(readTable(text, options, part), serial,
-                         std::string(name) + " column " + std::to_string(options.column.number) + " part " +
-                             std::to_string(part));
+        expectSameResult(
+            readTable(text, options, part), serial,
+            std::string(name) + " column " + std::to_string(options.column.number) + " part " + std::to_string(part));
       }
     }
   }

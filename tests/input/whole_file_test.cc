@@ -131,9 +131,7 @@ TEST(ReadStandardInput, APipeAndAFile) {
   ::close(fd);
 }
 
-TEST(ReadWholeFile, DeviceThatNeverEndsIsRefused) {
-  EXPECT_EQ(readWholeFile("/dev/zero").status, Status::kNotOpened);
-}
+TEST(ReadWholeFile, DeviceThatNeverEndsIsRefused) { EXPECT_EQ(readWholeFile("/dev/zero").status, Status::kNotOpened); }
 
 TEST(ReadWholeFile, LimitIsAllocationFailure) {
   test::TempDir dir;

@@ -162,13 +162,12 @@ TEST_P(AccurateAgainstNumpy, EveryLineAgreesWhereTheLegacyFileShowsFalseLines) {
   EXPECT_GT(legacyError, 1e-4);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tones, AccurateAgainstNumpy,
-    testing::Values(ToneCase{"TwoTo16", 65536, 65536, 1000.37, 20000.5},
-                    ToneCase{"TwoTo16Padded", 60000, 65536, 7.71, 31000.25},
-                    ToneCase{"TwoTo20", 1 << 20, 1 << 20, 50000.25, 300000.6},
-                    ToneCase{"TwoTo20Padded", 1000000, 1 << 20, 3276.9, 123.45}),
-    test::RowName());
+INSTANTIATE_TEST_SUITE_P(Tones, AccurateAgainstNumpy,
+                         testing::Values(ToneCase{"TwoTo16", 65536, 65536, 1000.37, 20000.5},
+                                         ToneCase{"TwoTo16Padded", 60000, 65536, 7.71, 31000.25},
+                                         ToneCase{"TwoTo20", 1 << 20, 1 << 20, 50000.25, 300000.6},
+                                         ToneCase{"TwoTo20Padded", 1000000, 1 << 20, 3276.9, 123.45}),
+                         test::RowName());
 
 }  // namespace
 }  // namespace tavelo

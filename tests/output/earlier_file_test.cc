@@ -100,8 +100,8 @@ TEST_P(EarlierFile, StaysWhenTheRunFailsAndNoDescriptorStays) {
   EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);  // nothing to free, so no child
 }
 
-INSTANTIATE_TEST_SUITE_P(Release, EarlierFile,
-                         testing::Values(AsideCase{"InPlace", false}, AsideCase{"Aside", true}), test::RowName());
+INSTANTIATE_TEST_SUITE_P(Release, EarlierFile, testing::Values(AsideCase{"InPlace", false}, AsideCase{"Aside", true}),
+                         test::RowName());
 
 }  // namespace
 }  // namespace tavelo

@@ -64,8 +64,7 @@ TEST(NumberFormsExhaustive, FastMatchesExactForEveryFloat) {
     });
   }
   for (std::thread& worker : workers) worker.join();
-  EXPECT_EQ(mismatch.load(), kAll) << "first differing float bits: " << std::hex
-                                   << mismatch.load();
+  EXPECT_EQ(mismatch.load(), kAll) << "first differing float bits: " << std::hex << mismatch.load();
 }
 
 }  // namespace

@@ -65,15 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
         ScientificCase{"JustAboveTie", std::nextafter(1.953125, 2.0), 5, "1.95313e+000"},
         ScientificCase{"Zero", 0.0, 5, "0.00000e+000"},
         ScientificCase{"NegativeZeroHasNoSign", -0.0, 5, "0.00000e+000"},
-        ScientificCase{"ZeroNoDecimals", 0.0, 0, "0e+000"},
-        ScientificCase{"NoDecimalsNoPoint", 1.0, 0, "1e+000"},
+        ScientificCase{"ZeroNoDecimals", 0.0, 0, "0e+000"}, ScientificCase{"NoDecimalsNoPoint", 1.0, 0, "1e+000"},
         ScientificCase{"NoDecimalsTieUp", 2.5, 0, "3e+000"},
         ScientificCase{"NoDecimalsNegativeTie", -2.5, 0, "-3e+000"},
         ScientificCase{"NoDecimalsOddTie", 3.5, 0, "4e+000"},
         ScientificCase{"NoDecimalsTieBelowOne", 0.25, 0, "3e-001"},
         ScientificCase{"OneDecimalTieUp", 0.125, 1, "1.3e-001"},
-        ScientificCase{"OneDecimalOddTie", 0.375, 1, "3.8e-001"},
-        ScientificCase{"CarryNoDecimals", 9.5, 0, "1e+001"},
+        ScientificCase{"OneDecimalOddTie", 0.375, 1, "3.8e-001"}, ScientificCase{"CarryNoDecimals", 9.5, 0, "1e+001"},
         ScientificCase{"CarryOneDecimal", 99.5, 1, "1.0e+002"},
         ScientificCase{"CarryTieFloat", 999999.5, 5, "1.00000e+006"},
         ScientificCase{"CarryTieInteger", 9999995.0, 5, "1.00000e+007"},
@@ -85,8 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScientificCase{"LargestFloat", floatBits(0x7f7fffff), 5, "3.40282e+038"},
         ScientificCase{"OneTenthFloat", asFloat(0.1), 5, "1.00000e-001"},
         ScientificCase{"SmallestSubnormalDouble", 4.9406564584124654e-324, 5, "4.94066e-324"},
-        ScientificCase{"SmallestSubnormalDoubleAllDigits", 4.9406564584124654e-324, 17,
-                       "4.94065645841246544e-324"},
+        ScientificCase{"SmallestSubnormalDoubleAllDigits", 4.9406564584124654e-324, 17, "4.94065645841246544e-324"},
         ScientificCase{"SmallestSubnormalDoubleNoDecimals", 4.9406564584124654e-324, 0, "5e-324"},
         ScientificCase{"LargestDouble", 1.7976931348623157e308, 5, "1.79769e+308"},
         ScientificCase{"OneTenthDoubleAllDigits", 0.1, 17, "1.00000000000000006e-001"},
@@ -124,21 +121,20 @@ TEST_P(FieldTable, RightAlignsWithBlanks) {
   EXPECT_EQ(field(c.value, c.decimals, c.width), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FieldTable,
-    testing::Values(FieldCase{"One", 1.0, 5, 14, "  1.00000e+000"},
-                    FieldCase{"NegativeTakesOneBlank", -0.0025, 5, 14, " -2.50000e-003"},
-                    FieldCase{"FrequencyStep", 0.9765625, 5, 14, "  9.76563e-001"},
-                    FieldCase{"Zero", 0.0, 5, 14, "  0.00000e+000"},
-                    FieldCase{"NegativeZero", -0.0, 5, 14, "  0.00000e+000"},
-                    FieldCase{"Infinity", kInf, 5, 14, "  1.#INF0e+000"},
-                    FieldCase{"NegativeInfinity", -kInf, 5, 14, " -1.#INF0e+000"},
-                    FieldCase{"Nan", kNan, 5, 14, " -1.#IND0e+000"},
-                    FieldCase{"WiderField", 1.0, 5, 20, "        1.00000e+000"},
-                    FieldCase{"TextFillsField", -1.0, 5, 13, "-1.00000e+000"},
-                    FieldCase{"TextLongerThanFieldIsWhole", -1.0, 5, 4, "-1.00000e+000"},
-                    FieldCase{"ZeroWidth", 1.0, 0, 0, "1e+000"}),
-    test::RowName());
+INSTANTIATE_TEST_SUITE_P(Cases, FieldTable,
+                         testing::Values(FieldCase{"One", 1.0, 5, 14, "  1.00000e+000"},
+                                         FieldCase{"NegativeTakesOneBlank", -0.0025, 5, 14, " -2.50000e-003"},
+                                         FieldCase{"FrequencyStep", 0.9765625, 5, 14, "  9.76563e-001"},
+                                         FieldCase{"Zero", 0.0, 5, 14, "  0.00000e+000"},
+                                         FieldCase{"NegativeZero", -0.0, 5, 14, "  0.00000e+000"},
+                                         FieldCase{"Infinity", kInf, 5, 14, "  1.#INF0e+000"},
+                                         FieldCase{"NegativeInfinity", -kInf, 5, 14, " -1.#INF0e+000"},
+                                         FieldCase{"Nan", kNan, 5, 14, " -1.#IND0e+000"},
+                                         FieldCase{"WiderField", 1.0, 5, 20, "        1.00000e+000"},
+                                         FieldCase{"TextFillsField", -1.0, 5, 13, "-1.00000e+000"},
+                                         FieldCase{"TextLongerThanFieldIsWhole", -1.0, 5, 4, "-1.00000e+000"},
+                                         FieldCase{"ZeroWidth", 1.0, 0, 0, "1e+000"}),
+                         test::RowName());
 
 // ---------------------------------------------------------------------------------------
 // General form: "%g" in the sampling-frequency line and the window.
@@ -160,19 +156,13 @@ TEST_P(GeneralTable, FastExactAndStringWriteTheExpectedText) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, GeneralTable,
     testing::Values(
-        GeneralCase{"Integer", 8000.0, "8000"},
-        GeneralCase{"Half", 0.5, "0.5"},
-        GeneralCase{"SmallestFixed", 0.0001, "0.0001"},
-        GeneralCase{"SmallestFixedFloat", asFloat(0.0001), "0.0001"},
-        GeneralCase{"Million", 1000000.0, "1e+006"},
-        GeneralCase{"TenMillion", 10000000.0, "1e+007"},
+        GeneralCase{"Integer", 8000.0, "8000"}, GeneralCase{"Half", 0.5, "0.5"},
+        GeneralCase{"SmallestFixed", 0.0001, "0.0001"}, GeneralCase{"SmallestFixedFloat", asFloat(0.0001), "0.0001"},
+        GeneralCase{"Million", 1000000.0, "1e+006"}, GeneralCase{"TenMillion", 10000000.0, "1e+007"},
         GeneralCase{"BelowSmallestFixed", 0.00001, "1e-005"},
-        GeneralCase{"BelowSmallestFixedFloat", asFloat(0.00001), "1e-005"},
-        GeneralCase{"Zero", 0.0, "0"},
-        GeneralCase{"NegativeZero", -0.0, "0"},
-        GeneralCase{"Negative", -2.25, "-2.25"},
-        GeneralCase{"SixDigitsFixed", 123456.0, "123456"},
-        GeneralCase{"TieAwayStaysFixed", 123456.5, "123457"},
+        GeneralCase{"BelowSmallestFixedFloat", asFloat(0.00001), "1e-005"}, GeneralCase{"Zero", 0.0, "0"},
+        GeneralCase{"NegativeZero", -0.0, "0"}, GeneralCase{"Negative", -2.25, "-2.25"},
+        GeneralCase{"SixDigitsFixed", 123456.0, "123456"}, GeneralCase{"TieAwayStaysFixed", 123456.5, "123457"},
         GeneralCase{"HundredThousand", 100000.0, "100000"},
         GeneralCase{"LargestFixedFloat", asFloat(999999.4), "999999"},
         GeneralCase{"FloatBelowCarryTie", std::nextafter(999999.5f, 0.0f), "999999"},
@@ -181,22 +171,19 @@ INSTANTIATE_TEST_SUITE_P(
         GeneralCase{"FloatJustBelowSwitchTie", floatBits(0x38d1b710), "9.99999e-005"},
         GeneralCase{"FloatJustAboveSwitchTie", floatBits(0x38d1b711), "0.0001"},
         GeneralCase{"LeadingZerosAfterPoint", asFloat(0.000123456), "0.000123456"},
-        GeneralCase{"FrequencyStepTie", 0.9765625, "0.976563"},
-        GeneralCase{"PiFloat", asFloat(3.14159265), "3.14159"},
+        GeneralCase{"FrequencyStepTie", 0.9765625, "0.976563"}, GeneralCase{"PiFloat", asFloat(3.14159265), "3.14159"},
         GeneralCase{"OneTenthFloat", asFloat(0.1), "0.1"},
         GeneralCase{"ScientificRounded", 123456789.0, "1.23457e+008"},
         GeneralCase{"ThreeDigitExponent", 1e100, "1e+100"},
         GeneralCase{"SmallestSubnormalFloat", floatBits(0x00000001), "1.4013e-045"},
-        GeneralCase{"LargestDouble", 1.7976931348623157e308, "1.79769e+308"},
-        GeneralCase{"Infinity", kInf, "1.#INF"},
-        GeneralCase{"NegativeInfinity", -kInf, "-1.#INF"},
-        GeneralCase{"Nan", kNan, "-1.#IND"},
+        GeneralCase{"LargestDouble", 1.7976931348623157e308, "1.79769e+308"}, GeneralCase{"Infinity", kInf, "1.#INF"},
+        GeneralCase{"NegativeInfinity", -kInf, "-1.#INF"}, GeneralCase{"Nan", kNan, "-1.#IND"},
         GeneralCase{"NegativeNan", -kNan, "-1.#IND"}),
     test::RowName());
 
 TEST(NumberForms, WriteNothingPastTheReturnedEnd) {
-  const double values[] = {1.0,      -0.0025, 0.0,      kInf,  kNan, 999999.5, 4.9406564584124654e-324,
-                           8000.0, 0.5,     0.000125, 1e-5,  -kInf};
+  const double values[] = {1.0,    -0.0025, 0.0,      kInf, kNan, 999999.5, 4.9406564584124654e-324,
+                           8000.0, 0.5,     0.000125, 1e-5, -kInf};
   for (const double value : values) {
     for (int form = 0; form < 5; ++form) {
       char text[kMaxNumberText + 8];
@@ -248,19 +235,21 @@ std::string fastAgainstExact(double value, int decimals, bool general) {
 }
 
 TEST(NumberFormsFastPath, MatchesExactOnRandomFloats) {
-  EXPECT_EQ(test::randomSweep<std::mt19937_64>(20240501u, 2'000'000, [](std::mt19937_64& rng) {
-              return fastAgainstExact(randomFiniteFloat(rng), 5, true);
-            }),
-            0);
+  EXPECT_EQ(
+      test::randomSweep<std::mt19937_64>(
+          20240501u, 2'000'000, [](std::mt19937_64& rng) { return fastAgainstExact(randomFiniteFloat(rng), 5, true); }),
+      0);
 }
 
 TEST(NumberFormsFastPath, MatchesExactOnRandomDoublesAndDecimals) {
-  EXPECT_EQ(test::randomSweep<std::mt19937_64>(7u, 200'000, [](std::mt19937_64& rng) {
-              const auto bits = rng();
-              const double value = std::bit_cast<double>(bits);
-              if (!std::isfinite(value)) return std::string();
-              return fastAgainstExact(value, static_cast<int>(bits % (kMaxDecimals + 1)), false);
-            }),
+  EXPECT_EQ(test::randomSweep<std::mt19937_64>(7u, 200'000,
+                                               [](std::mt19937_64& rng) {
+                                                 const auto bits = rng();
+                                                 const double value = std::bit_cast<double>(bits);
+                                                 if (!std::isfinite(value)) return std::string();
+                                                 return fastAgainstExact(
+                                                     value, static_cast<int>(bits % (kMaxDecimals + 1)), false);
+                                               }),
             0);
 }
 
@@ -316,8 +305,7 @@ TEST(NumberFormsLibc, ScientificAgreesWithPrintfExceptOnTies) {
     const double value = i % 2 ? randomFiniteFloat(rng) : randomShortDyadic(rng);
     const bool tie = isTie(value, 6);
     ties += tie;
-    ASSERT_EQ(scientific(value, 5), libcText("%.*e", value == 0 ? 0.0 : value, 5, tie))
-        << std::hexfloat << value;
+    ASSERT_EQ(scientific(value, 5), libcText("%.*e", value == 0 ? 0.0 : value, 5, tie)) << std::hexfloat << value;
   }
   EXPECT_GT(ties, 1000);
 }
@@ -332,8 +320,7 @@ TEST(NumberFormsLibc, TiesAtEveryNumberOfDecimals) {
     for (int decimals = digits - 3; decimals <= digits - 1; ++decimals) {
       if (decimals < 0 || decimals > kMaxDecimals) continue;
       ++checked;
-      ASSERT_EQ(scientific(value, decimals),
-                libcText("%.*e", value, decimals, isTie(value, decimals + 1)))
+      ASSERT_EQ(scientific(value, decimals), libcText("%.*e", value, decimals, isTie(value, decimals + 1)))
           << std::hexfloat << value << " decimals " << decimals;
     }
   }
@@ -345,8 +332,7 @@ TEST(NumberFormsLibc, GeneralAgreesWithPrintfExceptOnTies) {
   for (int i = 0; i < 300'000; ++i) {
     const double value = i % 2 ? randomFiniteFloat(rng) : randomShortDyadic(rng);
     const double unsignedZero = value == 0 ? 0.0 : value;
-    ASSERT_EQ(formatGeneral(value), libcText("%.*g", unsignedZero, 6, isTie(value, 6)))
-        << std::hexfloat << value;
+    ASSERT_EQ(formatGeneral(value), libcText("%.*g", unsignedZero, 6, isTie(value, 6))) << std::hexfloat << value;
   }
 }
 

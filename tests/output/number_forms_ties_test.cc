@@ -85,15 +85,16 @@ TEST(NumberFormsTies, EveryTieAtSixDigitsRoundsAsTheReference) {
 }
 
 TEST(NumberFormsTies, SixteenMillionRandomFloatsRoundAsTheReference) {
-  EXPECT_EQ(test::randomSweep(1000u, 16'000'000, [](std::mt19937& generator) -> std::string {
-              const float value = std::bit_cast<float>(static_cast<std::uint32_t>(generator()));
-              if (!std::isfinite(value)) return {};
-              const std::string d = difference(value);
-              if (d.empty()) return {};
-              std::ostringstream what;
-              what << std::hexfloat << value << ": " << d;
-              return what.str();
-            }),
+  EXPECT_EQ(test::randomSweep(1000u, 16'000'000,
+                              [](std::mt19937& generator) -> std::string {
+                                const float value = std::bit_cast<float>(static_cast<std::uint32_t>(generator()));
+                                if (!std::isfinite(value)) return {};
+                                const std::string d = difference(value);
+                                if (d.empty()) return {};
+                                std::ostringstream what;
+                                what << std::hexfloat << value << ": " << d;
+                                return what.str();
+                              }),
             0);
 }
 

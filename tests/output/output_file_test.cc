@@ -71,19 +71,19 @@ Status writeAndCommit(OutputFile& file, const std::string& bytes) {
 
 // The file calls with faults put in; the system's calls come back at the end of a test.
 struct Faults {
-  static inline int createError = 0;       // errno for every attempt to make a temporary file
+  static inline int createError = 0;         // errno for every attempt to make a temporary file
   static inline bool refuseUnnamed = false;  // no O_TMPFILE, as on a file system without it
-  static inline int temporaryFd = -1;      // the last temporary file opened
+  static inline int temporaryFd = -1;        // the last temporary file opened
   static inline bool failTemporaryClose = false;
   static inline bool failRename = false;
   static inline bool failLink = false;
-  static inline int failWriteAfter = -1;   // writes that succeed before one fails with EIO
+  static inline int failWriteAfter = -1;       // writes that succeed before one fails with EIO
   static inline bool interruptWrites = false;  // every other write is interrupted, the others short
   static inline bool failSync = false;
-  static inline int writesBeforeCut = 0;   // writes into the target before it was cut
+  static inline int writesBeforeCut = 0;  // writes into the target before it was cut
   static inline bool cut = false;
   static inline bool lockedAtCut = false;
-  static inline std::string lockProbe;     // the target, opened again to test its lock
+  static inline std::string lockProbe;  // the target, opened again to test its lock
 
   Faults() {
     createError = 0;
@@ -273,19 +273,18 @@ void failRename() { Faults::failRename = true; }
 void failLink() { Faults::failLink = true; }
 void failThirdWrite() { Faults::failWriteAfter = 2; }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, LateFailure,
-    testing::Values(LateFailureCase{"CloseUnnamed", true, true, failClose},
-                    LateFailureCase{"CloseNamed", true, false, failClose},
-                    LateFailureCase{"CloseUnnamedOfANewTarget", false, true, failClose},
-                    LateFailureCase{"CloseNamedOfANewTarget", false, false, failClose},
-                    LateFailureCase{"RenameUnnamed", true, true, failRename},
-                    LateFailureCase{"NamingTheUnnamed", true, true, failLink},
-                    LateFailureCase{"NamingTheUnnamedAsANewTarget", false, true, failLink},
-                    LateFailureCase{"RenameNamed", true, false, failRename},
-                    LateFailureCase{"WriteUnnamed", true, true, failThirdWrite},
-                    LateFailureCase{"WriteNamed", false, false, failThirdWrite}),
-    test::RowName());
+INSTANTIATE_TEST_SUITE_P(Steps, LateFailure,
+                         testing::Values(LateFailureCase{"CloseUnnamed", true, true, failClose},
+                                         LateFailureCase{"CloseNamed", true, false, failClose},
+                                         LateFailureCase{"CloseUnnamedOfANewTarget", false, true, failClose},
+                                         LateFailureCase{"CloseNamedOfANewTarget", false, false, failClose},
+                                         LateFailureCase{"RenameUnnamed", true, true, failRename},
+                                         LateFailureCase{"NamingTheUnnamed", true, true, failLink},
+                                         LateFailureCase{"NamingTheUnnamedAsANewTarget", false, true, failLink},
+                                         LateFailureCase{"RenameNamed", true, false, failRename},
+                                         LateFailureCase{"WriteUnnamed", true, true, failThirdWrite},
+                                         LateFailureCase{"WriteNamed", false, false, failThirdWrite}),
+                         test::RowName());
 
 // A new file gets the permissions the umask leaves of rw-rw-rw-, with either kind of
 // temporary file.
@@ -317,7 +316,8 @@ TEST_P(NewFileMode, IsWhatTheUmaskLeaves) {
 
 INSTANTIATE_TEST_SUITE_P(Masks, NewFileMode,
                          testing::Values(ModeCase{"Usual", 022, true, 0644}, ModeCase{"UsualNamed", 022, false, 0644},
-                                         ModeCase{"Private", 077, true, 0600}, ModeCase{"PrivateNamed", 077, false, 0600},
+                                         ModeCase{"Private", 077, true, 0600},
+                                         ModeCase{"PrivateNamed", 077, false, 0600},
                                          ModeCase{"Group", 002, false, 0664}),
                          test::RowName());
 
@@ -396,9 +396,7 @@ void sharedFolder(const fs::path& dir, uid_t owner, mode_t mode = 01777) {
   ASSERT_EQ(::chown(dir.c_str(), owner, owner), 0);
 }
 
-std::string chain(int links) {
-  return "chain/link" + std::to_string(links);
-}
+std::string chain(int links) { return "chain/link" + std::to_string(links); }
 void buildChain(const fs::path& dir, int links) {
   fs::create_directory(dir / "chain");
   link("../private/secret.txt", dir / "chain" / "link1");
@@ -409,67 +407,68 @@ const std::string kChain41 = chain(41);
 
 INSTANTIATE_TEST_SUITE_P(
     Setups, Links,
-    testing::Values(
-        LinkCase{"LoopOfTwo",
-                 [](const fs::path& d) {
-                   link("linkb", d / "linka");
-                   link("linka", d / "linkb");
-                 },
-                 "linka", Status::openFailed, nullptr},
-        LinkCase{"LinkToItself", [](const fs::path& d) { link("linkself", d / "linkself"); }, "linkself",
-                 Status::openFailed, nullptr},
-        LinkCase{"FortyLinksAreFollowed", [](const fs::path& d) { buildChain(d, 40); }, kChain40.c_str(), Status::ok,
-                 "private/secret.txt"},
-        LinkCase{"FortyOneAreTooMany", [](const fs::path& d) { buildChain(d, 41); }, kChain41.c_str(),
-                 Status::openFailed, nullptr},
-        LinkCase{"DanglingLinkMakesTheFileItNames", [](const fs::path& d) { link("private/new.txt", d / "link"); },
-                 "link", Status::ok, "private/new.txt"},
-        LinkCase{"LinkEndingInASlashNamesAFolder", [](const fs::path& d) { link("private/new.txt/", d / "link"); },
-                 "link", Status::openFailed, nullptr},
-        LinkCase{"LinkToAFolder", [](const fs::path& d) { link("private", d / "link"); }, "link", Status::openFailed,
-                 nullptr},
-        LinkCase{"LinkThroughALinkedFolder",
-                 [](const fs::path& d) {
-                   link("private", d / "linkdir");
-                   link("../linkdir/secret.txt", d / "private" / "linkfile");
-                 },
-                 "linkdir/linkfile", Status::ok, "private/secret.txt"},
-        LinkCase{"OthersLinkInASharedFolderIsRefused",
-                 [](const fs::path& d) {
-                   sharedFolder(d / "shared", 0);
-                   linkOwnedBy(d / "private/secret.txt", d / "shared/link", kNobody);
-                 },
-                 "shared/link", Status::openFailed, nullptr, true},
-        LinkCase{"OthersLinkToAFolderInASharedFolderIsRefused",
-                 [](const fs::path& d) {
-                   sharedFolder(d / "shared", 0);
-                   linkOwnedBy(d / "private", d / "shared/linkdir", kNobody);
-                 },
-                 "shared/linkdir/secret.txt", Status::openFailed, nullptr, true},
-        LinkCase{"FolderOwnersLinkInASharedFolderIsFollowed",
-                 [](const fs::path& d) {
-                   sharedFolder(d / "shared", kNobody);
-                   linkOwnedBy(d / "private/secret.txt", d / "shared/link", kNobody);
-                 },
-                 "shared/link", Status::ok, "private/secret.txt", true},
-        LinkCase{"OwnLinkInASharedFolderIsFollowed",
-                 [](const fs::path& d) {
-                   sharedFolder(d / "shared", kNobody);
-                   link(d / "private/secret.txt", d / "shared/link");
-                 },
-                 "shared/link", Status::ok, "private/secret.txt", true},
-        LinkCase{"OthersLinkInAStickyFolderOnlyTheOwnerWritesIsFollowed",
-                 [](const fs::path& d) {
-                   sharedFolder(d / "shared", 0, 01755);
-                   linkOwnedBy(d / "private/secret.txt", d / "shared/link", kNobody);
-                 },
-                 "shared/link", Status::ok, "private/secret.txt", true},
-        LinkCase{"OthersLinkInAFolderEveryoneWritesWithoutStickyBitIsFollowed",
-                 [](const fs::path& d) {
-                   sharedFolder(d / "shared", 0, 0777);
-                   linkOwnedBy(d / "private/secret.txt", d / "shared/link", kNobody);
-                 },
-                 "shared/link", Status::ok, "private/secret.txt", true}),
+    testing::Values(LinkCase{"LoopOfTwo",
+                             [](const fs::path& d) {
+                               link("linkb", d / "linka");
+                               link("linka", d / "linkb");
+                             },
+                             "linka", Status::openFailed, nullptr},
+                    LinkCase{"LinkToItself", [](const fs::path& d) { link("linkself", d / "linkself"); }, "linkself",
+                             Status::openFailed, nullptr},
+                    LinkCase{"FortyLinksAreFollowed", [](const fs::path& d) { buildChain(d, 40); }, kChain40.c_str(),
+                             Status::ok, "private/secret.txt"},
+                    LinkCase{"FortyOneAreTooMany", [](const fs::path& d) { buildChain(d, 41); }, kChain41.c_str(),
+                             Status::openFailed, nullptr},
+                    LinkCase{"DanglingLinkMakesTheFileItNames",
+                             [](const fs::path& d) { link("private/new.txt", d / "link"); }, "link", Status::ok,
+                             "private/new.txt"},
+                    LinkCase{"LinkEndingInASlashNamesAFolder",
+                             [](const fs::path& d) { link("private/new.txt/", d / "link"); }, "link",
+                             Status::openFailed, nullptr},
+                    LinkCase{"LinkToAFolder", [](const fs::path& d) { link("private", d / "link"); }, "link",
+                             Status::openFailed, nullptr},
+                    LinkCase{"LinkThroughALinkedFolder",
+                             [](const fs::path& d) {
+                               link("private", d / "linkdir");
+                               link("../linkdir/secret.txt", d / "private" / "linkfile");
+                             },
+                             "linkdir/linkfile", Status::ok, "private/secret.txt"},
+                    LinkCase{"OthersLinkInASharedFolderIsRefused",
+                             [](const fs::path& d) {
+                               sharedFolder(d / "shared", 0);
+                               linkOwnedBy(d / "private/secret.txt", d / "shared/link", kNobody);
+                             },
+                             "shared/link", Status::openFailed, nullptr, true},
+                    LinkCase{"OthersLinkToAFolderInASharedFolderIsRefused",
+                             [](const fs::path& d) {
+                               sharedFolder(d / "shared", 0);
+                               linkOwnedBy(d / "private", d / "shared/linkdir", kNobody);
+                             },
+                             "shared/linkdir/secret.txt", Status::openFailed, nullptr, true},
+                    LinkCase{"FolderOwnersLinkInASharedFolderIsFollowed",
+                             [](const fs::path& d) {
+                               sharedFolder(d / "shared", kNobody);
+                               linkOwnedBy(d / "private/secret.txt", d / "shared/link", kNobody);
+                             },
+                             "shared/link", Status::ok, "private/secret.txt", true},
+                    LinkCase{"OwnLinkInASharedFolderIsFollowed",
+                             [](const fs::path& d) {
+                               sharedFolder(d / "shared", kNobody);
+                               link(d / "private/secret.txt", d / "shared/link");
+                             },
+                             "shared/link", Status::ok, "private/secret.txt", true},
+                    LinkCase{"OthersLinkInAStickyFolderOnlyTheOwnerWritesIsFollowed",
+                             [](const fs::path& d) {
+                               sharedFolder(d / "shared", 0, 01755);
+                               linkOwnedBy(d / "private/secret.txt", d / "shared/link", kNobody);
+                             },
+                             "shared/link", Status::ok, "private/secret.txt", true},
+                    LinkCase{"OthersLinkInAFolderEveryoneWritesWithoutStickyBitIsFollowed",
+                             [](const fs::path& d) {
+                               sharedFolder(d / "shared", 0, 0777);
+                               linkOwnedBy(d / "private/secret.txt", d / "shared/link", kNobody);
+                             },
+                             "shared/link", Status::ok, "private/secret.txt", true}),
     test::RowName());
 
 TEST(Links, RelativeLinkIsFollowedFromAnotherWorkingFolder) {
@@ -587,7 +586,8 @@ TEST(StandardOutput, IsWrittenInPlaceAndLeftOpen) {
   ::close(pipeEnds[1]);
   std::string received;
   char buffer[256];
-  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+    received.append(buffer, static_cast<std::size_t>(n));
   ::close(pipeEnds[0]);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);

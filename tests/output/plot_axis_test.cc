@@ -60,15 +60,11 @@ TEST_P(NiceStepTable, IsTheSmallestOneTwoFiveStepThatFits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, NiceStepTable,
-    testing::Values(StepCase{"FiftyHertzInTen", 50, 10, 5, 0},
-                    StepCase{"NyquistOfCdInTen", 22050, 10, 5, 3},
-                    StepCase{"OneInTenIsATenth", 1, 10, 1, -1},
-                    StepCase{"ExactFitKeepsTheStep", 0.3, 3, 1, -1},
+    testing::Values(StepCase{"FiftyHertzInTen", 50, 10, 5, 0}, StepCase{"NyquistOfCdInTen", 22050, 10, 5, 3},
+                    StepCase{"OneInTenIsATenth", 1, 10, 1, -1}, StepCase{"ExactFitKeepsTheStep", 0.3, 3, 1, -1},
                     StepCase{"TwoHundredFortyDecibelsInFifteen", 240, 15, 2, 1},
-                    StepCase{"TenInFiveIsTwo", 10, 5, 2, 0},
-                    StepCase{"PicoRangeInFour", 1e-12, 4, 5, -13},
-                    StepCase{"SevenInOneGoesToTen", 7, 1, 1, 1},
-                    StepCase{"JustAboveTwoGoesToFive", 2.0001, 1, 5, 0}),
+                    StepCase{"TenInFiveIsTwo", 10, 5, 2, 0}, StepCase{"PicoRangeInFour", 1e-12, 4, 5, -13},
+                    StepCase{"SevenInOneGoesToTen", 7, 1, 1, 1}, StepCase{"JustAboveTwoGoesToFive", 2.0001, 1, 5, 0}),
     test::RowName{});
 
 struct LabelCase {
@@ -87,26 +83,25 @@ TEST_P(TickLabelTable, IsTheExactDecimalText) {
   EXPECT_EQ(tickLabel(c.n, c.exponent, TickStyle{c.si, c.unit}), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Labels, TickLabelTable,
-    testing::Values(LabelCase{"KiloWithDecimal", 15, 2, true, "Hz", "1.5 kHz"},
-                    LabelCase{"OneKilo", 1, 3, true, "Hz", "1 kHz"},
-                    LabelCase{"HundredsStayPlain", 5, 2, true, "Hz", "500 Hz"},
-                    LabelCase{"Milli", 2, -2, true, "Hz", "20 mHz"},
-                    LabelCase{"Micro", 1, -6, true, "Hz", "1 \xC2\xB5Hz"},
-                    LabelCase{"ZeroWithUnit", 0, 5, true, "Hz", "0 Hz"},
-                    LabelCase{"NegativeKilo", -25, 2, true, "Hz", "-2.5 kHz"},
-                    LabelCase{"TrailingZerosOfNDropped", 1200, -3, true, "Hz", "1.2 Hz"},
-                    LabelCase{"BeyondTheLastPrefix", 3, 27, true, "Hz", "3000 YHz"},
-                    LabelCase{"PrefixWithoutUnit", 1, 3, true, "", "1 k"},
-                    LabelCase{"PlainDecimal", -35, -1, false, "", "-3.5"},
-                    LabelCase{"PlainTenThousandth", 1, -4, false, "", "0.0001"},
-                    LabelCase{"PlainSmallGoesScientific", 2, -5, false, "", "2e-5"},
-                    LabelCase{"PlainLargeGoesScientific", 15, 5, false, "", "1.5e6"},
-                    LabelCase{"PlainBelowAMillion", 5, 5, false, "", "500000"},
-                    LabelCase{"PlainZero", 0, -3, false, "", "0"},
-                    LabelCase{"DecibelsArePlain", -240, 0, false, "", "-240"}),
-    test::RowName{});
+INSTANTIATE_TEST_SUITE_P(Labels, TickLabelTable,
+                         testing::Values(LabelCase{"KiloWithDecimal", 15, 2, true, "Hz", "1.5 kHz"},
+                                         LabelCase{"OneKilo", 1, 3, true, "Hz", "1 kHz"},
+                                         LabelCase{"HundredsStayPlain", 5, 2, true, "Hz", "500 Hz"},
+                                         LabelCase{"Milli", 2, -2, true, "Hz", "20 mHz"},
+                                         LabelCase{"Micro", 1, -6, true, "Hz", "1 \xC2\xB5Hz"},
+                                         LabelCase{"ZeroWithUnit", 0, 5, true, "Hz", "0 Hz"},
+                                         LabelCase{"NegativeKilo", -25, 2, true, "Hz", "-2.5 kHz"},
+                                         LabelCase{"TrailingZerosOfNDropped", 1200, -3, true, "Hz", "1.2 Hz"},
+                                         LabelCase{"BeyondTheLastPrefix", 3, 27, true, "Hz", "3000 YHz"},
+                                         LabelCase{"PrefixWithoutUnit", 1, 3, true, "", "1 k"},
+                                         LabelCase{"PlainDecimal", -35, -1, false, "", "-3.5"},
+                                         LabelCase{"PlainTenThousandth", 1, -4, false, "", "0.0001"},
+                                         LabelCase{"PlainSmallGoesScientific", 2, -5, false, "", "2e-5"},
+                                         LabelCase{"PlainLargeGoesScientific", 15, 5, false, "", "1.5e6"},
+                                         LabelCase{"PlainBelowAMillion", 5, 5, false, "", "500000"},
+                                         LabelCase{"PlainZero", 0, -3, false, "", "0"},
+                                         LabelCase{"DecibelsArePlain", -240, 0, false, "", "-240"}),
+                         test::RowName{});
 
 struct TicksCase {
   const char* name;
@@ -119,7 +114,7 @@ struct TicksCase {
   const char* labels;  // the labelled ticks, in order
   double first;        // the first and last tick values
   double last;
-  std::size_t count;   // every tick, labelled or not
+  std::size_t count;  // every tick, labelled or not
 };
 
 class AxisTicksTable : public testing::TestWithParam<TicksCase> {};
@@ -152,29 +147,25 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TicksCase{"ZeroToFiftyHertz", 0, 50, 1000, 100, true, false,
                   "0 Hz|5 Hz|10 Hz|15 Hz|20 Hz|25 Hz|30 Hz|35 Hz|40 Hz|45 Hz|50 Hz", 0, 50, 11},
-        TicksCase{"ZeroToNyquistOfCd", 0, 22050, 1000, 100, true, false,
-                  "0 Hz|5 kHz|10 kHz|15 kHz|20 kHz", 0, 20000, 5},
-        TicksCase{"TenthOfAHertz", 0, 0.1, 500, 100, true, false,
-                  "0 Hz|20 mHz|40 mHz|60 mHz|80 mHz|100 mHz", 0, 0.1, 6},
-        TicksCase{"HertzToKilohertz", 0, 1500, 300, 100, true, false, "0 Hz|500 Hz|1 kHz|1.5 kHz", 0,
-                  1500, 4},
-        TicksCase{"AcrossZero", -1000, 1000, 400, 100, true, false,
-                  "-1 kHz|-500 Hz|0 Hz|500 Hz|1 kHz", -1000, 1000, 5},
-        TicksCase{"OffsetRangeStartsInside", 47.3, 52.9, 600, 100, true, false,
-                  "48 Hz|49 Hz|50 Hz|51 Hz|52 Hz", 48, 52, 5},
+        TicksCase{"ZeroToNyquistOfCd", 0, 22050, 1000, 100, true, false, "0 Hz|5 kHz|10 kHz|15 kHz|20 kHz", 0, 20000,
+                  5},
+        TicksCase{"TenthOfAHertz", 0, 0.1, 500, 100, true, false, "0 Hz|20 mHz|40 mHz|60 mHz|80 mHz|100 mHz", 0, 0.1,
+                  6},
+        TicksCase{"HertzToKilohertz", 0, 1500, 300, 100, true, false, "0 Hz|500 Hz|1 kHz|1.5 kHz", 0, 1500, 4},
+        TicksCase{"AcrossZero", -1000, 1000, 400, 100, true, false, "-1 kHz|-500 Hz|0 Hz|500 Hz|1 kHz", -1000, 1000, 5},
+        TicksCase{"OffsetRangeStartsInside", 47.3, 52.9, 600, 100, true, false, "48 Hz|49 Hz|50 Hz|51 Hz|52 Hz", 48, 52,
+                  5},
         TicksCase{"PicoToOneInDecibels", -240, 0, 600, 40, false, false,
                   "-240|-220|-200|-180|-160|-140|-120|-100|-80|-60|-40|-20|0", -240, 0, 13},
         TicksCase{"TenthsAreExact", 0, 0.3, 120, 40, false, false, "0|0.1|0.2|0.3", 0, 0.3, 4},
         TicksCase{"Micros", 0, 5e-6, 200, 40, false, false, "0|1e-6|2e-6|3e-6|4e-6|5e-6", 0, 5e-6, 6},
         TicksCase{"Millions", 0, 2e6, 160, 40, false, false, "0|500000|1e6|1.5e6|2e6", 0, 2e6, 5},
-        TicksCase{"FiveDecades", 1, 1e5, 1000, 100, true, true,
-                  "1 Hz|10 Hz|100 Hz|1 kHz|10 kHz|100 kHz", 1, 1e5, 46},
+        TicksCase{"FiveDecades", 1, 1e5, 1000, 100, true, true, "1 Hz|10 Hz|100 Hz|1 kHz|10 kHz|100 kHz", 1, 1e5, 46},
         TicksCase{"RoomyDecadesLabelTwoAndFive", 0.1, 50, 1100, 100, true, true,
                   "100 mHz|200 mHz|500 mHz|1 Hz|2 Hz|5 Hz|10 Hz|20 Hz|50 Hz", 0.1, 50, 23},
-        TicksCase{"CrowdedDecadesLabelEveryFourth", 1, 1e12, 300, 100, true, true,
-                  "1 Hz|10 kHz|100 MHz|1 THz", 1, 1e12, 13},
-        TicksCase{"LessThanADecadeIsLinear", 20, 50, 300, 100, true, true, "20 Hz|30 Hz|40 Hz|50 Hz",
-                  20, 50, 4}),
+        TicksCase{"CrowdedDecadesLabelEveryFourth", 1, 1e12, 300, 100, true, true, "1 Hz|10 kHz|100 MHz|1 THz", 1, 1e12,
+                  13},
+        TicksCase{"LessThanADecadeIsLinear", 20, 50, 300, 100, true, true, "20 Hz|30 Hz|40 Hz|50 Hz", 20, 50, 4}),
     test::RowName{});
 
 TEST(AxisTicks, NoneForAnEmptyOrEndlessRange) {
@@ -208,15 +199,13 @@ TEST_P(PixelMappingTable, GoesBothWays) {
   EXPECT_NEAR(toPixel(axis, c.value), 600 - c.pixel, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, PixelMappingTable,
-                         testing::Values(MappingCase{"LinearLow", false, 10, 100},
-                                         MappingCase{"LinearHigh", false, 1000, 500},
-                                         MappingCase{"LinearMiddle", false, 505, 300},
-                                         MappingCase{"LogLow", true, 10, 100},
-                                         MappingCase{"LogMiddleDecade", true, 100, 300},
-                                         MappingCase{"LogHigh", true, 1000, 500},
-                                         MappingCase{"LogBeyond", true, 10000, 700}),
-                         test::RowName{});
+INSTANTIATE_TEST_SUITE_P(
+    Values, PixelMappingTable,
+    testing::Values(MappingCase{"LinearLow", false, 10, 100}, MappingCase{"LinearHigh", false, 1000, 500},
+                    MappingCase{"LinearMiddle", false, 505, 300}, MappingCase{"LogLow", true, 10, 100},
+                    MappingCase{"LogMiddleDecade", true, 100, 300}, MappingCase{"LogHigh", true, 1000, 500},
+                    MappingCase{"LogBeyond", true, 10000, 700}),
+    test::RowName{});
 
 TEST(PixelMapping, ALogAxisPutsZeroFarBelow) {
   EXPECT_EQ(toPixel(axisOver(10, 1000, 400, true), 0.0), -INFINITY);

@@ -29,9 +29,9 @@ struct Extremes {
 };
 
 // The extremes per pixel column of the given points (indices into values).
-std::map<long long, Extremes> columnExtremes(const std::vector<std::size_t>& points, std::size_t begin,
-                                             std::size_t end, const std::vector<double>& frequencies,
-                                             const std::vector<double>& values, const PlotAxis& axis) {
+std::map<long long, Extremes> columnExtremes(const std::vector<std::size_t>& points, std::size_t begin, std::size_t end,
+                                             const std::vector<double>& frequencies, const std::vector<double>& values,
+                                             const PlotAxis& axis) {
   std::map<long long, Extremes> columns;
   for (std::size_t k = begin; k < end; ++k) {
     const std::size_t i = points[k];
@@ -190,8 +190,8 @@ TEST_F(TallSpike, ShowsAtEveryWidthAndZoom) {
           const auto highest = std::min_element(plot.curve.begin(), plot.curve.end(),
                                                 [](PlotPoint a, PlotPoint b) { return a.y < b.y; });
           ASSERT_NE(highest, plot.curve.end());
-          SCOPED_TRACE(testing::Message() << "width " << width << " log " << logarithmic << " dB "
-                                          << decibels << " zoom " << zoom);
+          SCOPED_TRACE(testing::Message()
+                       << "width " << width << " log " << logarithmic << " dB " << decibels << " zoom " << zoom);
           EXPECT_DOUBLE_EQ(highest->y, top);
           EXPECT_NEAR(highest->x, toPixel(plot.frequencyAxis, spikeFrequency), 1e-6);
           EXPECT_LE(plot.curve.size(), 4u * static_cast<std::size_t>(width) + 2);

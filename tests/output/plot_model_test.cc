@@ -88,14 +88,14 @@ TEST_P(AxisTitles, CarryTheFileUnits) {
   EXPECT_EQ(plot.valueUnitShown, c.shownUnit);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Units, AxisTitles,
-    testing::Values(TitleCase{"Linear", false, "um/m", false, "Magnitude [um/m]", "um/m"},
-                    TitleCase{"Decibels", true, "V", false, "Magnitude [dB V]", "dB V"},
-                    TitleCase{"NoUnit", false, "", false, "Magnitude", ""},
-                    TitleCase{"DecibelsWithoutUnit", true, "", false, "Magnitude [dB]", "dB"},
-                    TitleCase{"PowerInDecibels", true, "V^2/Hz", true, "Magnitude [dB V^2/Hz]", "dB V^2/Hz"}),
-    test::RowName{});
+INSTANTIATE_TEST_SUITE_P(Units, AxisTitles,
+                         testing::Values(TitleCase{"Linear", false, "um/m", false, "Magnitude [um/m]", "um/m"},
+                                         TitleCase{"Decibels", true, "V", false, "Magnitude [dB V]", "dB V"},
+                                         TitleCase{"NoUnit", false, "", false, "Magnitude", ""},
+                                         TitleCase{"DecibelsWithoutUnit", true, "", false, "Magnitude [dB]", "dB"},
+                                         TitleCase{"PowerInDecibels", true, "V^2/Hz", true, "Magnitude [dB V^2/Hz]",
+                                                   "dB V^2/Hz"}),
+                         test::RowName{});
 
 TEST(PlotModel, DecibelsOfPicoToOne) {
   // Magnitudes from 1e-12 to 1, one decade a step: -240 dB to 0 dB, plain labels.
@@ -113,8 +113,7 @@ TEST(PlotModel, DecibelsOfPicoToOne) {
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.front(), "-240");
   EXPECT_EQ(shown.back(), "0");
-  for (const std::string& label : shown)
-    EXPECT_EQ(label.find_first_not_of("-0123456789"), std::string::npos) << label;
+  for (const std::string& label : shown) EXPECT_EQ(label.find_first_not_of("-0123456789"), std::string::npos) << label;
   // Power halves the decibels: 10 log10.
   PlotSpectrum power = o.spectrum();
   power.power = true;
@@ -133,7 +132,7 @@ TEST(PlotModel, SkipsValuesThatCannotBeDrawn) {
   PlotSettings settings;
   settings.decibels = true;
   const Plot decibels = buildPlot(o.spectrum(), settings);
-  EXPECT_EQ(decibels.curve.size(), 3u);  // zero has no decibels either
+  EXPECT_EQ(decibels.curve.size(), 3u);              // zero has no decibels either
   EXPECT_NEAR(decibels.valueAxis.high, 10.0, 1e-9);  // 9.54 dB rounds out to 10
   for (const Plot* plot : {&linear, &decibels}) {
     for (const PlotPoint& p : plot->curve) {
@@ -175,14 +174,13 @@ TEST_P(RangeOfOneValue, GetsRoomAroundIt) {
   for (const PlotPoint& p : plot.curve) EXPECT_TRUE(plot.area.contains(p.x, p.y));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Spectra, RangeOfOneValue,
-    testing::Values(OneValueCase{"OneBinAtZero", {0.0}, {5.0}, false, false},
-                    OneValueCase{"OneZeroBin", {0.0}, {0.0}, false, false},
-                    OneValueCase{"ConstantLinear", {0, 1, 2, 3}, {2, 2, 2, 2}, false, false},
-                    OneValueCase{"ConstantDecibels", {0, 1, 2, 3}, {2, 2, 2, 2}, true, false},
-                    OneValueCase{"OneBinLogarithmic", {0.0, 10.0}, {1.0, 1.0}, true, true}),
-    test::RowName{});
+INSTANTIATE_TEST_SUITE_P(Spectra, RangeOfOneValue,
+                         testing::Values(OneValueCase{"OneBinAtZero", {0.0}, {5.0}, false, false},
+                                         OneValueCase{"OneZeroBin", {0.0}, {0.0}, false, false},
+                                         OneValueCase{"ConstantLinear", {0, 1, 2, 3}, {2, 2, 2, 2}, false, false},
+                                         OneValueCase{"ConstantDecibels", {0, 1, 2, 3}, {2, 2, 2, 2}, true, false},
+                                         OneValueCase{"OneBinLogarithmic", {0.0, 10.0}, {1.0, 1.0}, true, true}),
+                         test::RowName{});
 
 TEST(PlotModel, MarksThePeaksInsideTheArea) {
   const Owned o = ramp(1001, 0.5, 0.01);  // 0 to 500 Hz, 0 to 10
@@ -240,8 +238,7 @@ TEST(PlotModel, CursorReadout) {
   EXPECT_EQ(cursorReadout(plot, x, plot.area.bottom() + 1), "");
   settings.decibels = true;
   const Plot decibels = buildPlot(o.spectrum(), settings);
-  EXPECT_NE(cursorReadout(decibels, x, decibels.valueAxis.ticks.back().pixel).find(" dB V"),
-            std::string::npos);
+  EXPECT_NE(cursorReadout(decibels, x, decibels.valueAxis.ticks.back().pixel).find(" dB V"), std::string::npos);
 }
 
 TEST(PlotZoom, ARectangleBecomesTheRanges) {
@@ -273,15 +270,14 @@ TEST(PlotZoom, TheWheelScalesAroundTheCursor) {
   const PlotSettings in = zoomAround(plot, settings, {x, 300}, 0.5, false);
   ASSERT_TRUE(in.frequencyRange);
   EXPECT_FALSE(in.valueRange);
-  EXPECT_NEAR(in.frequencyRange->low, 50.0, 1e-9);   // 100 stays under the cursor
+  EXPECT_NEAR(in.frequencyRange->low, 50.0, 1e-9);  // 100 stays under the cursor
   EXPECT_NEAR(in.frequencyRange->high, 300.0, 1e-9);
   // On a logarithmic axis the scaling is of the decades.
   PlotSettings logarithmic;
   logarithmic.logFrequency = true;
   logarithmic.frequencyRange = PlotRange{1.0, 10000.0};
   const Plot logPlot = buildPlot(o.spectrum(), logarithmic);
-  const PlotSettings logIn =
-      zoomAround(logPlot, logarithmic, {toPixel(logPlot.frequencyAxis, 100.0), 300}, 0.5, true);
+  const PlotSettings logIn = zoomAround(logPlot, logarithmic, {toPixel(logPlot.frequencyAxis, 100.0), 300}, 0.5, true);
   EXPECT_NEAR(logIn.frequencyRange->low, 10.0, 1e-9);
   EXPECT_NEAR(logIn.frequencyRange->high, 1000.0, 1e-9);
   EXPECT_TRUE(logIn.valueRange);

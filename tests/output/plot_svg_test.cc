@@ -26,21 +26,23 @@ struct EscapeCase {
 
 class XmlEscape : public testing::TestWithParam<EscapeCase> {};
 
-TEST_P(XmlEscape, LeavesOnlyWellFormedText) {
-  EXPECT_EQ(escapeXml(GetParam().text), GetParam().escaped);
-}
+TEST_P(XmlEscape, LeavesOnlyWellFormedText) { EXPECT_EQ(escapeXml(GetParam().text), GetParam().escaped); }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, XmlEscape,
     testing::Values(EscapeCase{"Plain", "strain [um/m]", "strain [um/m]"},
                     EscapeCase{"MarkupCharacters", "a<b & c>\"d'", "a&lt;b &amp; c&gt;&quot;d&apos;"},
                     EscapeCase{"Utf8Kept", "\xC2\xB5m/m \xE2\x82\xAC", "\xC2\xB5m/m \xE2\x82\xAC"},
-                    EscapeCase{"Latin1ByteReplaced", "25 \xB0" "C", "25 \xEF\xBF\xBD" "C"},
+                    EscapeCase{"Latin1ByteReplaced",
+                               "25 \xB0"
+                               "C",
+                               "25 \xEF\xBF\xBD"
+                               "C"},
                     EscapeCase{"CutSequenceReplaced", "x\xE2\x82", "x\xEF\xBF\xBD\xEF\xBF\xBD"},
                     EscapeCase{"OverlongReplaced", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
                     EscapeCase{"SurrogateReplaced", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-                    EscapeCase{"ControlsDroppedTabIsBlank",
-                               std::string("a\x01\tb\x7f", 5) + std::string(1, '\0'), "a b"}),
+                    EscapeCase{"ControlsDroppedTabIsBlank", std::string("a\x01\tb\x7f", 5) + std::string(1, '\0'),
+                               "a b"}),
     test::RowName{});
 
 struct Owned {
@@ -66,15 +68,16 @@ PlotSpectrum spectrumOf(const Owned& o, std::string title, std::string unit) {
   return s;
 }
 
-int xmllint(const std::string& path) {
-  return std::system(("xmllint --noout '" + path + "' 2>/dev/null").c_str());
-}
+int xmllint(const std::string& path) { return std::system(("xmllint --noout '" + path + "' 2>/dev/null").c_str()); }
 
 TEST(PlotSvg, IsWellFormedAndCarriesTheUnits) {
   const test::TempDir dir;
   const Owned o = tone();
   // A header as an old file may have it: markup characters and a Latin-1 degree sign.
-  const PlotSpectrum spectrum = spectrumOf(o, "Gearbox <A&B> \"run 2\" at 25 \xB0" "C", "m/s^2");
+  const PlotSpectrum spectrum = spectrumOf(o,
+                                           "Gearbox <A&B> \"run 2\" at 25 \xB0"
+                                           "C",
+                                           "m/s^2");
   const std::vector<PlotPeak> peaks = {{o.frequencies[60], 3.0}};
   for (const bool decibels : {false, true}) {
     for (const bool logarithmic : {false, true}) {
@@ -86,9 +89,9 @@ TEST(PlotSvg, IsWellFormedAndCarriesTheUnits) {
       EXPECT_EQ(xmllint(path), 0) << decibels << logarithmic;
       const std::string svg = test::readFile(path).bytes;
       EXPECT_NE(svg.find(">Frequency [Hz]</text>"), std::string::npos);
-      EXPECT_NE(svg.find(decibels ? ">Magnitude [dB m/s^2]</text>" : ">Magnitude [m/s^2]</text>"),
-                std::string::npos);
-      EXPECT_NE(svg.find(">Gearbox &lt;A&amp;B&gt; &quot;run 2&quot; at 25 \xEF\xBF\xBD" "C</text>"),
+      EXPECT_NE(svg.find(decibels ? ">Magnitude [dB m/s^2]</text>" : ">Magnitude [m/s^2]</text>"), std::string::npos);
+      EXPECT_NE(svg.find(">Gearbox &lt;A&amp;B&gt; &quot;run 2&quot; at 25 \xEF\xBF\xBD"
+                         "C</text>"),
                 std::string::npos);
       // The peak is the highest point: its labels stand on one line beside it.
       EXPECT_NE(svg.find(decibels ? ">58.59 Hz, 9.542 dB m/s^2</text>" : ">58.59 Hz, 3 m/s^2</text>"),

@@ -52,21 +52,20 @@ TEST_P(VanishingInput, TheLoadFailsAndKeepsThePreviousSet) {
   EXPECT_EQ(session.state(), SessionState::dataLoaded);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, VanishingInput,
-    testing::Values(
-        VanishCase{"Removed", [](const std::string& path) { std::filesystem::remove(path); }},
-        VanishCase{"ReplacedByAFolder",
-                   [](const std::string& path) {
-                     std::filesystem::remove(path);
-                     std::filesystem::create_directory(path);
-                   }},
-        VanishCase{"ReplacedByALinkToADevice",
-                   [](const std::string& path) {
-                     std::filesystem::remove(path);
-                     std::filesystem::create_symlink("/dev/zero", path);
-                   }}),
-    test::RowName());
+INSTANTIATE_TEST_SUITE_P(Changes, VanishingInput,
+                         testing::Values(VanishCase{"Removed",
+                                                    [](const std::string& path) { std::filesystem::remove(path); }},
+                                         VanishCase{"ReplacedByAFolder",
+                                                    [](const std::string& path) {
+                                                      std::filesystem::remove(path);
+                                                      std::filesystem::create_directory(path);
+                                                    }},
+                                         VanishCase{"ReplacedByALinkToADevice",
+                                                    [](const std::string& path) {
+                                                      std::filesystem::remove(path);
+                                                      std::filesystem::create_symlink("/dev/zero", path);
+                                                    }}),
+                         test::RowName());
 
 }  // namespace
 }  // namespace tavelo

@@ -50,8 +50,8 @@ TEST(AccurateTransform, FastMatchesPlainAtEverySize) {
 }
 
 TEST(AccurateTransform, FastMatchesPlainOnSpecialValues) {
-  const float specials[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                            std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::max(),
+  const float specials[] = {std::numeric_limits<float>::infinity(),   -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(),  std::numeric_limits<float>::max(),
                             std::numeric_limits<float>::denorm_min(), -0.0f};
   for (const float special : specials) {
     for (const int m : {3, 12, 15}) {
@@ -113,7 +113,8 @@ TEST(AccurateTransform, SmallSpectraAreExact) {
   const SmallCase cases[] = {
       {"One", {Complex(3.5f, -1.0f)}, {Value(3.5, -1.0)}},
       {"Two", {Complex(1.0f), Complex(3.0f)}, {Value(2.0, 0.0), Value(-1.0, 0.0)}},
-      {"FourImpulseAtOne", {Complex(0.0f), Complex(1.0f), Complex(0.0f), Complex(0.0f)},
+      {"FourImpulseAtOne",
+       {Complex(0.0f), Complex(1.0f), Complex(0.0f), Complex(0.0f)},
        {Value(0.25, 0.0), Value(q, -0.25), Value(-0.25, 0.0), Value(-q, 0.25)}},
   };
   for (const SmallCase& c : cases) {

@@ -63,32 +63,32 @@ TEST_P(ComplexProduct, ReplacesTheTarget) {
 }
 
 // 2^-24 is half an ulp of 1: the tie rounds to even, as single arithmetic would.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ComplexSum,
-    testing::Values(BinaryCase{"Plain", {1.5f, -2.0f}, {0.25f, 8.0f}, {1.75f, 6.0f}},
-                    BinaryCase{"TieRoundsToEven", {1.0f, 3.0f}, {0x1p-24f, 0x1p-23f}, {1.0f, 3.0f}},
-                    BinaryCase{"Overflow", {3.4e38f, 0.0f}, {3.4e38f, 1.0f}, {INFINITY, 1.0f}}),
-    test::RowName());
+INSTANTIATE_TEST_SUITE_P(Cases, ComplexSum,
+                         testing::Values(BinaryCase{"Plain", {1.5f, -2.0f}, {0.25f, 8.0f}, {1.75f, 6.0f}},
+                                         BinaryCase{
+                                             "TieRoundsToEven", {1.0f, 3.0f}, {0x1p-24f, 0x1p-23f}, {1.0f, 3.0f}},
+                                         BinaryCase{"Overflow", {3.4e38f, 0.0f}, {3.4e38f, 1.0f}, {INFINITY, 1.0f}}),
+                         test::RowName());
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ComplexDifference,
-    testing::Values(BinaryCase{"Plain", {1.5f, -2.0f}, {0.25f, 8.0f}, {1.25f, -10.0f}},
-                    BinaryCase{"EqualPartsGiveZero", {0.3f, -0.7f}, {0.3f, -0.7f}, {0.0f, 0.0f}},
-                    BinaryCase{"BelowOneUlp", {1.0f, 2.0f}, {0x1p-25f, -0x1p-60f}, {1.0f, 2.0f}}),
-    test::RowName());
+INSTANTIATE_TEST_SUITE_P(Cases, ComplexDifference,
+                         testing::Values(BinaryCase{"Plain", {1.5f, -2.0f}, {0.25f, 8.0f}, {1.25f, -10.0f}},
+                                         BinaryCase{"EqualPartsGiveZero", {0.3f, -0.7f}, {0.3f, -0.7f}, {0.0f, 0.0f}},
+                                         BinaryCase{"BelowOneUlp", {1.0f, 2.0f}, {0x1p-25f, -0x1p-60f}, {1.0f, 2.0f}}),
+                         test::RowName());
 
 // 1.000244140625 = 1 + 2^-12; its square is 1 + 2^-11 + 2^-24, whose single rounding is
 // 1 + 2^-11 and would lose the 2^-24 that survives in the double difference.
 INSTANTIATE_TEST_SUITE_P(
     Cases, ComplexProduct,
-    testing::Values(
-        BinaryCase{"ProductsNotRoundedBeforeSubtracting", {1.000244140625f, 1.0f}, {1.000244140625f, 1.0f},
-                   {0.000488340854644775390625f, 2.00048828125f}},
-        BinaryCase{"ByOneUnchanged", {1.5f, -2.25f}, {1.0f, 0.0f}, {1.5f, -2.25f}},
-        BinaryCase{"ByOneUnchangedExtremes", {3.4e38f, 1e-40f}, {1.0f, 0.0f}, {3.4e38f, 1e-40f}},
-        BinaryCase{"ByMinusIRotates", {1.5f, -2.25f}, {0.0f, -1.0f}, {-2.25f, -1.5f}},
-        BinaryCase{"ByMinusIRotatesSmall", {-7e-30f, 0.1f}, {0.0f, -1.0f}, {0.1f, 7e-30f}},
-        BinaryCase{"ByTwiddle", {2.0f, 3.0f}, {0.5f, -0.25f}, {1.75f, 1.0f}}),
+    testing::Values(BinaryCase{"ProductsNotRoundedBeforeSubtracting",
+                               {1.000244140625f, 1.0f},
+                               {1.000244140625f, 1.0f},
+                               {0.000488340854644775390625f, 2.00048828125f}},
+                    BinaryCase{"ByOneUnchanged", {1.5f, -2.25f}, {1.0f, 0.0f}, {1.5f, -2.25f}},
+                    BinaryCase{"ByOneUnchangedExtremes", {3.4e38f, 1e-40f}, {1.0f, 0.0f}, {3.4e38f, 1e-40f}},
+                    BinaryCase{"ByMinusIRotates", {1.5f, -2.25f}, {0.0f, -1.0f}, {-2.25f, -1.5f}},
+                    BinaryCase{"ByMinusIRotatesSmall", {-7e-30f, 0.1f}, {0.0f, -1.0f}, {0.1f, 7e-30f}},
+                    BinaryCase{"ByTwiddle", {2.0f, 3.0f}, {0.5f, -0.25f}, {1.75f, 1.0f}}),
     test::RowName());
 
 TEST(ComplexProduct, SquaringUsesTheOldValueForBothParts) {
@@ -114,13 +114,13 @@ TEST_P(ComplexDivision, DividesBothParts) {
 }
 
 // The smallest subnormal halved is a tie between 0 and itself: it rounds to even, 0.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ComplexDivision,
-    testing::Values(DivisionCase{"ByFour", {3.0f, -6.0f}, 4.0f, {0.75f, -1.5f}},
-                    DivisionCase{"ByOne", {0.1f, -0.3f}, 1.0f, {0.1f, -0.3f}},
-                    DivisionCase{"BelowNormalRange", {0x1p-149f, 0x3p-149f}, 2.0f, {0.0f, 0x2p-149f}},
-                    DivisionCase{"Inexact", {1.0f, 2.0f}, 3.0f, {0.333333343f, 0.666666687f}}),
-    test::RowName());
+INSTANTIATE_TEST_SUITE_P(Cases, ComplexDivision,
+                         testing::Values(DivisionCase{"ByFour", {3.0f, -6.0f}, 4.0f, {0.75f, -1.5f}},
+                                         DivisionCase{"ByOne", {0.1f, -0.3f}, 1.0f, {0.1f, -0.3f}},
+                                         DivisionCase{
+                                             "BelowNormalRange", {0x1p-149f, 0x3p-149f}, 2.0f, {0.0f, 0x2p-149f}},
+                                         DivisionCase{"Inexact", {1.0f, 2.0f}, 3.0f, {0.333333343f, 0.666666687f}}),
+                         test::RowName());
 
 TEST(ComplexMagnitude, ThreeFourFiveIsExact) {
   EXPECT_EQ(Complex(3.0f, 4.0f).magnitude(), 5.0);

@@ -44,16 +44,14 @@ TEST_P(DetrendAgainstScipy, SameResiduals) {
   for (std::size_t i = 0; i < values.size(); ++i) EXPECT_NEAR(values[i], (*theirs)[i], 1e-12 * scale) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DetrendAgainstScipy,
-                         testing::Values(DetrendCase{"NoneOf7", Detrend::kNone, 7},
-                                         DetrendCase{"ConstantOf1", Detrend::kConstant, 1},
-                                         DetrendCase{"ConstantOf1009", Detrend::kConstant, 1009},
-                                         DetrendCase{"LinearOf1", Detrend::kLinear, 1},
-                                         DetrendCase{"LinearOf2", Detrend::kLinear, 2},
-                                         DetrendCase{"LinearOf3", Detrend::kLinear, 3},
-                                         DetrendCase{"LinearOf1009", Detrend::kLinear, 1009},
-                                         DetrendCase{"LinearOf100000", Detrend::kLinear, 100000}),
-                         test::RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DetrendAgainstScipy,
+    testing::Values(DetrendCase{"NoneOf7", Detrend::kNone, 7}, DetrendCase{"ConstantOf1", Detrend::kConstant, 1},
+                    DetrendCase{"ConstantOf1009", Detrend::kConstant, 1009},
+                    DetrendCase{"LinearOf1", Detrend::kLinear, 1}, DetrendCase{"LinearOf2", Detrend::kLinear, 2},
+                    DetrendCase{"LinearOf3", Detrend::kLinear, 3}, DetrendCase{"LinearOf1009", Detrend::kLinear, 1009},
+                    DetrendCase{"LinearOf100000", Detrend::kLinear, 100000}),
+    test::RowName());
 
 TEST(Detrend, LinearRemovesAnExactLineAndConstantKeepsItsSlope) {
   std::vector<double> line(50);

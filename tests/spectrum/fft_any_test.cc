@@ -39,15 +39,16 @@ double largestModulus(const std::vector<ComplexDouble>& values) {
 double relativeError(const std::vector<ComplexDouble>& got, const std::vector<ComplexDouble>& want) {
   EXPECT_EQ(got.size(), want.size());
   double worst = 0.0;
-  for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i) worst = std::max(worst, std::abs(got[i] - want[i]));
+  for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i)
+    worst = std::max(worst, std::abs(got[i] - want[i]));
   const double scale = largestModulus(want);
   return scale > 0.0 ? worst / scale : worst;
 }
 
 // Lengths for every path: single stages of each radix, odd generic factors, long smooth
 // lengths split in two, and primes through the chirp-z convolution.
-const std::size_t kLengths[] = {1,    2,    3,    4,     5,     6,     7,     8,     9,     11,   12,
-                                16,   30,   31,   37,    64,    97,    210,   243,   1009,  1024, 4096,
+const std::size_t kLengths[] = {1,    2,     3,     4,     5,     6,     7,     8,      9,       11,     12,
+                                16,   30,    31,    37,    64,    97,    210,   243,    1009,    1024,   4096,
                                 6561, 10000, 29791, 32768, 59049, 65536, 65537, 100000, 1048576, 1048573};
 
 class FftAnyLength : public testing::TestWithParam<std::size_t> {};
@@ -109,7 +110,8 @@ std::string lengthName(const testing::TestParamInfo<std::size_t>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, FftAnyLength, testing::ValuesIn(kLengths), lengthName);
 INSTANTIATE_TEST_SUITE_P(Lengths, FftAnyShortLength,
-                         testing::ValuesIn(std::begin(kLengths), std::find(std::begin(kLengths), std::end(kLengths), 29791)),
+                         testing::ValuesIn(std::begin(kLengths),
+                                           std::find(std::begin(kLengths), std::end(kLengths), 29791)),
                          lengthName);
 
 TEST(FftAny, OnePlanServesSeveralTransforms) {

@@ -27,8 +27,8 @@ struct PeakCase {
   const char* name;
   const char* window;
   std::size_t length;
-  std::size_t nfft;     // 0: the length
-  std::size_t segment;  // 0: the periodogram
+  std::size_t nfft;           // 0: the length
+  std::size_t segment;        // 0: the periodogram
   double frequencyTolerance;  // in bins
 };
 
@@ -57,26 +57,20 @@ TEST_P(PeakBetweenBins, FrequencyAndPowerOfTheTone) {
     ASSERT_EQ(peaks.size(), 1u);
     const double expected = bins * r.resolution;
     EXPECT_NEAR(peaks[0].frequency, expected, c.frequencyTolerance * r.resolution) << "offset " << offset;
-    EXPECT_NEAR(peaks[0].value, amplitude * amplitude / 2.0, 0.01 * amplitude * amplitude / 2.0)
-        << "offset " << offset;
+    EXPECT_NEAR(peaks[0].value, amplitude * amplitude / 2.0, 0.01 * amplitude * amplitude / 2.0) << "offset " << offset;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, PeakBetweenBins,
-    testing::Values(PeakCase{"Hann", "hann", 4096, 0, 0, 0.02}, PeakCase{"Flattop", "flattop", 4096, 0, 0, 0.05},
-                    PeakCase{"HannOddLength", "hann", 3001, 0, 0, 0.02},
-                    PeakCase{"FlattopOddLength", "flattop", 3001, 0, 0, 0.05},
-                    PeakCase{"HannPadded", "hann", 1000, 4096, 0, 0.02},
-                    PeakCase{"FlattopPadded", "flattop", 1000, 4096, 0, 0.05},
-                    PeakCase{"HannWelch", "hann", 20000, 0, 1024, 0.02},
-                    PeakCase{"FlattopWelch", "flattop", 20000, 0, 2048, 0.05},
-                    PeakCase{"HannLong", "hann", 1 << 18, 0, 0, 0.02},
-                    PeakCase{"Boxcar", "boxcar", 4096, 0, 0, 0.02},
-                    PeakCase{"Blackman", "blackman", 4096, 0, 0, 0.02},
-                    PeakCase{"Kaiser", "kaiser:8.6", 4096, 0, 0, 0.02},
-                    PeakCase{"KaiserLong", "kaiser:8.6", 100000, 0, 0, 0.02},
-                    PeakCase{"Tukey", "tukey:0.5", 4096, 0, 0, 0.02}),
+    testing::Values(
+        PeakCase{"Hann", "hann", 4096, 0, 0, 0.02}, PeakCase{"Flattop", "flattop", 4096, 0, 0, 0.05},
+        PeakCase{"HannOddLength", "hann", 3001, 0, 0, 0.02}, PeakCase{"FlattopOddLength", "flattop", 3001, 0, 0, 0.05},
+        PeakCase{"HannPadded", "hann", 1000, 4096, 0, 0.02}, PeakCase{"FlattopPadded", "flattop", 1000, 4096, 0, 0.05},
+        PeakCase{"HannWelch", "hann", 20000, 0, 1024, 0.02}, PeakCase{"FlattopWelch", "flattop", 20000, 0, 2048, 0.05},
+        PeakCase{"HannLong", "hann", 1 << 18, 0, 0, 0.02}, PeakCase{"Boxcar", "boxcar", 4096, 0, 0, 0.02},
+        PeakCase{"Blackman", "blackman", 4096, 0, 0, 0.02}, PeakCase{"Kaiser", "kaiser:8.6", 4096, 0, 0, 0.02},
+        PeakCase{"KaiserLong", "kaiser:8.6", 100000, 0, 0, 0.02}, PeakCase{"Tukey", "tukey:0.5", 4096, 0, 0, 0.02}),
     test::RowName());
 
 TEST(Peaks, LargestFirstAmongSeveralTones) {

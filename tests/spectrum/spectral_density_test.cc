@@ -40,7 +40,8 @@ struct SpectralCase {
 void PrintTo(const SpectralCase& c, std::ostream* os) { *os << c.name; }
 
 std::string cleanName(std::string name) {
-  std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
   return name;
 }
 
@@ -64,9 +65,9 @@ SpectralCase periodogramCase(std::size_t length, const char* window, Detrend det
   o.scaling = scaling;
   o.nfft = nfft;
   o.samplingFrequency = fs;
-  const std::string name = join({"P", std::to_string(length), "_", window, "_", detrendName(detrend), "_",
-                                 scalingName(scaling), optionalPart("_nfft", nfft),
-                                 optionalPart("_fs", fs != 1.0 ? std::size_t(fs) : 0)});
+  const std::string name =
+      join({"P", std::to_string(length), "_", window, "_", detrendName(detrend), "_", scalingName(scaling),
+            optionalPart("_nfft", nfft), optionalPart("_fs", fs != 1.0 ? std::size_t(fs) : 0)});
   return {cleanName(name), false, length, o};
 }
 
@@ -81,15 +82,14 @@ SpectralCase welchCase(std::size_t length, std::size_t segment, std::optional<st
   o.scaling = scaling;
   o.nfft = nfft;
   o.samplingFrequency = fs;
-  const std::string name =
-      join({"W", std::to_string(length), "_seg", std::to_string(segment), "_ov",
-            overlap ? std::to_string(*overlap) : std::string("default"), "_", averageName(average), "_", window, "_",
-            detrendName(detrend), "_", scalingName(scaling), optionalPart("_nfft", nfft),
-            optionalPart("_fs", fs != 1.0 ? std::size_t(fs) : 0)});
+  const std::string name = join({"W", std::to_string(length), "_seg", std::to_string(segment), "_ov",
+                                 overlap ? std::to_string(*overlap) : std::string("default"), "_", averageName(average),
+                                 "_", window, "_", detrendName(detrend), "_", scalingName(scaling),
+                                 optionalPart("_nfft", nfft), optionalPart("_fs", fs != 1.0 ? std::size_t(fs) : 0)});
   return {cleanName(name), true, length, o};
 }
 
-const char* const kEveryWindow[] = {"boxcar",  "hann",     "hamming",  "blackman",  "blackmanharris",
+const char* const kEveryWindow[] = {"boxcar",  "hann",     "hamming",    "blackman",  "blackmanharris",
                                     "flattop", "bartlett", "kaiser:8.6", "tukey:0.25"};
 
 std::vector<SpectralCase> spectralCases() {
@@ -122,20 +122,23 @@ std::vector<SpectralCase> spectralCases() {
       cases.push_back(welchCase(65537, segment, 0, average, "hamming", Detrend::kLinear, Scaling::kSpectrum));
       cases.push_back(welchCase(10000, segment, segment - 1, average, "blackmanharris", Detrend::kNone));
     }
-    cases.push_back(welchCase(10000, 333, 100, average, "kaiser:14", Detrend::kConstant, Scaling::kDensity, 0, 48000.0));
+    cases.push_back(
+        welchCase(10000, 333, 100, average, "kaiser:14", Detrend::kConstant, Scaling::kDensity, 0, 48000.0));
     cases.push_back(welchCase(1009, 100, 50, average, "tukey:0.5", Detrend::kLinear, Scaling::kSpectrum, 257));
     cases.push_back(welchCase(4096, 512, 128, average, "flattop", Detrend::kConstant, Scaling::kDensity, 1024));
     cases.push_back(welchCase(1048583, 4096, std::nullopt, average));
   }
   for (const char* window : kEveryWindow) {
-    cases.push_back(welchCase(10000, 1024, std::nullopt, Average::kMean, window, Detrend::kConstant, Scaling::kSpectrum));
+    cases.push_back(
+        welchCase(10000, 1024, std::nullopt, Average::kMean, window, Detrend::kConstant, Scaling::kSpectrum));
   }
   // Records shorter than the segment: one segment of the record's length.
   cases.push_back(welchCase(1000, 4096, std::nullopt, Average::kMean));
   cases.push_back(welchCase(7, 16, std::nullopt, Average::kMedian, "hann", Detrend::kLinear));
   cases.push_back(welchCase(1, 256, std::nullopt, Average::kMean, "boxcar", Detrend::kNone));
   cases.push_back(welchCase(2, 256, std::nullopt, Average::kMean));
-  cases.push_back(welchCase(3000, 4096, std::nullopt, Average::kMean, "hann", Detrend::kConstant, Scaling::kDensity, 8192));
+  cases.push_back(
+      welchCase(3000, 4096, std::nullopt, Average::kMean, "hann", Detrend::kConstant, Scaling::kDensity, 8192));
   // Segments of one and two samples.
   cases.push_back(welchCase(100, 1, 0, Average::kMean, "boxcar", Detrend::kNone));
   cases.push_back(welchCase(101, 2, 1, Average::kMedian, "hann", Detrend::kNone));
@@ -147,8 +150,7 @@ std::vector<std::string> referenceArguments(const SpectralCase& c) {
   char fs[32];
   std::snprintf(fs, sizeof fs, "%.17g", o.samplingFrequency);
   std::vector<std::string> args{join({"fs=", fs}), join({"window=", windowText(o.window)}),
-                                join({"detrend=", detrendName(o.detrend)}),
-                                join({"scaling=", scalingName(o.scaling)})};
+                                join({"detrend=", detrendName(o.detrend)}), join({"scaling=", scalingName(o.scaling)})};
   if (o.nfft != 0) args.push_back(join({"nfft=", std::to_string(o.nfft)}));
   if (c.welch) {
     args.push_back(join({"nperseg=", std::to_string(o.segment)}));
@@ -210,9 +212,7 @@ TEST_P(ParsevalEveryWindow, IntegralIsTheWindowedMeanSquare) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ParsevalEveryWindow, testing::ValuesIn(kEveryWindow),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           return cleanName(info.param);
-                         });
+                         [](const testing::TestParamInfo<const char*>& info) { return cleanName(info.param); });
 
 TEST(SpectralDescription, SaysWhatWasComputed) {
   const std::vector<double> x = record(10000, 9);

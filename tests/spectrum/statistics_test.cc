@@ -47,22 +47,24 @@ TEST_P(StatisticsExact, GivesTheseBits) {
 // 0.004999997). The standard deviation is the root of the stored single variance.
 INSTANTIATE_TEST_SUITE_P(
     Cases, StatisticsExact,
-    testing::Values(
-        ExactCase{"OneTwoThreePadded", realSamples({1.0f, 2.0f, 3.0f, 0.0f}), 1.5f, 1.6666666f, 1.2909944f},
-        ExactCase{"TwoTwoTwoPadded", realSamples({2.0f, 2.0f, 2.0f, 0.0f}), 1.5f, 1.0f, 1.0f},
-        ExactCase{"TenthAndFifth", realSamples({0.1f, 0.2f}), 0.15000001f, 0.0050000003f, 0.07071068f},
-        ExactCase{"ImaginaryPartsIgnored", {{1.0f, 5.0f}, {2.0f, -7.0f}, {3.0f, 1e30f}, {0.0f, NAN}}, 1.5f,
-                  1.6666666f, 1.2909944f},
-        ExactCase{"NegativeValues", realSamples({-1.0f, -3.0f}), -2.0f, 2.0f, 1.4142135f},
-        // The root of the double variance would round to 0x1.e3b51ap+2 instead.
-        ExactCase{"StdDevIsTheRootOfTheStoredVariance",
-                  realSamples({0x1.8df55p+2f, -0x1.8af2d8p+2f, -0x1.de7cccp+2f}), -0x1.3cfc38p+1f, 0x1.c8fa6ep+5f,
-                  0x1.e3b518p+2f},
-        // Tenths 0 to 0.9: a sum of squares kept in single would give 0x1.777778p-4.
-        ExactCase{"SquaresSummedInDouble",
-                  realSamples({0.0f, 0x1.99999ap-4f, 0x1.99999ap-3f, 0x1.333334p-2f, 0x1.99999ap-2f, 0.5f,
-                               0x1.333334p-1f, 0x1.666666p-1f, 0x1.99999ap-1f, 0x1.ccccccp-1f}),
-                  0x1.ccccccp-2f, 0x1.777776p-4f, 0x1.360808p-2f}),
+    testing::Values(ExactCase{"OneTwoThreePadded", realSamples({1.0f, 2.0f, 3.0f, 0.0f}), 1.5f, 1.6666666f, 1.2909944f},
+                    ExactCase{"TwoTwoTwoPadded", realSamples({2.0f, 2.0f, 2.0f, 0.0f}), 1.5f, 1.0f, 1.0f},
+                    ExactCase{"TenthAndFifth", realSamples({0.1f, 0.2f}), 0.15000001f, 0.0050000003f, 0.07071068f},
+                    ExactCase{"ImaginaryPartsIgnored",
+                              {{1.0f, 5.0f}, {2.0f, -7.0f}, {3.0f, 1e30f}, {0.0f, NAN}},
+                              1.5f,
+                              1.6666666f,
+                              1.2909944f},
+                    ExactCase{"NegativeValues", realSamples({-1.0f, -3.0f}), -2.0f, 2.0f, 1.4142135f},
+                    // The root of the double variance would round to 0x1.e3b51ap+2 instead.
+                    ExactCase{"StdDevIsTheRootOfTheStoredVariance",
+                              realSamples({0x1.8df55p+2f, -0x1.8af2d8p+2f, -0x1.de7cccp+2f}), -0x1.3cfc38p+1f,
+                              0x1.c8fa6ep+5f, 0x1.e3b518p+2f},
+                    // Tenths 0 to 0.9: a sum of squares kept in single would give 0x1.777778p-4.
+                    ExactCase{"SquaresSummedInDouble",
+                              realSamples({0.0f, 0x1.99999ap-4f, 0x1.99999ap-3f, 0x1.333334p-2f, 0x1.99999ap-2f, 0.5f,
+                                           0x1.333334p-1f, 0x1.666666p-1f, 0x1.99999ap-1f, 0x1.ccccccp-1f}),
+                              0x1.ccccccp-2f, 0x1.777776p-4f, 0x1.360808p-2f}),
     test::RowName());
 
 struct ConstantCase {

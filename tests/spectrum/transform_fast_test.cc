@@ -21,8 +21,7 @@ using test::PrintTo;
 // Equal bits, except that any NaN matches any NaN: which of two NaN operands an addition
 // passes on is the compiler's choice of operand order, and the file shows every NaN alike.
 bool same(float a, float b) {
-  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) ||
-         (std::isnan(a) && std::isnan(b));
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (std::isnan(a) && std::isnan(b));
 }
 
 // Runs both transforms on copies of `samples`, the fast one at every thread count of the
@@ -104,15 +103,14 @@ TEST_P(FastTransformSpecial, MatchesPlain) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FastTransformSpecial,
-    testing::Values(SpecialCase{"Infinity", std::numeric_limits<float>::infinity()},
-                    SpecialCase{"MinusInfinity", -std::numeric_limits<float>::infinity()},
-                    SpecialCase{"NaN", std::numeric_limits<float>::quiet_NaN()},
-                    SpecialCase{"Largest", std::numeric_limits<float>::max()},
-                    SpecialCase{"Subnormal", std::numeric_limits<float>::denorm_min() * 3.0f},
-                    SpecialCase{"MinusZero", -0.0f}),
-    test::RowName());
+INSTANTIATE_TEST_SUITE_P(Cases, FastTransformSpecial,
+                         testing::Values(SpecialCase{"Infinity", std::numeric_limits<float>::infinity()},
+                                         SpecialCase{"MinusInfinity", -std::numeric_limits<float>::infinity()},
+                                         SpecialCase{"NaN", std::numeric_limits<float>::quiet_NaN()},
+                                         SpecialCase{"Largest", std::numeric_limits<float>::max()},
+                                         SpecialCase{"Subnormal", std::numeric_limits<float>::denorm_min() * 3.0f},
+                                         SpecialCase{"MinusZero", -0.0f}),
+                         test::RowName());
 
 }  // namespace
 }  // namespace tavelo

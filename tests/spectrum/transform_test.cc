@@ -54,29 +54,28 @@ TEST_P(TransformPinned, GivesExactlyTheseCoefficients) {
 // (-0.08838835, -0.08838834) and X[7] (0.08838835, 0.08838834).
 INSTANTIATE_TEST_SUITE_P(
     Cases, TransformPinned,
-    testing::Values(
-        PinnedCase{"SingleElementUnchanged", {{3.5f, -2.0f}}, true, {{3.5f, -2.0f}}},
-        PinnedCase{"SingleElementBackward", {{0.1f, 7.0f}}, false, {{0.1f, 7.0f}}},
-        PinnedCase{"TwoElementsNoTwiddle", {{1.0f}, {2.0f}}, true, {{1.5f, 0.0f}, {-0.5f, 0.0f}}},
-        PinnedCase{"FourForward",
-                   {{1.0f}, {2.0f}, {3.0f}, {0.0f}},
-                   true,
-                   {{1.5f, 0.0f}, {-0.5f, -0.5f}, {0.5f, 0.0f}, {-0.49999997f, 0.5f}}},
-        PinnedCase{"FourBackwardUnscaled",
-                   {{1.0f}, {2.0f}, {3.0f}, {0.0f}},
-                   false,
-                   {{6.0f, 0.0f}, {-2.0f, 2.0f}, {2.0f, 0.0f}, {-1.9999999f, -2.0f}}},
-        PinnedCase{"ImpulseAtOneOfEightUsesAbsoluteIndex",
-                   {{0.0f}, {1.0f}, {0.0f}, {0.0f}, {0.0f}, {0.0f}, {0.0f}, {0.0f}},
-                   true,
-                   {{0.125f, 0.0f},
-                    {0.088388346f, -0.088388346f},
-                    {-5.4639235e-09f, -0.125f},
-                    {-0.088388376f, -0.08838832f},
-                    {-0.125f, 0.0f},
-                    {-0.088388346f, 0.088388346f},
-                    {5.4639235e-09f, 0.125f},
-                    {0.088388376f, 0.08838832f}}}),
+    testing::Values(PinnedCase{"SingleElementUnchanged", {{3.5f, -2.0f}}, true, {{3.5f, -2.0f}}},
+                    PinnedCase{"SingleElementBackward", {{0.1f, 7.0f}}, false, {{0.1f, 7.0f}}},
+                    PinnedCase{"TwoElementsNoTwiddle", {{1.0f}, {2.0f}}, true, {{1.5f, 0.0f}, {-0.5f, 0.0f}}},
+                    PinnedCase{"FourForward",
+                               {{1.0f}, {2.0f}, {3.0f}, {0.0f}},
+                               true,
+                               {{1.5f, 0.0f}, {-0.5f, -0.5f}, {0.5f, 0.0f}, {-0.49999997f, 0.5f}}},
+                    PinnedCase{"FourBackwardUnscaled",
+                               {{1.0f}, {2.0f}, {3.0f}, {0.0f}},
+                               false,
+                               {{6.0f, 0.0f}, {-2.0f, 2.0f}, {2.0f, 0.0f}, {-1.9999999f, -2.0f}}},
+                    PinnedCase{"ImpulseAtOneOfEightUsesAbsoluteIndex",
+                               {{0.0f}, {1.0f}, {0.0f}, {0.0f}, {0.0f}, {0.0f}, {0.0f}, {0.0f}},
+                               true,
+                               {{0.125f, 0.0f},
+                                {0.088388346f, -0.088388346f},
+                                {-5.4639235e-09f, -0.125f},
+                                {-0.088388376f, -0.08838832f},
+                                {-0.125f, 0.0f},
+                                {-0.088388346f, 0.088388346f},
+                                {5.4639235e-09f, 0.125f},
+                                {0.088388376f, 0.08838832f}}}),
     test::RowName());
 
 struct RejectedCase {
@@ -100,9 +99,8 @@ TEST_P(TransformRejects, LeavesTheArrayUntouched) {
 // INT_MIN has a single bit set, yet is no power of two.
 INSTANTIATE_TEST_SUITE_P(Cases, TransformRejects,
                          testing::Values(RejectedCase{"Zero", 0}, RejectedCase{"MinusFour", -4},
-                                         RejectedCase{"Three", 3}, RejectedCase{"Six", 6},
-                                         RejectedCase{"Twelve", 12}, RejectedCase{"IntMin", INT_MIN},
-                                         RejectedCase{"IntMax", INT_MAX},
+                                         RejectedCase{"Three", 3}, RejectedCase{"Six", 6}, RejectedCase{"Twelve", 12},
+                                         RejectedCase{"IntMin", INT_MIN}, RejectedCase{"IntMax", INT_MAX},
                                          RejectedCase{"JustAboveLimit", (1 << 30) + 1}),
                          test::RowName());
 
@@ -188,8 +186,7 @@ TEST_P(TransformMatchesDft, WithinSinglePrecisionError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TransformMatchesDft,
-                         testing::Values(RandomCase{"Real16", 4, true, false},
-                                         RandomCase{"Real256", 8, true, false},
+                         testing::Values(RandomCase{"Real16", 4, true, false}, RandomCase{"Real256", 8, true, false},
                                          RandomCase{"Real4096", 12, true, false},
                                          RandomCase{"Complex512Forward", 9, true, true},
                                          RandomCase{"Complex512Backward", 9, false, true},

@@ -15,9 +15,9 @@ namespace {
 
 using test::PrintTo;
 
-const char* const kSpecs[] = {"boxcar",   "hann",       "hamming",   "blackman",  "blackmanharris",
-                              "flattop",  "bartlett",   "kaiser:0",  "kaiser:8.6", "kaiser:14",
-                              "kaiser:50", "tukey:0",   "tukey:0.25", "tukey:0.5", "tukey:1"};
+const char* const kSpecs[] = {"boxcar",    "hann",     "hamming",    "blackman",   "blackmanharris",
+                              "flattop",   "bartlett", "kaiser:0",   "kaiser:8.6", "kaiser:14",
+                              "kaiser:50", "tukey:0",  "tukey:0.25", "tukey:0.5",  "tukey:1"};
 const std::size_t kWindowLengths[] = {1, 2, 3, 4, 7, 16, 1009, 4096};
 
 struct WindowCase {
@@ -31,7 +31,8 @@ std::vector<WindowCase> windowCases() {
   for (const char* spec : kSpecs) {
     for (std::size_t length : kWindowLengths) {
       std::string name = std::string(spec) + "_" + std::to_string(length);
-      std::replace_if(name.begin(), name.end(), [](char c) { return c == ':' || c == '.'; }, '_');
+      std::replace_if(
+          name.begin(), name.end(), [](char c) { return c == ':' || c == '.'; }, '_');
       cases.push_back({name, spec, length});
     }
   }
@@ -84,27 +85,26 @@ TEST_P(WindowParsing, AcceptsOrExplains) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, WindowParsing,
-    testing::Values(ParseCase{"Hann", "hann", true, WindowKind::kHann, 0.0},
-                    ParseCase{"Flattop", "flattop", true, WindowKind::kFlattop, 0.0},
-                    ParseCase{"Kaiser", "kaiser:8.6", true, WindowKind::kKaiser, 8.6},
-                    ParseCase{"KaiserZero", "kaiser:0", true, WindowKind::kKaiser, 0.0},
-                    ParseCase{"Tukey", "tukey:0.25", true, WindowKind::kTukey, 0.25},
-                    ParseCase{"TukeyOne", "tukey:1", true, WindowKind::kTukey, 1.0},
-                    ParseCase{"Unknown", "foo", false, WindowKind::kBoxcar, 0.0},
-                    ParseCase{"Empty", "", false, WindowKind::kBoxcar, 0.0},
-                    ParseCase{"CapitalLetter", "Hann", false, WindowKind::kBoxcar, 0.0},
-                    ParseCase{"KaiserWithoutBeta", "kaiser", false, WindowKind::kBoxcar, 0.0},
-                    ParseCase{"KaiserEmptyBeta", "kaiser:", false, WindowKind::kBoxcar, 0.0},
-                    ParseCase{"KaiserWord", "kaiser:abc", false, WindowKind::kBoxcar, 0.0},
-                    ParseCase{"KaiserTrailing", "kaiser:8.6x", false, WindowKind::kBoxcar, 0.0},
-                    ParseCase{"KaiserNegative", "kaiser:-1", false, WindowKind::kBoxcar, 0.0},
-                    ParseCase{"KaiserHuge", "kaiser:701", false, WindowKind::kBoxcar, 0.0},
-                    ParseCase{"TukeyAboveOne", "tukey:1.5", false, WindowKind::kBoxcar, 0.0},
-                    ParseCase{"TukeyNan", "tukey:nan", false, WindowKind::kBoxcar, 0.0},
-                    ParseCase{"HannWithParameter", "hann:3", false, WindowKind::kBoxcar, 0.0}),
-    test::RowName());
+INSTANTIATE_TEST_SUITE_P(Texts, WindowParsing,
+                         testing::Values(ParseCase{"Hann", "hann", true, WindowKind::kHann, 0.0},
+                                         ParseCase{"Flattop", "flattop", true, WindowKind::kFlattop, 0.0},
+                                         ParseCase{"Kaiser", "kaiser:8.6", true, WindowKind::kKaiser, 8.6},
+                                         ParseCase{"KaiserZero", "kaiser:0", true, WindowKind::kKaiser, 0.0},
+                                         ParseCase{"Tukey", "tukey:0.25", true, WindowKind::kTukey, 0.25},
+                                         ParseCase{"TukeyOne", "tukey:1", true, WindowKind::kTukey, 1.0},
+                                         ParseCase{"Unknown", "foo", false, WindowKind::kBoxcar, 0.0},
+                                         ParseCase{"Empty", "", false, WindowKind::kBoxcar, 0.0},
+                                         ParseCase{"CapitalLetter", "Hann", false, WindowKind::kBoxcar, 0.0},
+                                         ParseCase{"KaiserWithoutBeta", "kaiser", false, WindowKind::kBoxcar, 0.0},
+                                         ParseCase{"KaiserEmptyBeta", "kaiser:", false, WindowKind::kBoxcar, 0.0},
+                                         ParseCase{"KaiserWord", "kaiser:abc", false, WindowKind::kBoxcar, 0.0},
+                                         ParseCase{"KaiserTrailing", "kaiser:8.6x", false, WindowKind::kBoxcar, 0.0},
+                                         ParseCase{"KaiserNegative", "kaiser:-1", false, WindowKind::kBoxcar, 0.0},
+                                         ParseCase{"KaiserHuge", "kaiser:701", false, WindowKind::kBoxcar, 0.0},
+                                         ParseCase{"TukeyAboveOne", "tukey:1.5", false, WindowKind::kBoxcar, 0.0},
+                                         ParseCase{"TukeyNan", "tukey:nan", false, WindowKind::kBoxcar, 0.0},
+                                         ParseCase{"HannWithParameter", "hann:3", false, WindowKind::kBoxcar, 0.0}),
+                         test::RowName());
 
 struct BesselCase {
   const char* name;

@@ -10,12 +10,10 @@
 namespace tavelo::test {
 
 template <class Row>
-  requires requires(const Row& row) {
-    { row.name } -> std::convertible_to<const char*>;
-  }
-void PrintTo(const Row& row, std::ostream* os) {
-  *os << row.name;
+requires requires(const Row& row) {
+  { row.name } -> std::convertible_to<const char*>;
 }
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 // For INSTANTIATE_TEST_SUITE_P: the row's name is the test's name.
 struct RowName {

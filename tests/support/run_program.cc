@@ -66,4 +66,33 @@ std::string taveloBinary() {
   return path;
 }
 
+bool startWriter(const std::string& content, const std::function<int()>& openTarget) {
+  const pid_t writer = fork();
+  if (writer < 0) return false;
+  if (writer == 0) {
+    const int fd = openTarget();
+    if (fd < 0) _exit(1);
+    for (std::size_t done = 0; done < content.size();) {
+      const ssize_t n = write(fd, content.data() + done, content.size() - done);
+      if (n <= 0) _exit(1);
+      done += static_cast<std::size_t>(n);
+    }
+    _exit(0);
+  }
+  return true;
+}
+
+bool pipeInto(int target, const std::string& content) {
+  int ends[2];
+  if (pipe(ends) != 0) return false;
+  const int writeEnd = ends[1];
+  if (!startWriter(content, [writeEnd] { return writeEnd; })) return false;
+  close(ends[1]);
+  if (ends[0] != target) {
+    if (dup2(ends[0], target) < 0) return false;
+    close(ends[0]);
+  }
+  return true;
+}
+
 }  // namespace tavelo::test

@@ -22,6 +22,14 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::function<bool()>& inChild);
 
+// For `inChild`: a writer process that opens its target with `openTarget` (in the
+// writer), puts `content` into it and ends. False when it cannot be started.
+bool startWriter(const std::string& content, const std::function<int()>& openTarget);
+
+// For `inChild`: descriptor `target` of the program becomes the read end of a pipe that a
+// writer fills, as a shell does for `cat FILE |` (0) and for `<(cat FILE)` (another number).
+bool pipeInto(int target, const std::string& content);
+
 // The tavelo executable under test, from the TAVELO_BINARY environment variable.
 std::string taveloBinary();
 

@@ -42,8 +42,7 @@ TEST(MainDialogTemplate, CaptionFontPlaceAndStyle) {
 TEST(MainDialogTemplate, ControlsInTabOrder) {
   std::vector<int> ids;
   for (const Control& control : mainDialog().controls) ids.push_back(control.id);
-  EXPECT_EQ(ids, (std::vector<int>{3, 4, kNoId, kNoId, kNoId, kNoId, 7, 14, 5, 6, 8, 9, 10, 12,
-                                   15, 16, 17, 18}));
+  EXPECT_EQ(ids, (std::vector<int>{3, 4, kNoId, kNoId, kNoId, kNoId, 7, 14, 5, 6, 8, 9, 10, 12, 15, 16, 17, 18}));
 }
 
 struct Expected {
@@ -76,9 +75,7 @@ TEST(MainDialogTemplate, EveryAddressedControl) {
     const Control& c = withId(mainDialog(), e.id);
     EXPECT_EQ(c.kind, e.kind) << e.id;
     EXPECT_EQ(c.caption, e.caption) << e.id;
-    EXPECT_EQ((std::vector<int>{c.x, c.y, c.width, c.height}),
-              (std::vector<int>{e.x, e.y, e.w, e.h}))
-        << e.id;
+    EXPECT_EQ((std::vector<int>{c.x, c.y, c.width, c.height}), (std::vector<int>{e.x, e.y, e.w, e.h})) << e.id;
     EXPECT_EQ(c.styles, e.styles) << e.id;
   }
 }
@@ -87,8 +84,8 @@ TEST(MainDialogTemplate, Labels) {
   std::vector<std::string_view> captions;
   for (const Control& c : mainDialog().controls)
     if (c.kind == ControlKind::label) captions.push_back(c.caption);
-  EXPECT_EQ(captions, (std::vector<std::string_view>{"Column Number", "Frequency (Hz)",
-                                                     "Input File Contents", "Statistics"}));
+  EXPECT_EQ(captions,
+            (std::vector<std::string_view>{"Column Number", "Frequency (Hz)", "Input File Contents", "Statistics"}));
   const struct {
     std::string_view caption;
     std::vector<long long> layout;
@@ -98,7 +95,8 @@ TEST(MainDialogTemplate, Labels) {
       {"Input File Contents", {static_cast<long long>(ControlKind::label), 145, 5, 65, 8, 0}},
       {"Statistics", {static_cast<long long>(ControlKind::label), 5, 95, 40, 8, 0}},
   };
-  for (const auto& label : labels) EXPECT_EQ(layoutOf(withCaption(mainDialog(), label.caption)), label.layout) << label.caption;
+  for (const auto& label : labels)
+    EXPECT_EQ(layoutOf(withCaption(mainDialog(), label.caption)), label.layout) << label.caption;
 }
 
 TEST(AboutBoxTemplate, NoTitleBarAndItsFourControls) {
@@ -117,8 +115,7 @@ TEST(AboutBoxTemplate, NoTitleBarAndItsFourControls) {
             (std::vector<long long>{static_cast<long long>(ControlKind::label), 12, 35, 140, 8, kAlignCentre}));
   const Control& ok = withId(d, 1);
   EXPECT_EQ(ok.caption, "OK");
-  EXPECT_EQ((std::vector<int>{ok.x, ok.y, ok.width, ok.height}),
-            (std::vector<int>{12, 114, 58, 36}));
+  EXPECT_EQ((std::vector<int>{ok.x, ok.y, ok.width, ok.height}), (std::vector<int>{12, 114, 58, 36}));
 }
 
 TEST(DialogTemplates, IdsAreUniqueWithinEachDialog) {

@@ -83,9 +83,8 @@ TEST(HeadlessDialog, TextLimitCutsWhatIsTypedAndRefusesLongerSetTexts) {
   EXPECT_EQ(dialog.problems(), std::vector<std::string>{});
   dialog.setText(control::outputPathField, "uvwxyz");
   dialog.setTextLimit(control::columnList, 5);
-  EXPECT_EQ(dialog.problems(),
-            (std::vector<std::string>{"a text of 6 characters set into control 6, which takes 5",
-                                      "text limit 5 for control 7"}));
+  EXPECT_EQ(dialog.problems(), (std::vector<std::string>{"a text of 6 characters set into control 6, which takes 5",
+                                                         "text limit 5 for control 7"}));
 }
 
 TEST(HeadlessDialog, ClosingEndsDeliveryAndKeepsTheResult) {
@@ -136,8 +135,7 @@ TEST(HeadlessSurface, LinesRunFromTheCurrentPositionInTheCurrentPen) {
   surface.lineTo(5, 1);
   surface.lineTo(5, 6);
   using Segment = HeadlessSurface::Segment;
-  EXPECT_EQ(surface.segments(),
-            (std::vector<Segment>{{1, 1, 5, 1, {1, 2, 3}}, {5, 1, 5, 6, {1, 2, 3}}}));
+  EXPECT_EQ(surface.segments(), (std::vector<Segment>{{1, 1, 5, 1, {1, 2, 3}}, {5, 1, 5, 6, {1, 2, 3}}}));
   surface.clear();
   EXPECT_TRUE(surface.segments().empty());
   EXPECT_EQ(surface.calls().size(), 5u);

@@ -20,9 +20,7 @@ struct Image {
 Image parse() {
   const std::span<const char* const> lines = iconXpm();
   Image image;
-  EXPECT_EQ(std::sscanf(lines[0], "%d %d %d %d", &image.width, &image.height, &image.colours,
-                        &image.charsPerPixel),
-            4);
+  EXPECT_EQ(std::sscanf(lines[0], "%d %d %d %d", &image.width, &image.height, &image.colours, &image.charsPerPixel), 4);
   for (int i = 1; i <= image.colours; ++i) {
     const std::string_view line = lines[static_cast<std::size_t>(i)];
     EXPECT_EQ(line.substr(1, 3), " c ") << line;
@@ -38,8 +36,7 @@ int count(const Image& image, std::string_view colour, int x0, int y0, int x1, i
   int n = 0;
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x)
-      n += image.palette.at(image.pixels[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]) ==
-           colour;
+      n += image.palette.at(image.pixels[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]) == colour;
   return n;
 }
 
@@ -58,19 +55,18 @@ TEST(Icon, ThirtyTwoSquareInAtMostSixteenColours) {
 
 TEST(Icon, PanelsWaveformArrowAndBarsWhereTheyBelong) {
   const Image image = parse();
-  EXPECT_GT(count(image, "None", 0, 0, 32, 32), 200);  // transparent background
-  EXPECT_GT(count(image, "#C0C0C0", 0, 0, 16, 16), 40);   // grey panel top left
-  EXPECT_GT(count(image, "#800000", 0, 0, 16, 16), 10);   // its dark red waveform
+  EXPECT_GT(count(image, "None", 0, 0, 32, 32), 200);    // transparent background
+  EXPECT_GT(count(image, "#C0C0C0", 0, 0, 16, 16), 40);  // grey panel top left
+  EXPECT_GT(count(image, "#800000", 0, 0, 16, 16), 10);  // its dark red waveform
   EXPECT_EQ(count(image, "#800000", 16, 0, 32, 32), 0);
-  EXPECT_GT(count(image, "#FF0000", 4, 10, 20, 22), 20);  // the bright red arrow, mid icon
+  EXPECT_GT(count(image, "#FF0000", 4, 10, 20, 22), 20);   // the bright red arrow, mid icon
   EXPECT_GT(count(image, "#C0C0C0", 16, 16, 32, 32), 40);  // grey panel bottom right
   EXPECT_EQ(count(image, "#0000FF", 0, 0, 16, 32), 0);
   // Four blue bars of four different heights.
   std::vector<int> heights;
   for (int x = 16; x < 32; ++x) {
     const int h = count(image, "#0000FF", x, 16, x + 1, 32);
-    if (h > 0 && (heights.empty() || count(image, "#0000FF", x - 1, 16, x, 32) == 0))
-      heights.push_back(h);
+    if (h > 0 && (heights.empty() || count(image, "#0000FF", x - 1, 16, x, 32) == 0)) heights.push_back(h);
   }
   ASSERT_EQ(heights.size(), 4u);
   EXPECT_EQ(std::set<int>(heights.begin(), heights.end()).size(), 4u);

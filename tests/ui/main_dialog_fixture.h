@@ -55,8 +55,8 @@ class MainDialogTest : public testing::Test {
   State state() const {
     const bool compute = session.state() == SessionState::dataLoaded;
     const bool ready = session.state() == SessionState::spectrumReady;
-    if (dialog.enabled(control::computeButton) != compute ||
-        dialog.enabled(control::outputDataButton) != ready || (compute && ready))
+    if (dialog.enabled(control::computeButton) != compute || dialog.enabled(control::outputDataButton) != ready ||
+        (compute && ready))
       return State::inconsistent;
     return compute ? State::dataLoaded : ready ? State::spectrumReady : State::noData;
   }

@@ -39,7 +39,8 @@ class MainDialogStress : public MainDialogTest, public testing::WithParamInterfa
   void SetUp() override {
     std::string random;
     std::mt19937 values(7);
-    for (int i = 0; i < 300; ++i) random += std::to_string(i) + "\t" + std::to_string(int(values() % 2001) - 1000) + "e-2\n";
+    for (int i = 0; i < 300; ++i)
+      random += std::to_string(i) + "\t" + std::to_string(int(values() % 2001) - 1000) + "e-2\n";
     inputs = {dir.write("two.dat", std::string(kTwoColumns)),
               dir.write("one.dat", "1\n2\n3\n4\n5\n"),
               dir.write("random.dat", random),
@@ -71,15 +72,35 @@ class MainDialogStress : public MainDialogTest, public testing::WithParamInterfa
     const State before = state();
     const std::vector<Complex> samplesBefore = session.sampleSet().samples;
     const std::size_t messagesBefore = services.messages().size();
-    enum Kind { typeInput, typeOutput, typeColumn, typeFrequency, chooseInput, chooseOutput, inputData,
-                computePsd, outputData, about, paint, forced, kinds };
+    enum Kind {
+      typeInput,
+      typeOutput,
+      typeColumn,
+      typeFrequency,
+      chooseInput,
+      chooseOutput,
+      inputData,
+      computePsd,
+      outputData,
+      about,
+      paint,
+      forced,
+      kinds
+    };
     const int kind = static_cast<int>(random() % kinds);
     int outputCommand = 0;
     switch (kind) {
-      case typeInput: dialog.type(control::inputPathField, pick(inputs)); log << "type input"; break;
-      case typeOutput: dialog.type(control::outputPathField, pick(outputs)); log << "type output"; break;
+      case typeInput:
+        dialog.type(control::inputPathField, pick(inputs));
+        log << "type input";
+        break;
+      case typeOutput:
+        dialog.type(control::outputPathField, pick(outputs));
+        log << "type output";
+        break;
       case typeColumn:
-        dialog.type(control::columnField, pick<std::string>({"1", "2", "3", "0", "-1", "abc", "", " 2x", "2147483647"}));
+        dialog.type(control::columnField,
+                    pick<std::string>({"1", "2", "3", "0", "-1", "abc", "", " 2x", "2147483647"}));
         log << "type column";
         break;
       case typeFrequency:
@@ -96,15 +117,25 @@ class MainDialogStress : public MainDialogTest, public testing::WithParamInterfa
         click(control::outputFileButton);
         log << "Output File";
         break;
-      case inputData: click(control::inputDataButton); log << "Input Data"; break;
-      case computePsd: click(control::computeButton); log << "Compute PSD"; break;
+      case inputData:
+        click(control::inputDataButton);
+        log << "Input Data";
+        break;
+      case computePsd:
+        click(control::computeButton);
+        log << "Compute PSD";
+        break;
       case outputData: outputCommand = 1; break;
       case about:
         services.answerDialog([](HeadlessDialog& box) { box.click(control::ok); });
         click(control::aboutButton);
         log << "About";
         break;
-      case paint: dialog.paint(); dialog.runUntilIdle(); log << "paint"; break;
+      case paint:
+        dialog.paint();
+        dialog.runUntilIdle();
+        log << "paint";
+        break;
       case forced: {
         const int id = pick<int>({control::inputDataButton, control::computeButton, control::outputDataButton,
                                   command::readHeader, command::drawPreview});
@@ -123,8 +154,10 @@ class MainDialogStress : public MainDialogTest, public testing::WithParamInterfa
       written = dir.file("written.txt");
       std::filesystem::remove(written);
       dialog.type(control::outputPathField, written);
-      if (outputCommand == 1) click(control::outputDataButton);
-      else command(control::outputDataButton);
+      if (outputCommand == 1)
+        click(control::outputDataButton);
+      else
+        command(control::outputDataButton);
       log << (outputCommand == 1 ? "Output Data" : "command 16");
     }
     const std::vector<std::string> texts = messages();
@@ -140,9 +173,11 @@ class MainDialogStress : public MainDialogTest, public testing::WithParamInterfa
     ASSERT_EQ(services.waitDepth(), 0);
     ASSERT_FALSE(dialog.closed());
 
-    const bool loadRequested = kind == inputData || (kind == forced && dialog.commandCount(control::inputDataButton) > inputDataCount);
+    const bool loadRequested =
+        kind == inputData || (kind == forced && dialog.commandCount(control::inputDataButton) > inputDataCount);
     inputDataCount = dialog.commandCount(control::inputDataButton);
-    const bool computeRequested = kind == computePsd || (kind == forced && dialog.commandCount(control::computeButton) > computeCount);
+    const bool computeRequested =
+        kind == computePsd || (kind == forced && dialog.commandCount(control::computeButton) > computeCount);
     computeCount = dialog.commandCount(control::computeButton);
 
     if (loadRequested) {

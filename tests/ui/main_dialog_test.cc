@@ -30,8 +30,8 @@ TEST_F(MainDialogTest, StartWithoutCommandLineShowsAnEmptyWindow) {
   EXPECT_EQ(state(), State::noData);
   EXPECT_FALSE(dialog.enabled(control::computeButton));
   EXPECT_FALSE(dialog.enabled(control::outputDataButton));
-  for (int id : {control::inputFileButton, control::outputFileButton, control::inputDataButton,
-                 control::aboutButton, control::exitButton})
+  for (int id : {control::inputFileButton, control::outputFileButton, control::inputDataButton, control::aboutButton,
+                 control::exitButton})
     EXPECT_TRUE(dialog.enabled(id)) << id;
   EXPECT_EQ(messages(), Texts{});
   EXPECT_EQ(dialog.icon(), "TaveloIcon");
@@ -99,8 +99,7 @@ class StartWithLongPaths : public MainDialogTest, public testing::WithParamInter
 
 TEST_P(StartWithLongPaths, ShowsOnlyWhatItUses) {
   const StartPaths& row = GetParam();
-  const std::string input =
-      row.inputLength == 0 ? dir.write("in.dat", kTwoColumns) : pathOfLength(row.inputLength);
+  const std::string input = row.inputLength == 0 ? dir.write("in.dat", kTwoColumns) : pathOfLength(row.inputLength);
   const std::string output = row.outputLength == 0 ? dir.file("out.dat") : pathOfLength(row.outputLength);
   session.fields().inputPath = input;
   session.fields().outputPath = output;
@@ -123,16 +122,15 @@ Texts bothRefused(const std::string& input, const std::string& output) {
   return {"Could not open " + input + ".", "Could not open " + output + "."};
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StartWithLongPaths,
-    testing::Values(StartPaths{"BothFit", 0, 299, true, true, none},
-                    // Shown and read: the header scan's own failure.
-                    StartPaths{"InputOf299IsRead", 299, 0, true, true, inputRefused},
-                    StartPaths{"InputOf300IsRefusedWhole", 300, 0, false, true, inputRefused},
-                    StartPaths{"InputOf1000IsRefusedWhole", 1000, 0, false, true, inputRefused},
-                    StartPaths{"OutputOf300IsRefusedWhole", 0, 300, true, false, outputRefused},
-                    StartPaths{"BothTooLongInputFirst", 301, 400, false, false, bothRefused}),
-    tavelo::test::RowName());
+INSTANTIATE_TEST_SUITE_P(Cases, StartWithLongPaths,
+                         testing::Values(StartPaths{"BothFit", 0, 299, true, true, none},
+                                         // Shown and read: the header scan's own failure.
+                                         StartPaths{"InputOf299IsRead", 299, 0, true, true, inputRefused},
+                                         StartPaths{"InputOf300IsRefusedWhole", 300, 0, false, true, inputRefused},
+                                         StartPaths{"InputOf1000IsRefusedWhole", 1000, 0, false, true, inputRefused},
+                                         StartPaths{"OutputOf300IsRefusedWhole", 0, 300, true, false, outputRefused},
+                                         StartPaths{"BothTooLongInputFirst", 301, 400, false, false, bothRefused}),
+                         tavelo::test::RowName());
 
 TEST_F(MainDialogTest, StartWithoutFieldsReadsNoHeader) {
   session.fields().inputPath = dir.file("missing.dat");
@@ -191,8 +189,7 @@ TEST_F(MainDialogTest, OutputFileFillsFieldSixAndReadsNothing) {
   ASSERT_EQ(services.chooserRequests().size(), 1u);
   EXPECT_EQ(services.chooserRequests()[0].path, "old.out");
   EXPECT_FALSE(services.chooserRequests()[0].mustExist);
-  EXPECT_EQ(services.chooserRequests()[0].filters,
-            (Texts{"Data Files (*.dat)|*.dat", "All Files (*.*)|*.*"}));
+  EXPECT_EQ(services.chooserRequests()[0].filters, (Texts{"Data Files (*.dat)|*.dat", "All Files (*.*)|*.*"}));
   EXPECT_EQ(session.fields().outputPath, dir.file("new.out"));
   EXPECT_EQ(dialog.text(control::outputPathField), dir.file("new.out"));
   EXPECT_TRUE(dialog.posted().empty());
@@ -323,8 +320,7 @@ TEST_P(ColumnRefused, SaysColumnErrorAfterTheHeaderWasRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ColumnRefused,
-                         testing::Values(RefusedColumn{"Zero", "0", 0},
-                                         RefusedColumn{"MinusOne", "-1", -1},
+                         testing::Values(RefusedColumn{"Zero", "0", 0}, RefusedColumn{"MinusOne", "-1", -1},
                                          RefusedColumn{"LettersWhileStoredZero", "abc", 0}),
                          tavelo::test::RowName());
 
@@ -333,8 +329,7 @@ struct RefusedFrequency {
   const char* text;
 };
 
-class FrequencyRefused : public MainDialogTest,
-                         public testing::WithParamInterface<RefusedFrequency> {};
+class FrequencyRefused : public MainDialogTest, public testing::WithParamInterface<RefusedFrequency> {};
 
 TEST_P(FrequencyRefused, SaysFrequencyErrorAndLoadsNothing) {
   start();
@@ -346,8 +341,7 @@ TEST_P(FrequencyRefused, SaysFrequencyErrorAndLoadsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrequencyRefused,
-                         testing::Values(RefusedFrequency{"Zero", "0"},
-                                         RefusedFrequency{"MinusFive", "-5"},
+                         testing::Values(RefusedFrequency{"Zero", "0"}, RefusedFrequency{"MinusFive", "-5"},
                                          RefusedFrequency{"NegativeZero", "-0"},
                                          RefusedFrequency{"LettersWhileStoredZero", "abc"},
                                          RefusedFrequency{"WordInfIsNoNumber", "inf"},
@@ -365,8 +359,7 @@ TEST_F(MainDialogTest, MissingInputFileGivesBothMessagesInOrder) {
   start();
   inputData(dir.file("missing.dat"), "1", "100");
   EXPECT_EQ(messages(), (Texts{"Could not open " + dir.file("missing.dat") + ".",
-                               "Could not open file " + dir.file("missing.dat") +
-                                   " or column error."}));
+                               "Could not open file " + dir.file("missing.dat") + " or column error."}));
   EXPECT_EQ(state(), State::noData);
 }
 
@@ -374,8 +367,7 @@ TEST_F(MainDialogTest, ColumnBeyondTheDataGivesTheLoadersMessageFirst) {
   start();
   const std::string path = dir.write("in.dat", kTwoColumns);
   inputData(path, "3", "100");
-  EXPECT_EQ(messages(),
-            (Texts{"Column number error.", "Could not open file " + path + " or column error."}));
+  EXPECT_EQ(messages(), (Texts{"Column number error.", "Could not open file " + path + " or column error."}));
   EXPECT_EQ(state(), State::noData);
 }
 
@@ -386,8 +378,7 @@ TEST_F(MainDialogTest, InputPathFieldIsCutTo299Characters) {
   const std::string used = typed.substr(0, 299);
   EXPECT_EQ(dialog.text(control::inputPathField), used);  // what it shows is what it uses
   EXPECT_EQ(session.fields().inputPath, used);
-  EXPECT_EQ(messages(), (Texts{"Could not open " + used + ".",
-                               "Could not open file " + used + " or column error."}));
+  EXPECT_EQ(messages(), (Texts{"Could not open " + used + ".", "Could not open file " + used + " or column error."}));
 }
 
 // ------------------------------------------------------------------ Compute PSD
@@ -400,9 +391,8 @@ TEST_F(MainDialogTest, ComputePsdListsTheStatisticsAndMakesTheSpectrumReady) {
   EXPECT_EQ(state(), State::spectrumReady);
   // 1 2 3 4: mean 2.5, sample variance 5/3.
   EXPECT_EQ(dialog.rows(control::statisticsList),
-            (Rows{"Number of data points  = 4", "Number of zeros padded = 0",
-                  "Number of total points = 4", "", "Average  = 2.5", "Std Dev  = 1.29099",
-                  "Variance = 1.66667"}));
+            (Rows{"Number of data points  = 4", "Number of zeros padded = 0", "Number of total points = 4", "",
+                  "Average  = 2.5", "Std Dev  = 1.29099", "Variance = 1.66667"}));
   EXPECT_EQ(session.statistics().average, 2.5f);
   // The spectrum of 1 2 3 4 scaled by 1/4: 2.5, -0.5 +- 0.5i, -0.5.
   ASSERT_EQ(session.sampleSet().N, 4);
@@ -418,9 +408,8 @@ TEST_F(MainDialogTest, StatisticsCountThePaddingZeros) {
   inputData(dir.write("three.dat", "1\n2\n3\n"), "1", "100");
   click(control::computeButton);
   EXPECT_EQ(dialog.rows(control::statisticsList),
-            (Rows{"Number of data points  = 3", "Number of zeros padded = 1",
-                  "Number of total points = 4", "", "Average  = 1.5", "Std Dev  = 1.29099",
-                  "Variance = 1.66667"}));
+            (Rows{"Number of data points  = 3", "Number of zeros padded = 1", "Number of total points = 4", "",
+                  "Average  = 1.5", "Std Dev  = 1.29099", "Variance = 1.66667"}));
 }
 
 TEST_F(MainDialogTest, SingleSampleShowsUndefinedSpread) {
@@ -428,9 +417,8 @@ TEST_F(MainDialogTest, SingleSampleShowsUndefinedSpread) {
   inputData(dir.write("one.dat", "5\n"), "1", "100");
   click(control::computeButton);
   EXPECT_EQ(dialog.rows(control::statisticsList),
-            (Rows{"Number of data points  = 1", "Number of zeros padded = 0",
-                  "Number of total points = 1", "", "Average  = 5", "Std Dev  = -1.#IND",
-                  "Variance = -1.#IND"}));
+            (Rows{"Number of data points  = 1", "Number of zeros padded = 0", "Number of total points = 1", "",
+                  "Average  = 5", "Std Dev  = -1.#IND", "Variance = -1.#IND"}));
   EXPECT_EQ(state(), State::spectrumReady);
 }
 
@@ -444,9 +432,8 @@ TEST_F(MainDialogTest, FailedTransformKeepsTheStatesButStillListsTheStatistics) 
   EXPECT_EQ(state(), State::dataLoaded);
   EXPECT_EQ(session.sampleSet().samples[2].real(), 6.0f);  // untouched
   EXPECT_EQ(dialog.rows(control::statisticsList),
-            (Rows{"Number of data points  = 3", "Number of zeros padded = 0",
-                  "Number of total points = 3", "", "Average  = 3", "Std Dev  = 2.64575",
-                  "Variance = 7"}));
+            (Rows{"Number of data points  = 3", "Number of zeros padded = 0", "Number of total points = 3", "",
+                  "Average  = 3", "Std Dev  = 2.64575", "Variance = 7"}));
 }
 
 TEST_F(MainDialogTest, ComputePsdWithoutDataDoesNothing) {
@@ -616,8 +603,7 @@ TEST_F(MainDialogTest, CloseRequestClosesTheWindow) {
 TEST_F(MainDialogTest, EnterEscapeAndListSelectionsAreNotHandled) {
   start();
   inputData(dir.write("in.dat", kTwoColumns), "1", "100");
-  for (int id : {1, 2, control::columnList, control::statisticsList, control::inputPathField, 0,
-                 19, 0x10003}) {
+  for (int id : {1, 2, control::columnList, control::statisticsList, control::inputPathField, 0, 19, 0x10003}) {
     EXPECT_FALSE(handler.onCommand(dialog, id)) << id;
   }
   EXPECT_FALSE(dialog.closed());

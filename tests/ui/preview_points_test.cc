@@ -14,9 +14,7 @@ namespace {
 using test::PrintTo;
 
 // A spectrum whose magnitudes are exactly `m` (real parts only, so sqrt(m * m) == m).
-std::vector<Complex> withMagnitudes(std::vector<float> m) {
-  return std::vector<Complex>(m.begin(), m.end());
-}
+std::vector<Complex> withMagnitudes(std::vector<float> m) { return std::vector<Complex>(m.begin(), m.end()); }
 
 std::vector<PreviewPoint> points(const std::vector<Complex>& spectrum, int width, int height) {
   return previewPoints(spectrum.data(), static_cast<int>(spectrum.size()), width, height);
@@ -25,9 +23,7 @@ std::vector<PreviewPoint> points(const std::vector<Complex>& spectrum, int width
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-TEST(PreviewPoints, OneValueGivesNoPoint) {
-  EXPECT_TRUE(points(withMagnitudes({7}), 60, 57).empty());
-}
+TEST(PreviewPoints, OneValueGivesNoPoint) { EXPECT_TRUE(points(withMagnitudes({7}), 60, 57).empty()); }
 
 TEST(PreviewPoints, TwoValuesGiveOnlyTheStartingPoint) {
   // Index 1 = N/2 is neither drawn nor used: one point, so no line.
@@ -36,19 +32,17 @@ TEST(PreviewPoints, TwoValuesGiveOnlyTheStartingPoint) {
 
 TEST(PreviewPoints, FourValuesGiveOneSegmentToHalfTheWidth) {
   // 1 - 0.9f = 0.10000002384: trunc(10.0000024) - 1 = 9 for the largest; zero at H - 1.
-  EXPECT_EQ(points(withMagnitudes({2, 0, 50, 0}), 61, 100),
-            (std::vector<PreviewPoint>{{0, 9}, {30, 99}}));
+  EXPECT_EQ(points(withMagnitudes({2, 0, 50, 0}), 61, 100), (std::vector<PreviewPoint>{{0, 9}, {30, 99}}));
 }
 
 TEST(PreviewPoints, HalfOfTheLargestLandsNearTheMiddle) {
   // (1 - 0.45f-ish) * 100: 1 - 0.5 * 0.89999997615814208984375 = 0.55000001192 -> 55 - 1.
-  EXPECT_EQ(points(withMagnitudes({4, 2, 0, 0}), 40, 100),
-            (std::vector<PreviewPoint>{{0, 9}, {20, 54}}));
+  EXPECT_EQ(points(withMagnitudes({4, 2, 0, 0}), 40, 100), (std::vector<PreviewPoint>{{0, 9}, {20, 54}}));
 }
 
 struct LargestCase {
   const char* name;
-  int index;   // where the largest magnitude sits, among 0 .. 7 of N = 16
+  int index;  // where the largest magnitude sits, among 0 .. 7 of N = 16
   int height;
   int expectedY;  // trunc(0.10000002384 * height) - 1, worked out by hand
 };
@@ -65,16 +59,13 @@ TEST_P(LargestMagnitude, LandsAtATenthOfTheHeightWhicheverIndexCarriesIt) {
   EXPECT_EQ(p[static_cast<std::size_t>(c.index)].x, 10 * c.index);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LargestMagnitude,
-    testing::Values(LargestCase{"AtIndexZero", 0, 100, 9},
-                    LargestCase{"AtIndexThree", 3, 100, 9},
-                    LargestCase{"AtTheLastDrawnIndex", 7, 100, 9},
-                    // With 0.9 in double, (1 - 0.9) * 10 = 0.99999999999999978 would give -1.
-                    LargestCase{"HeightTen", 5, 10, 0},
-                    LargestCase{"HeightFiftySeven", 2, 57, 4},
-                    LargestCase{"HeightThousand", 1, 1000, 99}),
-    test::RowName());
+INSTANTIATE_TEST_SUITE_P(Cases, LargestMagnitude,
+                         testing::Values(LargestCase{"AtIndexZero", 0, 100, 9}, LargestCase{"AtIndexThree", 3, 100, 9},
+                                         LargestCase{"AtTheLastDrawnIndex", 7, 100, 9},
+                                         // With 0.9 in double, (1 - 0.9) * 10 = 0.99999999999999978 would give -1.
+                                         LargestCase{"HeightTen", 5, 10, 0}, LargestCase{"HeightFiftySeven", 2, 57, 4},
+                                         LargestCase{"HeightThousand", 1, 1000, 99}),
+                         test::RowName());
 
 TEST(PreviewPoints, ScaleIsTheLargestMagnitudeRoundedToSingle) {
   // |1 + 10i| = sqrt(101) = 10.04987562112..., as a float 10.0498752594: m / M is above 1,
@@ -119,22 +110,18 @@ struct NotFiniteCase {
 
 class NotFinite : public testing::TestWithParam<NotFiniteCase> {};
 
-TEST_P(NotFinite, GivesNoPoints) {
-  EXPECT_TRUE(points(withMagnitudes(GetParam().magnitudes), 60, 57).empty());
-}
+TEST_P(NotFinite, GivesNoPoints) { EXPECT_TRUE(points(withMagnitudes(GetParam().magnitudes), 60, 57).empty()); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NotFinite,
-    testing::Values(NotFiniteCase{"InfiniteLargest", {1, kInf, 2, 3}},
-                    NotFiniteCase{"InfiniteAtIndexZero", {kInf, 1, 2, 3}},
-                    NotFiniteCase{"NaNAtIndexZero", {kNaN, 1, 2, 3}},
-                    // NaN never wins the comparison, so M stays finite; it is refused anyway.
-                    NotFiniteCase{"NaNBesideFiniteLargest", {4, kNaN, 2, 3}}),
-    test::RowName());
+INSTANTIATE_TEST_SUITE_P(Cases, NotFinite,
+                         testing::Values(NotFiniteCase{"InfiniteLargest", {1, kInf, 2, 3}},
+                                         NotFiniteCase{"InfiniteAtIndexZero", {kInf, 1, 2, 3}},
+                                         NotFiniteCase{"NaNAtIndexZero", {kNaN, 1, 2, 3}},
+                                         // NaN never wins the comparison, so M stays finite; it is refused anyway.
+                                         NotFiniteCase{"NaNBesideFiniteLargest", {4, kNaN, 2, 3}}),
+                         test::RowName());
 
 TEST(PreviewPoints, NotFiniteValueAtHalfIsIgnoredLikeAnyOther) {
-  EXPECT_EQ(points(withMagnitudes({1, 0, kInf, kNaN}), 40, 100),
-            (std::vector<PreviewPoint>{{0, 9}, {20, 99}}));
+  EXPECT_EQ(points(withMagnitudes({1, 0, kInf, kNaN}), 40, 100), (std::vector<PreviewPoint>{{0, 9}, {20, 99}}));
 }
 
 TEST(PreviewPoints, MagnitudeOfAFloatPairOverflowingSingleLeavesNoScale) {

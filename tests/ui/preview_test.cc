@@ -29,8 +29,7 @@ class PreviewTest : public MainDialogTest {
 
   int redraws() {
     int count = 0;
-    for (const HeadlessSurface::Call& call : box().calls())
-      count += call.op == Op::clear;
+    for (const HeadlessSurface::Call& call : box().calls()) count += call.op == Op::clear;
     return count;
   }
 };
@@ -116,9 +115,8 @@ TEST_F(PreviewTest, AllZeroSpectrumIsAFlatLineOnTheBottomRow) {
   box().resize({40, 30});
   inputData(dir.write("zeros.dat", "0\n0\n0\n0\n0\n0\n0\n0\n"), "1", "100");
   click(control::computeButton);
-  EXPECT_EQ(box().segments(), (std::vector<Segment>{{0, 29, 10, 29, kRed},
-                                                    {10, 29, 20, 29, kRed},
-                                                    {20, 29, 30, 29, kRed}}));
+  EXPECT_EQ(box().segments(),
+            (std::vector<Segment>{{0, 29, 10, 29, kRed}, {10, 29, 20, 29, kRed}, {20, 29, 30, 29, kRed}}));
 }
 
 TEST_F(PreviewTest, SingleSampleClearsTheBoxAndDrawsNoLine) {

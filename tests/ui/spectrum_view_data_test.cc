@@ -50,6 +50,17 @@ TEST_F(SpectrumViewDataTest, EachComputeHandsOverACopyWithTheHeader) {
   EXPECT_EQ(spectrum.values.data(), data->magnitudes.data());
 }
 
+TEST_F(SpectrumViewDataTest, CarriesTheLoadedDataPointsBeforePaddingAndTheirFrequency) {
+  // Five values pad to eight; the view's other estimates take the five as loaded.
+  start();
+  inputData(dir.write("five.dat", "1.5\n-2\n3.25\n4\n-0.125\n"), "1", "12.5");
+  click(control::computeButton);
+  ASSERT_NE(dialog.lastSpectrum(), nullptr);
+  EXPECT_EQ(dialog.lastSpectrum()->samples, (std::vector<float>{1.5f, -2.0f, 3.25f, 4.0f, -0.125f}));
+  EXPECT_EQ(dialog.lastSpectrum()->samplingFrequency, 12.5);
+  EXPECT_EQ(dialog.lastSpectrum()->magnitudes.size(), 5u);  // N = 8
+}
+
 TEST_F(SpectrumViewDataTest, ALoadOrAFailedLoadHandsOverNothing) {
   loadAndCompute();
   inputData(dir.file("missing.dat"), "2", "8");  // fails: the view keeps what it shows

@@ -72,9 +72,9 @@ HWND messageBox() {
 // not work on another process's dialog.)
 SIZE baseUnits(const DialogTemplate& dialog) {
   const HDC screen = ::GetDC(nullptr);
-  const HFONT font = ::CreateFontA(-::MulDiv(dialog.fontPoints, ::GetDeviceCaps(screen, LOGPIXELSY), 72),
-                                   0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
-                                   0, 0, std::string(dialog.fontName).c_str());
+  const HFONT font =
+      ::CreateFontA(-::MulDiv(dialog.fontPoints, ::GetDeviceCaps(screen, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE,
+                    FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, std::string(dialog.fontName).c_str());
   const HGDIOBJ earlier = ::SelectObject(screen, font);
   TEXTMETRICA metrics{};
   ::GetTextMetricsA(screen, &metrics);
@@ -115,8 +115,8 @@ struct Checker {
 };
 
 std::string describe(const RECT& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) +
-         "," + std::to_string(r.bottom);
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
 }
 
 std::string_view expectedClass(ControlKind kind) {
@@ -129,18 +129,16 @@ std::string_view expectedClass(ControlKind kind) {
 }
 
 bool sameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.data(),
-                                                  static_cast<int>(a.size()), b.data(),
-                                                  static_cast<int>(b.size())) == CSTR_EQUAL;
+  return a.size() == b.size() &&
+         ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
+                          static_cast<int>(b.size())) == CSTR_EQUAL;
 }
 
 void checkControl(Checker& check, HWND dialog, SIZE base, HWND window, const Control& control) {
-  const std::string name = "control " + std::to_string(control.id) + " \"" +
-                           std::string(control.caption) + "\": ";
+  const std::string name = "control " + std::to_string(control.id) + " \"" + std::string(control.caption) + "\": ";
   const LONG style = ::GetWindowLongA(window, GWL_STYLE);
   const auto has = [style](LONG bits) { return (style & bits) == bits; };
-  check.expect(sameName(className(window), expectedClass(control.kind)),
-               name + "class " + className(window));
+  check.expect(sameName(className(window), expectedClass(control.kind)), name + "class " + className(window));
   check.expect((::GetDlgCtrlID(window) & 0xFFFF) == (control.id & 0xFFFF),
                name + "id " + std::to_string(::GetDlgCtrlID(window)));
 
@@ -148,25 +146,21 @@ void checkControl(Checker& check, HWND dialog, SIZE base, HWND window, const Con
   ::GetWindowRect(window, &rect);
   ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
   const RECT expected = pixels(base, control.x, control.y, control.width, control.height);
-  check.expect(::EqualRect(&rect, &expected),
-               name + "at " + describe(rect) + ", template gives " + describe(expected));
+  check.expect(::EqualRect(&rect, &expected), name + "at " + describe(rect) + ", template gives " + describe(expected));
 
   if (control.kind == ControlKind::pushButton || control.kind == ControlKind::label)
     check.expect(windowText(window) == control.caption, name + "text \"" + windowText(window) + "\"");
   check.expect(has(WS_TABSTOP) == ((control.styles & kTabStop) != 0), name + "tab stop");
   // The dialog manager draws a template's border of an edit field or a list box as a
   // sunken client edge. (Whether the scroll bar shows depends on the rows.)
-  const bool border =
-      has(WS_BORDER) || (::GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) != 0;
+  const bool border = has(WS_BORDER) || (::GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) != 0;
   check.expect(border == ((control.styles & kBorder) != 0), name + "border");
   switch (control.kind) {
     case ControlKind::pushButton:
       check.expect((style & 0x0F) == BS_PUSHBUTTON, name + "not a plain push button");
       break;
     case ControlKind::label: {
-      const LONG align = control.styles & kAlignRight    ? SS_RIGHT
-                         : control.styles & kAlignCentre ? SS_CENTER
-                                                         : SS_LEFT;
+      const LONG align = control.styles & kAlignRight ? SS_RIGHT : control.styles & kAlignCentre ? SS_CENTER : SS_LEFT;
       check.expect((style & SS_TYPEMASK) == align, name + "alignment");
       break;
     }
@@ -210,8 +204,7 @@ int layout(HWND dialog) {
     child = ::GetWindow(child, GW_HWNDNEXT);
   }
   check.expect(child == nullptr, "more controls than the template has");
-  std::printf("%d controls checked, %d mismatches\n", static_cast<int>(main.controls.size()),
-              check.failures);
+  std::printf("%d controls checked, %d mismatches\n", static_cast<int>(main.controls.size()), check.failures);
   return check.failures == 0 ? 0 : 1;
 }
 
@@ -228,10 +221,8 @@ int message(double seconds) {
     std::printf("no message box\n");
     return 1;
   }
-  std::printf("%s|%s\n", windowText(box).c_str(),
-              windowText(::GetDlgItem(box, kMessageTextId)).c_str());
-  ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(::GetDlgItem(box, IDOK)));
+  std::printf("%s|%s\n", windowText(box).c_str(), windowText(::GetDlgItem(box, kMessageTextId)).c_str());
+  ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(box, IDOK)));
   return 0;
 }
 

@@ -31,8 +31,8 @@ long long pixelAt(const std::string& ico, int x, int y) {
   if (static_cast<unsigned char>(ico[mask + row * 4 + x / 8]) & (0x80 >> (x % 8))) return -1;
   const unsigned char pair = static_cast<unsigned char>(ico[colours + row * 16 + x / 2]);
   const std::size_t entry = palette + 4 * ((x % 2 == 0) ? pair >> 4 : pair & 0x0F);
-  return static_cast<unsigned char>(ico[entry + 2]) << 16 |
-         static_cast<unsigned char>(ico[entry + 1]) << 8 | static_cast<unsigned char>(ico[entry]);
+  return static_cast<unsigned char>(ico[entry + 2]) << 16 | static_cast<unsigned char>(ico[entry + 1]) << 8 |
+         static_cast<unsigned char>(ico[entry]);
 }
 
 TEST(IconFile, DirectoryAndHeaderDescribeOne32By32FourBitImage) {
@@ -40,14 +40,14 @@ TEST(IconFile, DirectoryAndHeaderDescribeOne32By32FourBitImage) {
   ASSERT_EQ(icon.error, "");
   const std::string& b = icon.bytes;
   ASSERT_EQ(b.size(), 6u + 16 + 40 + 64 + 512 + 128);
-  EXPECT_EQ(u16(b, 0), 0u);   // reserved
-  EXPECT_EQ(u16(b, 2), 1u);   // an icon
-  EXPECT_EQ(u16(b, 4), 1u);   // one image
+  EXPECT_EQ(u16(b, 0), 0u);                         // reserved
+  EXPECT_EQ(u16(b, 2), 1u);                         // an icon
+  EXPECT_EQ(u16(b, 4), 1u);                         // one image
   EXPECT_EQ(static_cast<unsigned char>(b[6]), 32);  // width
   EXPECT_EQ(static_cast<unsigned char>(b[7]), 32);  // height
   EXPECT_EQ(static_cast<unsigned char>(b[8]), 16);  // colours
-  EXPECT_EQ(u16(b, 10), 1u);  // planes
-  EXPECT_EQ(u16(b, 12), 4u);  // bits per pixel
+  EXPECT_EQ(u16(b, 10), 1u);                        // planes
+  EXPECT_EQ(u16(b, 12), 4u);                        // bits per pixel
   EXPECT_EQ(u32(b, 14), 744u);
   EXPECT_EQ(u32(b, 18), 22u);
   EXPECT_EQ(u32(b, 22), 40u);
@@ -55,14 +55,14 @@ TEST(IconFile, DirectoryAndHeaderDescribeOne32By32FourBitImage) {
   EXPECT_EQ(u32(b, 30), 64u);  // colour image and mask together
   EXPECT_EQ(u16(b, 34), 1u);
   EXPECT_EQ(u16(b, 36), 4u);
-  EXPECT_EQ(u32(b, 38), 0u);   // not compressed
+  EXPECT_EQ(u32(b, 38), 0u);  // not compressed
 }
 
 TEST(IconFile, PaletteIsTheSixteenStandardColours) {
   const IconFile icon = iconFile(iconXpm());
-  const std::vector<unsigned> expected = {
-      0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
-      0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+  const std::vector<unsigned> expected = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                          0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                          0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
   ASSERT_EQ(iconPalette().size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(iconPalette()[i], expected[i]) << i;
@@ -70,7 +70,8 @@ TEST(IconFile, PaletteIsTheSixteenStandardColours) {
     EXPECT_EQ(static_cast<unsigned>(static_cast<unsigned char>(icon.bytes[at + 2]) << 16 |
                                     static_cast<unsigned char>(icon.bytes[at + 1]) << 8 |
                                     static_cast<unsigned char>(icon.bytes[at])),
-              expected[i]) << i;
+              expected[i])
+        << i;
   }
 }
 

@@ -21,7 +21,8 @@ constexpr std::string_view kMainDialogScript =
     "  CONTROL \"Frequency (Hz)\", -1, \"Static\", SS_RIGHT | WS_CHILD | WS_VISIBLE, 10, 77, 55, 10\r\n"
     "  CONTROL \"Input File Contents\", -1, \"Static\", SS_LEFT | WS_CHILD | WS_VISIBLE, 145, 5, 65, 8\r\n"
     "  CONTROL \"Statistics\", -1, \"Static\", SS_LEFT | WS_CHILD | WS_VISIBLE, 5, 95, 40, 8\r\n"
-    "  CONTROL \"\", 7, \"ListBox\", LBS_NOINTEGRALHEIGHT | WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 145, 15, 115, 80\r\n"
+    "  CONTROL \"\", 7, \"ListBox\", LBS_NOINTEGRALHEIGHT | WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | "
+    "WS_TABSTOP, 145, 15, 115, 80\r\n"
     "  CONTROL \"\", 14, \"ListBox\", LBS_NOINTEGRALHEIGHT | WS_CHILD | WS_VISIBLE | WS_BORDER, 5, 105, 135, 60\r\n"
     "  CONTROL \"\", 5, \"Edit\", ES_LEFT | WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 70, 15, 70, 14\r\n"
     "  CONTROL \"\", 6, \"Edit\", ES_LEFT | WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 70, 35, 70, 14\r\n"
@@ -29,8 +30,10 @@ constexpr std::string_view kMainDialogScript =
     "  CONTROL \"\", 9, \"Edit\", ES_LEFT | WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 70, 75, 25, 14\r\n"
     "  CONTROL \"\", 10, \"Edit\", ES_LEFT | ES_READONLY | WS_CHILD | WS_VISIBLE | WS_BORDER, 100, 55, 40, 35\r\n"
     "  CONTROL \"Input Data\", 12, \"Button\", BS_PUSHBUTTON | WS_CHILD | WS_VISIBLE | WS_TABSTOP, 145, 105, 55, 14\r\n"
-    "  CONTROL \"Compute PSD\", 15, \"Button\", BS_PUSHBUTTON | WS_CHILD | WS_VISIBLE | WS_TABSTOP, 145, 125, 55, 14\r\n"
-    "  CONTROL \"Output Data\", 16, \"Button\", BS_PUSHBUTTON | WS_CHILD | WS_VISIBLE | WS_TABSTOP, 145, 145, 55, 14\r\n"
+    "  CONTROL \"Compute PSD\", 15, \"Button\", BS_PUSHBUTTON | WS_CHILD | WS_VISIBLE | WS_TABSTOP, 145, 125, 55, "
+    "14\r\n"
+    "  CONTROL \"Output Data\", 16, \"Button\", BS_PUSHBUTTON | WS_CHILD | WS_VISIBLE | WS_TABSTOP, 145, 145, 55, "
+    "14\r\n"
     "  CONTROL \"About\", 17, \"Button\", BS_PUSHBUTTON | WS_CHILD | WS_VISIBLE | WS_TABSTOP, 205, 105, 55, 14\r\n"
     "  CONTROL \"Exit\", 18, \"Button\", BS_PUSHBUTTON | WS_CHILD | WS_VISIBLE | WS_TABSTOP, 205, 125, 55, 14\r\n"
     "END\r\n";
@@ -43,17 +46,14 @@ constexpr std::string_view kAboutBoxScript =
     "BEGIN\r\n"
     "  CONTROL \"TAVELOICON\", -1, \"Static\", SS_ICON | WS_CHILD | WS_VISIBLE, 8, 8, 18, 20\r\n"
     "  CONTROL \"Tavelo Version 1.01\", -1, \"Static\", SS_CENTER | WS_CHILD | WS_VISIBLE, 38, 12, 86, 8\r\n"
-    "  CONTROL \"Tavelo for Microsoft Windows NT 3.1\", -1, \"Static\", SS_CENTER | WS_CHILD | WS_VISIBLE, 12, 35, 140, 8\r\n"
+    "  CONTROL \"Tavelo for Microsoft Windows NT 3.1\", -1, \"Static\", SS_CENTER | WS_CHILD | WS_VISIBLE, 12, 35, "
+    "140, 8\r\n"
     "  CONTROL \"OK\", 1, \"Button\", BS_PUSHBUTTON | WS_CHILD | WS_VISIBLE, 12, 114, 58, 36\r\n"
     "END\r\n";
 
-TEST(ResourceScript, MainDialogIsTheLayoutTable) {
-  EXPECT_EQ(dialogResource(mainDialog()), kMainDialogScript);
-}
+TEST(ResourceScript, MainDialogIsTheLayoutTable) { EXPECT_EQ(dialogResource(mainDialog()), kMainDialogScript); }
 
-TEST(ResourceScript, AboutBoxHasNoCaptionAndShowsTheIcon) {
-  EXPECT_EQ(dialogResource(aboutBox()), kAboutBoxScript);
-}
+TEST(ResourceScript, AboutBoxHasNoCaptionAndShowsTheIcon) { EXPECT_EQ(dialogResource(aboutBox()), kAboutBoxScript); }
 
 TEST(ResourceScript, QuotesInTextsAreDoubled) {
   constexpr Control controls[] = {{2, ControlKind::label, "a \"b\"", 1, 2, 3, 4, 0}};
@@ -72,8 +72,7 @@ TEST(ResourceScript, ScriptHoldsTheIconAndEveryDialogInOrder) {
   const DialogTemplate* const dialogs[] = {&mainDialog(), &aboutBox()};
   const std::string script = resourceScript(dialogs, "tavelo.ico");
   const std::string expectedEnd = "#include <windows.h>\r\n\r\nTAVELOICON ICON \"tavelo.ico\"\r\n\r\n" +
-                                  std::string(kMainDialogScript) + "\r\n" +
-                                  std::string(kAboutBoxScript);
+                                  std::string(kMainDialogScript) + "\r\n" + std::string(kAboutBoxScript);
   ASSERT_GE(script.size(), expectedEnd.size());
   EXPECT_EQ(script.substr(script.size() - expectedEnd.size()), expectedEnd);
   // Only a comment line comes before the include.

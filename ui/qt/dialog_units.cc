@@ -23,8 +23,7 @@ QFont dialogFont() {
 
 BaseUnits baseUnits(const QFont& font) {
   const QFontMetrics metrics(font);
-  const int letters =
-      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   // Half the width of 26 letters, rounded: the average over 52.
   return {(letters / 26 + 1) / 2, metrics.height()};
 }
@@ -33,8 +32,8 @@ int pixelsAcross(int units, BaseUnits base) { return scale(units, base.width, 4)
 int pixelsDown(int units, BaseUnits base) { return scale(units, base.height, 8); }
 
 QRect controlRect(const resources::Control& control, BaseUnits base) {
-  return {pixelsAcross(control.x, base), pixelsDown(control.y, base),
-          pixelsAcross(control.width, base), pixelsDown(control.height, base)};
+  return {pixelsAcross(control.x, base), pixelsDown(control.y, base), pixelsAcross(control.width, base),
+          pixelsDown(control.height, base)};
 }
 
 }  // namespace tavelo::ui

@@ -11,8 +11,7 @@ constexpr int kBorder = 1;
 
 PlotBox::PlotBox(const QRect& rect, QWidget* parent)
     : QWidget(parent),
-      image_(std::max(rect.width() - 2 * kBorder, 0), std::max(rect.height() - 2 * kBorder, 0),
-             QImage::Format_RGB32) {
+      image_(std::max(rect.width() - 2 * kBorder, 0), std::max(rect.height() - 2 * kBorder, 0), QImage::Format_RGB32) {
   setGeometry(rect);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::NoFocus);

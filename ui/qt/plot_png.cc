@@ -21,8 +21,8 @@ QImage plotImage(const Plot& plot) {
   return image;
 }
 
-OutputFile::Status writePlotPng(const std::string& path, const PlotSpectrum& spectrum,
-                                const PlotSettings& settings, std::span<const PlotPeak> peaks) {
+OutputFile::Status writePlotPng(const std::string& path, const PlotSpectrum& spectrum, const PlotSettings& settings,
+                                std::span<const PlotPeak> peaks) {
   const QImage image = plotImage(buildPlot(spectrum, settings, peaks));
   if (image.isNull()) return OutputFile::Status::writeFailed;
   QByteArray bytes;
@@ -30,8 +30,7 @@ OutputFile::Status writePlotPng(const std::string& path, const PlotSpectrum& spe
   buffer.open(QIODevice::WriteOnly);
   if (!image.save(&buffer, "PNG")) return OutputFile::Status::writeFailed;
   OutputFile file;
-  if (const OutputFile::Status status = file.open(path); status != OutputFile::Status::ok)
-    return status;
+  if (const OutputFile::Status status = file.open(path); status != OutputFile::Status::ok) return status;
   if (const OutputFile::Status status =
           file.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
       status != OutputFile::Status::ok)

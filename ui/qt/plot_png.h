@@ -23,7 +23,7 @@ QImage plotImage(const Plot& plot);
 
 // Builds the plot of `spectrum` with `settings` and writes it to `path` as PNG, safely (an
 // earlier file stays intact unless the new one is complete). Results as writePlotSvg's.
-OutputFile::Status writePlotPng(const std::string& path, const PlotSpectrum& spectrum,
-                                const PlotSettings& settings, std::span<const PlotPeak> peaks);
+OutputFile::Status writePlotPng(const std::string& path, const PlotSpectrum& spectrum, const PlotSettings& settings,
+                                std::span<const PlotPeak> peaks);
 
 }  // namespace tavelo::ui

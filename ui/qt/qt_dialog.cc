@@ -62,9 +62,7 @@ Qt::WindowFlags flagsOf(const res::DialogTemplate& dialog) {
 }
 
 // The platform's text encoding for what the logic holds as bytes.
-QString toQt(std::string_view text) {
-  return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString toQt(std::string_view text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
 std::string fromQt(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
 // Keeps what the user edits within `limit` bytes of the logic's text, which may hold more
@@ -105,8 +103,7 @@ void QtDialog::build() {
   setWindowTitle(toQt(template_.caption));
   setModal(true);
   const int frame = frameWidth(template_);
-  setFixedSize(pixelsAcross(template_.width, units_) + 2 * frame,
-               pixelsDown(template_.height, units_) + 2 * frame);
+  setFixedSize(pixelsAcross(template_.width, units_) + 2 * frame, pixelsDown(template_.height, units_) + 2 * frame);
   move(pixelsAcross(template_.x, units_), pixelsDown(template_.y, units_));
   for (const res::Control& control : template_.controls) {
     QWidget* widget = makeControl(control);
@@ -147,7 +144,7 @@ QWidget* QtDialog::makeControl(const res::Control& control) {
       list->setSelectionMode(QAbstractItemView::SingleSelection);
       list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       list->setVerticalScrollBarPolicy((control.styles & res::kVerticalScroll) ? Qt::ScrollBarAsNeeded
-                                                                             : Qt::ScrollBarAlwaysOff);
+                                                                               : Qt::ScrollBarAlwaysOff);
       if (!(control.styles & res::kBorder)) list->setFrameShape(QFrame::NoFrame);
       list->setFocusPolicy(focus);
       return list;
@@ -248,7 +245,8 @@ void QtDialog::sendCommand(int id) { deliver(id); }
 
 void QtDialog::postCommand(int id) {
   // Queued behind whatever the event loop holds; dropped with the dialog.
-  QMetaObject::invokeMethod(this, [this, id] { deliver(id); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, id] { deliver(id); }, Qt::QueuedConnection);
 }
 
 void QtDialog::close(int result) {

@@ -69,8 +69,7 @@ void QtPlotCanvas::fillPolygon(std::span<const PlotPoint> points, PlotColour col
   painter_.setBrush(Qt::NoBrush);
 }
 
-void QtPlotCanvas::text(PlotPoint at, std::string_view text, TextAnchor anchor, PlotColour colour,
-                        bool upwards) {
+void QtPlotCanvas::text(PlotPoint at, std::string_view text, TextAnchor anchor, PlotColour colour, bool upwards) {
   if (text.empty()) return;
   const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   const double width = QFontMetricsF(painter_.font()).horizontalAdvance(shown);

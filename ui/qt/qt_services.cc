@@ -35,9 +35,7 @@ class UserTurn {
 
 namespace {
 
-QString toQt(std::string_view text) {
-  return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString toQt(std::string_view text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Qt takes a filter's patterns from the parentheses that end its label.
 QString filterText(const FileFilter& filter) {
@@ -75,8 +73,7 @@ int QtServices::runDialog(const resources::DialogTemplate& dialog, DialogHandler
 void QtServices::showMessage(std::string_view text) {
   UserTurn turn(*this);
   // No owner and no caption of its own: the application's name is the platform default.
-  QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), toQt(text),
-                  QMessageBox::Ok);
+  QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), toQt(text), QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   // Some styles decorate the button too; the box is text and OK alone.
@@ -84,8 +81,7 @@ void QtServices::showMessage(std::string_view text) {
   box.exec();
 }
 
-bool QtServices::chooseFile(DialogHost& owner, std::string& path, bool mustExist,
-                            std::span<const FileFilter> filters) {
+bool QtServices::chooseFile(DialogHost& owner, std::string& path, bool mustExist, std::span<const FileFilter> filters) {
   UserTurn turn(*this);
   QFileDialog dialog(dynamic_cast<QtDialog*>(&owner));
   dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -13,8 +13,7 @@ class QtServices final : public ProcessServices {
   int runDialog(const resources::DialogTemplate& dialog, DialogHandler& handler) override;
   // Application-modal, the application's name as caption, no icon, one OK button.
   void showMessage(std::string_view text) override;
-  bool chooseFile(DialogHost& owner, std::string& path, bool mustExist,
-                  std::span<const FileFilter> filters) override;
+  bool chooseFile(DialogHost& owner, std::string& path, bool mustExist, std::span<const FileFilter> filters) override;
   void beginWait() override;
   void endWait() override;
 

@@ -5,19 +5,27 @@
 // wheel zooms the frequency axis around the cursor (with Shift both axes), a dragged
 // rectangle zooms to it, a right-click or Home shows everything again. The toolbar
 // switches dB / linear, log / linear frequency and the peak markers, and saves the image
-// (PNG, SVG) or the data (spectrum file, CSV).
+// (PNG, SVG) or the data (spectrum file, CSV). The analysis bar chooses what is plotted:
+// the legacy magnitude spectrum, the analysis estimate of the loaded samples (window,
+// detrend, scaling, and a segment length for Welch's average) or the accurate transform's
+// magnitudes.
 //
 // The widget only forwards: the plot, its mapping and the zoom are the plot model's.
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPoint>
+#include <QSpinBox>
 #include <QWidget>
 
 #include "output/plot_model.h"
+#include "ui/analysis_plot.h"
 #include "ui/spectrum_view_data.h"
 
 class QRubberBand;
@@ -49,6 +57,22 @@ class SpectrumView final : public QWidget {
   QAction* saveImageAction() const { return saveImage_; }
   QAction* saveDataAction() const { return saveData_; }
 
+  // The analysis bar: the estimate (legacy, analysis, accurate), the window by name with
+  // kaiser's beta or tukey's alpha, the detrend, the scaling, and the segment length (its
+  // lowest value, 0, is shown as "none": the periodogram).
+  QComboBox* estimateBox() const { return estimate_; }
+  QComboBox* windowBox() const { return window_; }
+  QDoubleSpinBox* parameterBox() const { return parameter_; }
+  QComboBox* detrendBox() const { return detrend_; }
+  QComboBox* scalingBox() const { return scaling_; }
+  QSpinBox* segmentBox() const { return segment_; }
+  const ViewAnalysis& analysis() const { return analysis_; }
+  // What is plotted unless the legacy spectrum is: the chosen estimate of the samples.
+  const PlotSeries& series() const { return series_; }
+  // The spectrum as plotted now (borrowing the view's vectors) and its peaks.
+  PlotSpectrum shownSpectrum() const;
+  std::span<const PlotPeak> shownPeaks() const;
+
   // What Save image... and Save data... do once a file is chosen: the image as SVG for a
   // name ending in .svg, else PNG, at the plot's size; the data as CSV for a name ending
   // in .csv (or when asked), else the spectrum file. Returns the message to show, empty
@@ -68,6 +92,8 @@ class SpectrumView final : public QWidget {
 
  private:
   void rebuild();
+  void readAnalysisBar();
+  void refreshEstimate();
   void chooseImageFile();
   void chooseDataFile();
   void showProblem(const std::string& message);
@@ -83,6 +109,14 @@ class SpectrumView final : public QWidget {
   QAction* reset_ = nullptr;
   QAction* saveImage_ = nullptr;
   QAction* saveData_ = nullptr;
+  ViewAnalysis analysis_;
+  PlotSeries series_;
+  QComboBox* estimate_ = nullptr;
+  QComboBox* window_ = nullptr;
+  QDoubleSpinBox* parameter_ = nullptr;
+  QComboBox* detrend_ = nullptr;
+  QComboBox* scaling_ = nullptr;
+  QSpinBox* segment_ = nullptr;
 };
 
 // The window's title: "Tavelo spectrum - " and the input's file name.

@@ -21,9 +21,7 @@ bool hasValue(const char* name) {
 
 // Qt ends the process when it finds no display, so look before it does. A platform named
 // explicitly (offscreen, for example) needs no display.
-bool displayAvailable() {
-  return hasValue("QT_QPA_PLATFORM") || hasValue("DISPLAY") || hasValue("WAYLAND_DISPLAY");
-}
+bool displayAvailable() { return hasValue("QT_QPA_PLATFORM") || hasValue("DISPLAY") || hasValue("WAYLAND_DISPLAY"); }
 
 MessageSink* startupMessages = nullptr;
 

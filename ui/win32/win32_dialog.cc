@@ -5,15 +5,14 @@
 namespace tavelo::ui {
 
 int Win32Dialog::run(int id) {
-  const INT_PTR result = ::DialogBoxParamA(instance_, MAKEINTRESOURCEA(id), nullptr, &procedure,
-                                           reinterpret_cast<LPARAM>(this));
+  const INT_PTR result =
+      ::DialogBoxParamA(instance_, MAKEINTRESOURCEA(id), nullptr, &procedure, reinterpret_cast<LPARAM>(this));
   surfaces_.clear();
   window_ = nullptr;
   return static_cast<int>(result);
 }
 
-INT_PTR CALLBACK Win32Dialog::procedure(HWND window, UINT message, WPARAM wParam,
-                                        LPARAM lParam) {
+INT_PTR CALLBACK Win32Dialog::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     auto* dialog = reinterpret_cast<Win32Dialog*>(lParam);
     ::SetWindowLongPtrA(window, DWLP_USER, lParam);
@@ -50,9 +49,7 @@ std::string Win32Dialog::text(int id) const {
   return text;
 }
 
-void Win32Dialog::setText(int id, std::string_view text) {
-  ::SetDlgItemTextA(window_, id, std::string(text).c_str());
-}
+void Win32Dialog::setText(int id, std::string_view text) { ::SetDlgItemTextA(window_, id, std::string(text).c_str()); }
 
 void Win32Dialog::setTextLimit(int id, int limit) {
   // Limits what the user types or pastes; a text set by the dialog is not limited.
@@ -71,13 +68,9 @@ void Win32Dialog::insertRow(int id, int position, std::string_view row) {
                         reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-void Win32Dialog::sendCommand(int id) {
-  ::SendMessageA(window_, WM_COMMAND, MAKEWPARAM(id, 0), 0);
-}
+void Win32Dialog::sendCommand(int id) { ::SendMessageA(window_, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
 
-void Win32Dialog::postCommand(int id) {
-  ::PostMessageA(window_, WM_COMMAND, MAKEWPARAM(id, 0), 0);
-}
+void Win32Dialog::postCommand(int id) { ::PostMessageA(window_, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
 
 void Win32Dialog::close(int result) {
   closed_ = true;

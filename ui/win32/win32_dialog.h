@@ -16,8 +16,7 @@ namespace tavelo::ui {
 
 class Win32Dialog final : public DialogHost {
  public:
-  Win32Dialog(HINSTANCE instance, DialogHandler& handler)
-      : instance_(instance), handler_(handler) {}
+  Win32Dialog(HINSTANCE instance, DialogHandler& handler) : instance_(instance), handler_(handler) {}
 
   // Runs template `id` from the instance's resources modally, with no owner; returns the
   // result given to close(), or -1 when the dialog could not be created.

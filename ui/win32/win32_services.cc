@@ -56,9 +56,7 @@ bool Win32Services::chooseFile(DialogHost& owner, std::string& path, bool mustEx
   return true;
 }
 
-void Win32Services::beginWait() {
-  earlierCursors_.push_back(::SetCursor(::LoadCursorA(nullptr, IDC_WAIT)));
-}
+void Win32Services::beginWait() { earlierCursors_.push_back(::SetCursor(::LoadCursorA(nullptr, IDC_WAIT))); }
 
 void Win32Services::endWait() {
   if (earlierCursors_.empty()) return;

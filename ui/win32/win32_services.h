@@ -18,8 +18,7 @@ class Win32Services final : public ProcessServices {
 
   int runDialog(const resources::DialogTemplate& dialog, DialogHandler& handler) override;
   void showMessage(std::string_view text) override;
-  bool chooseFile(DialogHost& owner, std::string& path, bool mustExist,
-                  std::span<const FileFilter> filters) override;
+  bool chooseFile(DialogHost& owner, std::string& path, bool mustExist, std::span<const FileFilter> filters) override;
   void beginWait() override;
   void endWait() override;
 

@@ -3,9 +3,7 @@
 namespace tavelo::ui {
 namespace {
 
-Colour colourOf(COLORREF value) {
-  return {GetRValue(value), GetGValue(value), GetBValue(value)};
-}
+Colour colourOf(COLORREF value) { return {GetRValue(value), GetGValue(value), GetBValue(value)}; }
 
 }  // namespace
 
@@ -29,8 +27,7 @@ HDC Win32Surface::context() {
   if (!dc_) return nullptr;
   originalPen_ = ::GetCurrentObject(dc_, OBJ_PEN);
   LOGPEN logical{};
-  originalColour_ =
-      ::GetObjectA(originalPen_, sizeof logical, &logical) ? colourOf(logical.lopnColor) : Colour{};
+  originalColour_ = ::GetObjectA(originalPen_, sizeof logical, &logical) ? colourOf(logical.lopnColor) : Colour{};
   colour_ = originalColour_;
   return dc_;
 }

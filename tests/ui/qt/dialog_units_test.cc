@@ -45,17 +45,16 @@ TEST_P(DialogUnits, RoundToTheNearestPixelHalvesUp) {
   EXPECT_EQ(pixelsDown(c.units, c.base), c.down);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DialogUnits,
-    testing::Values(Conversion{"Zero", 0, {7, 13}, 0, 0},
-                    Conversion{"DialogWidthAndHeight", 266, {7, 13}, 466, 432},   // 465.5, 432.25
-                    Conversion{"MainHeight", 173, {7, 13}, 303, 281},             // 302.75, 281.125
-                    Conversion{"PlotBoxHeight", 35, {7, 13}, 61, 57},             // 61.25, 56.875
-                    Conversion{"ExactQuarters", 4, {6, 13}, 6, 7},                // 6, 6.5
-                    Conversion{"OneUnit", 1, {6, 13}, 2, 2},                      // 1.5, 1.625
-                    Conversion{"JustBelowHalf", 3, {5, 11}, 4, 4},                // 3.75, 4.125
-                    Conversion{"Negative", -3, {6, 13}, -5, -5}),                 // -4.5, -4.875
-    test::RowName());
+INSTANTIATE_TEST_SUITE_P(Table, DialogUnits,
+                         testing::Values(Conversion{"Zero", 0, {7, 13}, 0, 0},
+                                         Conversion{"DialogWidthAndHeight", 266, {7, 13}, 466, 432},  // 465.5, 432.25
+                                         Conversion{"MainHeight", 173, {7, 13}, 303, 281},            // 302.75, 281.125
+                                         Conversion{"PlotBoxHeight", 35, {7, 13}, 61, 57},            // 61.25, 56.875
+                                         Conversion{"ExactQuarters", 4, {6, 13}, 6, 7},               // 6, 6.5
+                                         Conversion{"OneUnit", 1, {6, 13}, 2, 2},                     // 1.5, 1.625
+                                         Conversion{"JustBelowHalf", 3, {5, 11}, 4, 4},               // 3.75, 4.125
+                                         Conversion{"Negative", -3, {6, 13}, -5, -5}),                // -4.5, -4.875
+                         test::RowName());
 
 TEST(DialogUnits, ControlRectangleConvertsEachCoordinate) {
   const resources::Control plot{10, resources::ControlKind::editField, "", 100, 55, 40, 35, 0};

@@ -70,8 +70,8 @@ TEST(PlotBox, ShowsItsImageInsideItsBorder) {
   box.moveTo(0, 3);
   box.lineTo(18, 3);
   const QImage shown = box.grab().toImage();
-  EXPECT_EQ(shown.pixel(1, 4), kRed);    // image (0, 3) inside the border
-  EXPECT_NE(shown.pixel(0, 4), kRed);    // the border
+  EXPECT_EQ(shown.pixel(1, 4), kRed);  // image (0, 3) inside the border
+  EXPECT_NE(shown.pixel(0, 4), kRed);  // the border
   EXPECT_EQ(shown.pixel(18, 4), kRed);
 }
 

@@ -37,8 +37,7 @@ Owned twoTones() {
     state = state * 1103515245u + 12345u;
     const double noise = 0.02 + 0.03 * ((state >> 16) & 0x7fff) / 32768.0;
     const double f = i * (2000.0 / 4096);
-    const double tones =
-        2.0 / (1.0 + std::pow((f - 120.0) / 3.0, 2)) + 0.8 / (1.0 + std::pow((f - 1250.0) / 8.0, 2));
+    const double tones = 2.0 / (1.0 + std::pow((f - 120.0) / 3.0, 2)) + 0.8 / (1.0 + std::pow((f - 1250.0) / 8.0, 2));
     o.frequencies.push_back(f);
     o.values.push_back(noise + tones);
   }
@@ -55,9 +54,7 @@ PlotSpectrum spectrumOf(const Owned& o, std::string title = "Two tones", std::st
 }
 
 // The curve's colour, or a blend of it with the background or the grid.
-bool curvePixel(QRgb pixel) {
-  return qBlue(pixel) > qRed(pixel) + 8 && qBlue(pixel) > qGreen(pixel) + 5;
-}
+bool curvePixel(QRgb pixel) { return qBlue(pixel) > qRed(pixel) + 8 && qBlue(pixel) > qGreen(pixel) + 5; }
 
 struct ColumnExtent {
   int top = -1;
@@ -92,8 +89,7 @@ TEST(PlotPng, IsAValidPngOfTheAskedSize) {
   QImage image;
   ASSERT_TRUE(image.load(QString::fromStdString(path), "PNG"));
   EXPECT_EQ(image.size(), QSize(640, 360));
-  EXPECT_EQ(writePlotPng(dir.file("missing/plot.png"), spectrumOf(o), settings, {}),
-            OutputFile::Status::openFailed);
+  EXPECT_EQ(writePlotPng(dir.file("missing/plot.png"), spectrumOf(o), settings, {}), OutputFile::Status::openFailed);
 }
 
 TEST(PlotPng, MatchesTheRasterisedSvg) {
@@ -125,10 +121,10 @@ TEST(PlotPng, MatchesTheRasterisedSvg) {
       int differing = 0;
       for (std::size_t x = 0; x < a.size(); ++x) {
         if (a[x].top >= 0) ++curveColumns;
-        const bool same = (a[x].top < 0) == (b[x].top < 0) &&
-                          (a[x].top < 0 || (std::abs(a[x].top - b[x].top) <= 2 &&
-                                            std::abs(a[x].bottom - b[x].bottom) <= 2));
-          if (!same) ++differing;
+        const bool same =
+            (a[x].top < 0) == (b[x].top < 0) &&
+            (a[x].top < 0 || (std::abs(a[x].top - b[x].top) <= 2 && std::abs(a[x].bottom - b[x].bottom) <= 2));
+        if (!same) ++differing;
       }
       // The curve crosses nearly every column, and antialiasing may differ in a few.
       EXPECT_GT(curveColumns, static_cast<int>(a.size() * 9 / 10));

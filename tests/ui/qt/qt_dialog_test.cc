@@ -28,8 +28,8 @@ namespace {
 
 namespace res = resources;
 namespace control = resources::control;
-using test::processEvents;
 using tavelo::test::PrintTo;
+using test::processEvents;
 
 // Records every request; what it does with them is up to the test.
 class RecordingHandler final : public DialogHandler {
@@ -276,9 +276,8 @@ TEST(QtDialog, RunReturnsTheResultTheHandlerClosedWith) {
     if (id == control::exitButton) host.close(4);
   };
   QtDialog dialog(res::mainDialog(), handler);
-  const int result = runScripted(dialog, [&] {
-    QTest::mouseClick(dialog.control(control::exitButton), Qt::LeftButton);
-  });
+  const int result =
+      runScripted(dialog, [&] { QTest::mouseClick(dialog.control(control::exitButton), Qt::LeftButton); });
   EXPECT_EQ(result, 4);
   EXPECT_FALSE(dialog.isVisible());
 }
@@ -305,8 +304,7 @@ TEST(QtDialog, EnterAndEscapeReachTheHandlerAsOneAndTwoAndDoNothingElse) {
     processEvents(10);
     EXPECT_TRUE(dialog.isVisible());
   });
-  EXPECT_EQ(handler.log, (std::vector<std::string>{"init", "command 1", "command 2", "command 1",
-                                                   "command 2"}));
+  EXPECT_EQ(handler.log, (std::vector<std::string>{"init", "command 1", "command 2", "command 1", "command 2"}));
 }
 
 TEST(QtDialog, AboutBoxClosesOnEnterAndNotOnEscape) {
@@ -352,8 +350,8 @@ TEST(QtDialog, PostedCommandsRunAfterTheHandlerReturnsInTheOrderPosted) {
     handler.log.push_back("click returned");
     processEvents(10);
   });
-  EXPECT_EQ(handler.log, (std::vector<std::string>{"init", "command 3", "command 12", "end of 3",
-                                                   "click returned", "command 13", "command 11"}));
+  EXPECT_EQ(handler.log, (std::vector<std::string>{"init", "command 3", "command 12", "end of 3", "click returned",
+                                                   "command 13", "command 11"}));
 }
 
 TEST(QtDialog, NothingReachesTheHandlerAfterItClosed) {
@@ -365,9 +363,7 @@ TEST(QtDialog, NothingReachesTheHandlerAfterItClosed) {
     host.sendCommand(12);
   };
   QtDialog dialog(res::mainDialog(), handler);
-  QTimer::singleShot(0, &dialog, [&] {
-    QTest::mouseClick(dialog.control(control::exitButton), Qt::LeftButton);
-  });
+  QTimer::singleShot(0, &dialog, [&] { QTest::mouseClick(dialog.control(control::exitButton), Qt::LeftButton); });
   EXPECT_EQ(dialog.run(), 0);
   processEvents(20);
   EXPECT_EQ(handler.log, (std::vector<std::string>{"init", "command 18"}));

@@ -24,8 +24,7 @@ class QtEnvironment final : public testing::Environment {
   QApplication* application_ = nullptr;
 };
 
-[[maybe_unused]] testing::Environment* const kQtEnvironment =
-    testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] testing::Environment* const kQtEnvironment = testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 }  // namespace
 

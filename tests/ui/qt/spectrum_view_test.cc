@@ -1,7 +1,7 @@
 // The spectrum view, offscreen: opened from the main window by a double-click on the plot
 // box (and its shortcut), following each Compute PSD and keeping its spectrum through a
 // failed load; the readout under the cursor, zooming by rectangle and wheel, the reset,
-// the dB toggle, and saving the image.
+// the dB toggle, and saving the image; the analysis bar's estimates of the loaded samples.
 
 #include "ui/qt/spectrum_view.h"
 
@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QImage>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -21,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include "run/session.h"
+#include "spectrum/accurate_transform.h"
+#include "spectrum/spectral_density.h"
 #include "output/plot_drawing.h"
 #include "resources/dialog_templates.h"
 #include "tests/support/temp_dir.h"
@@ -39,9 +44,7 @@ using test::readFile;
 using test::TempDir;
 using test::whenModal;
 
-std::string sourceFile(const std::string& relative) {
-  return std::string(TAVELO_SOURCE_DIR) + "/" + relative;
-}
+std::string sourceFile(const std::string& relative) { return std::string(TAVELO_SOURCE_DIR) + "/" + relative; }
 
 void click(QtDialog& dialog, int id) { qobject_cast<QPushButton*>(dialog.control(id))->click(); }
 
@@ -160,8 +163,8 @@ class SpectrumViewTest : public testing::Test {
   QWidget* plot() const { return view->plotWidget(); }
 
   void wheel(QPoint at, int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWheelEvent event(QPointF(at), plot()->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, 120 * notches),
-                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QWheelEvent event(QPointF(at), plot()->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      modifiers, Qt::NoScrollPhase, false);
     QApplication::sendEvent(plot(), &event);
   }
 
@@ -254,6 +257,146 @@ TEST_F(SpectrumViewTest, SavesTheImageAsPngAndSvg) {
 
   const std::string missing = dir.file("missing/view.png");
   EXPECT_EQ(view->saveImage(missing), "Could not open " + missing + ".");
+}
+
+// The data points of a column as a fresh session loads them, widened.
+std::vector<double> loadedColumn(const std::string& path, int column, float frequency) {
+  Session session;
+  EXPECT_TRUE(session.readHeader(path).ok());
+  EXPECT_TRUE(session.inputData(path, column, frequency).ok());
+  const std::vector<float> points = dataPoints(session.sampleSet());
+  return std::vector<double>(points.begin(), points.end());
+}
+
+SpectralResult expectedEstimate(const std::vector<double>& samples, const SpectralOptions& options) {
+  const SpectralOutcome outcome = options.segment == 0 ? periodogram(samples.data(), samples.size(), options)
+                                                       : welch(samples.data(), samples.size(), options);
+  EXPECT_TRUE(outcome.result.has_value()) << outcome.error;
+  return outcome.result.value_or(SpectralResult{});
+}
+
+void choose(QComboBox* box, const char* text) {
+  const int index = box->findText(QString::fromUtf8(text));
+  ASSERT_GE(index, 0) << text;
+  box->setCurrentIndex(index);
+}
+
+TEST(SpectrumViewAnalysis, TheBarPlotsTheChosenEstimateOfTheLoadedSamples) {
+  const std::string path = sourceFile("examples/bridge.dat");
+  const std::vector<double> samples = loadedColumn(path, 2, 100.0f);
+  ASSERT_EQ(samples.size(), 1000u);
+  Session session;
+  session.fields().inputPath = path;
+  session.fields().column = 2;
+  session.fields().frequency = 100.0f;
+  session.fields().fieldCount = 4;
+  QtServices services;
+  whenModal<QtDialog>([&](QtDialog& dialog) {
+    processEvents(20);
+    click(dialog, control::inputDataButton);
+    click(dialog, control::computeButton);
+    dialog.openSpectrumView();
+    processEvents(20);
+    SpectrumView* view = dialog.spectrumView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->spectrum(), nullptr);
+    const std::vector<PlotPoint> legacyCurve = view->plot().curve;
+    const std::string legacyTitle = view->plot().valueAxis.title;
+    ASSERT_FALSE(legacyCurve.empty());
+    // The legacy spectrum is the default; the analysis choices wait for the analysis.
+    EXPECT_EQ(view->estimateBox()->currentText(), QStringLiteral("Legacy spectrum"));
+    EXPECT_FALSE(view->windowBox()->isEnabled());
+    EXPECT_FALSE(view->segmentBox()->isEnabled());
+
+    choose(view->estimateBox(), "Analysis estimate");
+    EXPECT_TRUE(view->windowBox()->isEnabled());
+    EXPECT_FALSE(view->parameterBox()->isEnabled());  // hann has no parameter
+    EXPECT_EQ(view->segmentBox()->text(), QStringLiteral("none"));
+    SpectralOptions options = periodogramDefaults();
+    options.samplingFrequency = 100.0;
+    options.window = {WindowKind::kHann, 0.0};
+    SpectralResult expected = expectedEstimate(samples, options);
+    EXPECT_EQ(view->series().values, expected.values);
+    EXPECT_EQ(view->series().frequencies, expected.frequencies);
+    EXPECT_EQ(view->plot().valueAxis.title, "PSD [(um/m)^2/Hz]");
+    EXPECT_NE(view->plot().curve, legacyCurve);
+
+    // hann and Welch's 256-point segments.
+    view->segmentBox()->setValue(256);
+    options = welchDefaults(256);
+    options.samplingFrequency = 100.0;
+    expected = expectedEstimate(samples, options);
+    ASSERT_EQ(view->series().values.size(), 129u);
+    EXPECT_EQ(view->series().values, expected.values);
+    EXPECT_EQ(view->series().frequencies, expected.frequencies);
+    EXPECT_EQ(view->plot().frequencyAxis.high, 50.0);
+
+    // Scaling, detrend and a window with its parameter, one after the other.
+    choose(view->scalingBox(), "spectrum");
+    options.scaling = Scaling::kSpectrum;
+    EXPECT_EQ(view->series().values, expectedEstimate(samples, options).values);
+    EXPECT_EQ(view->plot().valueAxis.title, "Power [(um/m)^2]");
+    choose(view->detrendBox(), "linear");
+    options.detrend = Detrend::kLinear;
+    EXPECT_EQ(view->series().values, expectedEstimate(samples, options).values);
+    choose(view->windowBox(), "kaiser");
+    EXPECT_TRUE(view->parameterBox()->isEnabled());
+    view->parameterBox()->setValue(5.5);
+    options.window = {WindowKind::kKaiser, 5.5};
+    EXPECT_EQ(view->series().values, expectedEstimate(samples, options).values);
+    choose(view->windowBox(), "tukey");
+    view->parameterBox()->setValue(0.25);
+    options.window = {WindowKind::kTukey, 0.25};
+    EXPECT_EQ(view->series().values, expectedEstimate(samples, options).values);
+    EXPECT_EQ(view->analysis().window, options.window);
+    EXPECT_FALSE(view->saveDataAction()->isEnabled());  // the spectrum file is the legacy one
+
+    // The accurate transform's magnitudes of the set padded to 1024.
+    choose(view->estimateBox(), "Accurate transform");
+    std::vector<Complex> padded(1024);
+    for (std::size_t i = 0; i < samples.size(); ++i) padded[i] = Complex(static_cast<float>(samples[i]), 0.0f);
+    std::vector<std::complex<double>> accurate;
+    ASSERT_TRUE(accurateTransformPlain(padded, accurate));
+    ASSERT_EQ(view->series().values.size(), 513u);
+    for (std::size_t r = 0; r <= 512; ++r) {
+      const double re = accurate[r].real();
+      const double im = accurate[r].imag();
+      EXPECT_EQ(view->series().values[r], std::sqrt(re * re + im * im)) << r;  // as the accurate file has it
+    }
+    EXPECT_EQ(view->plot().valueAxis.title, "strain accurate magnitude [um/m]");
+
+    // Back to the legacy spectrum: today's picture again.
+    choose(view->estimateBox(), "Legacy spectrum");
+    EXPECT_TRUE(view->series().values.empty());
+    EXPECT_EQ(view->plot().curve, legacyCurve);
+    EXPECT_EQ(view->plot().valueAxis.title, legacyTitle);
+    EXPECT_TRUE(view->saveDataAction()->isEnabled());
+
+    // A failed load keeps the view, estimate and all.
+    choose(view->estimateBox(), "Analysis estimate");
+    const std::vector<double> before = view->series().values;
+    const SpectrumViewData* shown = view->spectrum();
+    auto* column = qobject_cast<QLineEdit*>(dialog.control(control::columnField));
+    column->setText(QStringLiteral("7"));
+    std::vector<std::string> messages;
+    answerMessages(messages, 2);
+    click(dialog, control::inputDataButton);
+    processEvents(20);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(view->spectrum(), shown);
+    EXPECT_EQ(view->series().values, before);
+
+    // Another column computed: the estimate is of its samples.
+    column->setText(QStringLiteral("3"));
+    click(dialog, control::inputDataButton);
+    click(dialog, control::computeButton);
+    processEvents(20);
+    options.samplingFrequency = 100.0;
+    EXPECT_EQ(view->series().values, expectedEstimate(loadedColumn(path, 3, 100.0f), options).values);
+    EXPECT_EQ(view->plot().valueAxis.title, "Power [degC^2]");
+    click(dialog, control::exitButton);
+  });
+  EXPECT_EQ(runMainDialog(session, services), 0);
 }
 
 }  // namespace

@@ -81,12 +81,12 @@ TEST_P(WindowEntry, ReturnsZeroOnceTheWindowIsClosed) {
   EXPECT_EQ(answeredMessages, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, WindowEntry,
-    testing::Values(Closing{"ExitButton", false, clickExit},
-                    Closing{"CloseBox", false, [](QtDialog& dialog) { static_cast<QWidget&>(dialog).close(); }},
-                    Closing{"ExitAfterAFailedStep", true, clickExit}),
-    tavelo::test::RowName());
+INSTANTIATE_TEST_SUITE_P(Ways, WindowEntry,
+                         testing::Values(Closing{"ExitButton", false, clickExit},
+                                         Closing{"CloseBox", false,
+                                                 [](QtDialog& dialog) { static_cast<QWidget&>(dialog).close(); }},
+                                         Closing{"ExitAfterAFailedStep", true, clickExit}),
+                         tavelo::test::RowName());
 
 }  // namespace
 }  // namespace tavelo::ui

@@ -1,0 +1,95 @@
+#include "ui/analysis_plot.h"
+
+#include <cmath>
+#include <complex>
+
+#include "output/analysis_writer.h"
+#include "spectrum/accurate_transform.h"
+#include "spectrum/complex.h"
+#include "spectrum/peaks.h"
+#include "ui/spectrum_view_data.h"
+
+namespace tavelo::ui {
+namespace {
+
+// As many peaks as the legacy picture marks.
+constexpr std::size_t kPlotPeaks = 5;
+
+PlotSeries analysisSeries(std::span<const float> samples, double frequency, const ViewAnalysis& settings,
+                          const std::string& unit) {
+  PlotSeries series;
+  const std::vector<double> values(samples.begin(), samples.end());
+  const SpectralOptions options = viewSpectralOptions(settings, frequency);
+  const SpectralOutcome outcome = settings.segment == 0 ? periodogram(values.data(), values.size(), options)
+                                                        : welch(values.data(), values.size(), options);
+  if (!outcome.result) {
+    series.error = outcome.error;
+    return series;
+  }
+  const SpectralResult& result = *outcome.result;
+  for (const Peak& peak : findPeaks(result, kPlotPeaks)) series.peaks.push_back({peak.frequency, peak.value});
+  series.frequencies = result.frequencies;
+  series.values = result.values;
+  const std::string shownUnit = unit.empty() ? "unit" : unit;
+  const bool density = result.scaling == Scaling::kDensity;
+  series.valueName = density ? "PSD" : "Power";
+  series.valueUnit = density ? squaredUnit(shownUnit) + "/Hz" : squaredUnit(shownUnit);
+  series.power = true;
+  return series;
+}
+
+PlotSeries accurateSeries(std::span<const float> samples, double frequency, const std::string& label,
+                          const std::string& unit, std::size_t paddedLength) {
+  PlotSeries series;
+  if (paddedLength < samples.size() || paddedLength < 2) {
+    series.error = "no padded set to transform";
+    return series;
+  }
+  std::vector<Complex> padded(paddedLength);
+  for (std::size_t i = 0; i < samples.size(); ++i) padded[i] = Complex(samples[i]);
+  std::vector<std::complex<double>> spectrum;
+  if (!accurateTransform(padded, spectrum)) {
+    series.error = "the accurate transform refused the set";
+    return series;
+  }
+  // Through the view data, so the peaks are found as the legacy spectrum's are.
+  SpectrumViewData data;
+  const std::size_t bins = paddedLength / 2 + 1;
+  data.frequencies.resize(bins);
+  data.magnitudes.resize(bins);
+  for (std::size_t r = 0; r < bins; ++r) {
+    data.frequencies[r] = static_cast<double>(r) * frequency / static_cast<double>(paddedLength);
+    const double re = spectrum[r].real();
+    const double im = spectrum[r].imag();
+    data.magnitudes[r] = std::sqrt(re * re + im * im);  // as the accurate spectrum file has them
+  }
+  series.peaks = magnitudePeaks(data, static_cast<int>(samples.size()), kPlotPeaks);
+  series.frequencies = std::move(data.frequencies);
+  series.values = std::move(data.magnitudes);
+  series.valueName = label.empty() ? "Accurate magnitude" : label + " accurate magnitude";
+  series.valueUnit = unit;
+  return series;
+}
+
+}  // namespace
+
+SpectralOptions viewSpectralOptions(const ViewAnalysis& settings, double frequency) {
+  SpectralOptions options = settings.segment == 0 ? periodogramDefaults() : welchDefaults(settings.segment);
+  options.samplingFrequency = frequency;
+  options.window = settings.window;
+  options.detrend = settings.detrend;
+  options.scaling = settings.scaling;
+  return options;
+}
+
+PlotSeries analysisPlotData(std::span<const float> samples, double frequency, const ViewAnalysis& settings,
+                            const std::string& label, const std::string& unit, std::size_t paddedLength) {
+  switch (settings.estimate) {
+    case ViewEstimate::legacy: break;
+    case ViewEstimate::analysis: return analysisSeries(samples, frequency, settings, unit);
+    case ViewEstimate::accurate: return accurateSeries(samples, frequency, label, unit, paddedLength);
+  }
+  return {};
+}
+
+}  // namespace tavelo::ui
