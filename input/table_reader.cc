@@ -597,9 +597,9 @@ struct TableStream::State {
   Table table;
   TableResult prepared;  // a failure of the options
   std::unique_ptr<TableReading> reading;
-  std::string carry;            // the text after the last complete line end
-  bool markChecked = false;     // whether the byte-order mark at the start was looked for
-  bool ended = false;           // a Ctrl-Z was met: the text ends there
+  std::string carry;         // the text after the last complete line end
+  bool markChecked = false;  // whether the byte-order mark at the start was looked for
+  bool ended = false;        // a Ctrl-Z was met: the text ends there
   bool failed = false;
   std::size_t givenSamples = 0;  // values at the front of the table already taken
   std::size_t givenTimes = 0;

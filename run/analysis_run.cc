@@ -64,14 +64,9 @@ StreamedWelch streamWelch(const AnalysisRequest& request) {
   StreamedWelch result;
   InputFile file;
   switch (file.open(request.inputPath, true)) {
-    case InputFile::Status::ok:
-      break;
-    case InputFile::Status::noMemory:
-      result.error = std::string(messages::kCouldNotAllocate);
-      return result;
-    case InputFile::Status::notOpened:
-      result.error = messages::couldNotOpen(request.inputPath);
-      return result;
+    case InputFile::Status::ok: break;
+    case InputFile::Status::noMemory: result.error = std::string(messages::kCouldNotAllocate); return result;
+    case InputFile::Status::notOpened: result.error = messages::couldNotOpen(request.inputPath); return result;
   }
   SpectralOptions options = request.spectral;
   options.samplingFrequency = request.frequency;

@@ -103,12 +103,41 @@ std::vector<TableOptions> optionSets() {
 // Lines of every kind the reader tells apart, with every line end, in random order, and
 // sometimes a byte-order mark, a header, a names row or a Ctrl-Z.
 std::string randomText(std::mt19937& random, int lines) {
-  static const char* const kLines[] = {
-      "1.5,2.5,3.5", "-0.25 0.5 0.75", "4,NA,6", "7,,9", "8", "", "  ", "# note", "T: late title",
-      "C: x y z", "\"1\",\"2\",\"3\"", "0:00:01.5,1,2", "1e3\t2e-3\t3", "5,6", ",,", "x,y,z", "9,8,7,", "nan,1,2",
-      "1\"x,2,3", "1e,2,3", "+.5,-.5,.5", "1 ,2 ,3 ", ", 1, 2", "4,5e999,6", "0,5;1,5;2,5", "a,b,c"};
-  static const char* const kStarts[] = {"", "\xEF\xBB\xBF", "C: a b c\n", "T: title\r\nU: s V A\r\n", "a,b,c\r",
-                                        "\xEF\xBB\xBF" "a b c\n", "", "# a\n\n"};
+  static const char* const kLines[] = {"1.5,2.5,3.5",
+                                       "-0.25 0.5 0.75",
+                                       "4,NA,6",
+                                       "7,,9",
+                                       "8",
+                                       "",
+                                       "  ",
+                                       "# note",
+                                       "T: late title",
+                                       "C: x y z",
+                                       "\"1\",\"2\",\"3\"",
+                                       "0:00:01.5,1,2",
+                                       "1e3\t2e-3\t3",
+                                       "5,6",
+                                       ",,",
+                                       "x,y,z",
+                                       "9,8,7,",
+                                       "nan,1,2",
+                                       "1\"x,2,3",
+                                       "1e,2,3",
+                                       "+.5,-.5,.5",
+                                       "1 ,2 ,3 ",
+                                       ", 1, 2",
+                                       "4,5e999,6",
+                                       "0,5;1,5;2,5",
+                                       "a,b,c"};
+  static const char* const kStarts[] = {"",
+                                        "\xEF\xBB\xBF",
+                                        "C: a b c\n",
+                                        "T: title\r\nU: s V A\r\n",
+                                        "a,b,c\r",
+                                        "\xEF\xBB\xBF"
+                                        "a b c\n",
+                                        "",
+                                        "# a\n\n"};
   static const char* const kEnds[] = {"\n", "\r\n", "\r", "\n", "\n"};
   std::string text = kStarts[random() % std::size(kStarts)];
   for (int i = 0; i < lines; ++i) {
@@ -121,16 +150,16 @@ std::string randomText(std::mt19937& random, int lines) {
 }
 
 TEST(TableStream, EqualsSerialOnTheFixtures) {
-  for (const char* name : {"decimal_comma_semicolon.csv", "decimal_comma_tab.dat", "quoted.csv",
-                           "spreadsheet_header.csv", "comments.dat", "bom_title.dat", "nan_field.csv",
-                           "na_field.csv", "empty_field.csv", "short_line.dat", "clock_time.csv",
-                           "no_final_line_feed.dat", "irregular_time.csv", "regular_time.csv"}) {
+  for (const char* name :
+       {"decimal_comma_semicolon.csv", "decimal_comma_tab.dat", "quoted.csv", "spreadsheet_header.csv", "comments.dat",
+        "bom_title.dat", "nan_field.csv", "na_field.csv", "empty_field.csv", "short_line.dat", "clock_time.csv",
+        "no_final_line_feed.dat", "irregular_time.csv", "regular_time.csv"}) {
     const std::string text = test::analysisFixture(name);
     ASSERT_FALSE(text.empty()) << name;
     for (const TableOptions& options : optionSets()) {
       const TableResult serial = readTableSerial(text, options);
-      for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
-                                      std::size_t{64}, text.size()}) {
+      for (const std::size_t block :
+           {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{64}, text.size()}) {
         expectSameResult(readStreamed(text, options, {block}), serial,
                          std::string(name) + " block " + std::to_string(block));
       }

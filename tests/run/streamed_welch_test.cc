@@ -32,7 +32,7 @@ struct Outcome {
 
 std::string fieldOf(const std::vector<std::string>& fields, int column) {
   return column >= 1 && static_cast<std::size_t>(column) <= fields.size() ? fields[static_cast<std::size_t>(column - 1)]
-                                                                           : std::string();
+                                                                          : std::string();
 }
 
 // What the whole-input path gives for the request's input.
@@ -117,7 +117,8 @@ TEST_F(StreamedWelch, EqualsTheWholeInputOnTheFixtures) {
     ASSERT_FALSE(text.empty()) << name;
     for (const MissingRule missing : {MissingRule::kError, MissingRule::kPrevious, MissingRule::kZero}) {
       for (const int column : {1, 2}) {
-        expectSameAsWhole(text, request(column, "", missing, 4), std::string(name) + " column " + std::to_string(column));
+        expectSameAsWhole(text, request(column, "", missing, 4),
+                          std::string(name) + " column " + std::to_string(column));
       }
     }
   }
