@@ -23,6 +23,7 @@ void InputFile::close() {
   kept_ = std::string();
   keptPos_ = 0;
   replayable_ = false;
+  readFailed_ = false;
 }
 
 InputFile::Status InputFile::open(const std::string& path, bool standardInput) {
@@ -63,6 +64,7 @@ std::size_t InputFile::read(char* into, std::size_t size) {
   }
   while (done < size) {
     const long long got = input_platform::readSome(fd_, into + done, size - done);
+    if (got < 0) readFailed_ = true;
     if (got <= 0) break;
     const auto count = static_cast<std::size_t>(got);
     if (replayable_) {

@@ -44,6 +44,8 @@ class InputFile {
   // Reads the next bytes of the pass into `into`, as many as `size` unless the input
   // ends first; 0 at the end and after a read error, which ends the pass as well.
   std::size_t read(char* into, std::size_t size);
+  // Whether a read of this file failed (rather than reaching its end).
+  bool readFailed() const { return readFailed_; }
   // The size of the file when it was opened (0 when unknown): a hint, never a limit.
   std::uint64_t sizeHint() const { return sizeHint_; }
 
@@ -56,6 +58,7 @@ class InputFile {
   std::string kept_;
   std::size_t keptPos_ = 0;
   bool replayable_ = false;
+  bool readFailed_ = false;
 };
 
 // Memory for a large read buffer, where the system offers it on huge pages: filling

@@ -95,6 +95,11 @@ StreamedWelch streamWelch(const AnalysisRequest& request) {
     stream.push(std::string_view(block.get(), got));
     feed();
   }
+  // A failed read is no end of the text: the whole-input path cannot open such a file.
+  if (file.readFailed()) {
+    result.error = messages::couldNotOpen(request.inputPath);
+    return result;
+  }
   if (!stream.failed()) {
     stream.finish();
     feed();
