@@ -77,7 +77,7 @@ class TableReading {
   std::size_t readLines(std::string_view text, bool stopAfterData, bool textEnds = true) {
     const char* p = text.data();
     const char* const end = p + text.size();
-    const bool hasCr = std::memchr(p, '\r', text.size()) != nullptr;
+    const bool hasCr = !text.empty() && std::memchr(p, '\r', text.size()) != nullptr;
     reserveFor(text);
     while (p < end) {
       const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
@@ -430,7 +430,7 @@ bool prepare(std::string_view& text, const TableOptions& options, FieldRules& ru
   rules = !options.separators.empty() ? explicitFieldRules(options.separators, options.decimalComma)
           : options.decimalComma      ? decimalCommaFieldRules()
                                       : defaultFieldRules();
-  if (const void* z = std::memchr(text.data(), kCtrlZ, text.size())) {
+  if (const void* z = text.empty() ? nullptr : std::memchr(text.data(), kCtrlZ, text.size())) {
     text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(z) - text.data()));
   }
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
@@ -689,7 +689,7 @@ bool TableStream::push(std::string_view bytes) {
   if (s.failed) return false;
   if (s.ended) return true;
   try {
-    if (const void* z = std::memchr(bytes.data(), kCtrlZ, bytes.size())) {
+    if (const void* z = bytes.empty() ? nullptr : std::memchr(bytes.data(), kCtrlZ, bytes.size())) {
       bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(z) - bytes.data()));
       s.ended = true;
     }
