@@ -10,24 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "input/table_reader.h"
+#include "tests/input/table_results.h"
 #include "tests/input/analysis_fixture.h"
 
 namespace tavelo {
 namespace {
 
-void expectSameResult(const TableResult& parts, const TableResult& serial, const std::string& where) {
-  EXPECT_EQ(parts.error.kind, serial.error.kind) << where;
-  EXPECT_EQ(parts.error.line, serial.error.line) << where;
-  EXPECT_EQ(parts.error.message, serial.error.message) << where;
-  EXPECT_EQ(parts.table.samples, serial.table.samples) << where;
-  EXPECT_EQ(parts.table.times, serial.table.times) << where;
-  EXPECT_EQ(parts.table.dataLines, serial.table.dataLines) << where;
-  EXPECT_EQ(parts.table.column, serial.table.column) << where;
-  EXPECT_EQ(parts.table.timeColumn, serial.table.timeColumn) << where;
-  EXPECT_EQ(parts.table.title, serial.table.title) << where;
-  EXPECT_EQ(parts.table.names, serial.table.names) << where;
-  EXPECT_EQ(parts.table.units, serial.table.units) << where;
-}
+constexpr auto expectSameResult = test::expectSameTableResult;
 
 std::vector<TableOptions> optionSets() {
   std::vector<TableOptions> sets;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "input/table_reader.h"
+#include "tests/input/table_results.h"
 #include "input/table_stream.h"
 #include "tests/input/analysis_fixture.h"
 
@@ -50,20 +51,7 @@ TableResult readStreamed(std::string_view text, const TableOptions& options, con
   return result;
 }
 
-void expectSameResult(const TableResult& streamed, const TableResult& serial, const std::string& where) {
-  EXPECT_EQ(streamed.error.kind, serial.error.kind) << where;
-  EXPECT_EQ(streamed.error.line, serial.error.line) << where;
-  EXPECT_EQ(streamed.error.message, serial.error.message) << where;
-  EXPECT_EQ(streamed.table.samples, serial.table.samples) << where;
-  EXPECT_EQ(streamed.table.times, serial.table.times) << where;
-  EXPECT_EQ(streamed.table.dataLines, serial.table.dataLines) << where;
-  EXPECT_EQ(streamed.table.column, serial.table.column) << where;
-  EXPECT_EQ(streamed.table.timeColumn, serial.table.timeColumn) << where;
-  EXPECT_EQ(streamed.table.title, serial.table.title) << where;
-  EXPECT_EQ(streamed.table.titleSeen, serial.table.titleSeen) << where;
-  EXPECT_EQ(streamed.table.names, serial.table.names) << where;
-  EXPECT_EQ(streamed.table.units, serial.table.units) << where;
-}
+constexpr auto expectSameResult = test::expectSameTableResult;
 
 std::vector<TableOptions> optionSets() {
   std::vector<TableOptions> sets;
