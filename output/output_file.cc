@@ -8,8 +8,10 @@ namespace {
 using file_platform::Opening;
 using file_platform::Way;
 
-// Smaller writes are gathered to this size; a larger block goes to the file as it is.
+// Small writes are gathered up to kFlushSize; a block of kDirectSize or more goes to the
+// file as it is, without a copy.
 constexpr std::size_t kFlushSize = 1 << 20;
+constexpr std::size_t kDirectSize = 1 << 16;
 
 OutputFile::Status statusOf(Opening opening) {
   switch (opening) {
@@ -54,7 +56,7 @@ OutputFile::Status OutputFile::write(std::string_view bytes) {
       buffer_.append(bytes);
       return Status::ok;
     }
-    if (bytes.size() >= kFlushSize) {
+    if (bytes.size() >= kDirectSize) {
       // Whatever was buffered goes first, so the bytes stay in order.
       if (flush() != Status::ok) return Status::writeFailed;
       if (!file_platform::writeAll(target_, bytes.data(), bytes.size())) failed_ = true;
