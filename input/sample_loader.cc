@@ -89,21 +89,25 @@ class ParallelColumn {
       : limits_(limits), column_(column), fresh_(fresh) {}
 
   Outcome read(InputFile& file) {
-    TextBlocks blocks(std::max<std::size_t>(limits_.readBlock, 1));
+    // With other threads to parse, the next block is read while they parse this one.
+    TextBlocks blocks(std::max<std::size_t>(limits_.readBlock, 1), workerCount() > 1);
     blocks.start(file);
     fileSize_ = static_cast<std::size_t>(file.sizeHint());
     std::size_t end = 0;  // where the unfinished rest of the last block begins
     while (blocks.advance(end)) {
-      const Outcome outcome = parseBlock(blocks.data(), blocks.size(), blocks.ended(), end);
+      const Outcome outcome = parseBlock(blocks, end);
       if (outcome != Outcome::none) return outcome;
     }
     return Outcome::none;
   }
 
  private:
-  // Parses text[0, size) in parts on all threads and joins them in order; `end` is where
-  // the unfinished rest begins.
-  Outcome parseBlock(const char* text, std::size_t size, bool endOfFile, std::size_t& end) {
+  // Parses the current block in parts on all threads, reading the next block alongside,
+  // and joins the parts in order; `end` is where the unfinished rest begins.
+  Outcome parseBlock(TextBlocks& textBlocks, std::size_t& end) {
+    const char* const text = textBlocks.data();
+    const std::size_t size = textBlocks.size();
+    const bool endOfFile = textBlocks.ended();
     // Part boundaries just after a line feed, where a read always begins.
     const std::size_t wanted = static_cast<std::size_t>(workerCount()) * 4;
     const std::size_t step = std::max<std::size_t>(size / wanted, 1);
@@ -117,7 +121,13 @@ class ParallelColumn {
     if (blocks_.size() < static_cast<std::size_t>(parts)) blocks_.resize(static_cast<std::size_t>(parts));
     const std::span<ColumnBlock> blocks(blocks_.data(), static_cast<std::size_t>(parts));
     std::atomic<bool> noMemory{false};
-    parallelFor(parts, [&](int i) {
+    // Task 0, the longest, is handed out first.
+    parallelFor(parts + 1, [&](int task) {
+      if (task == 0) {
+        textBlocks.readAhead();
+        return;
+      }
+      const int i = task - 1;
       const std::size_t from = bounds[static_cast<std::size_t>(i)];
       const std::size_t to = bounds[static_cast<std::size_t>(i) + 1];
       // Only the last part may end in an unfinished read; the others end at a line feed.

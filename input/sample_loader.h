@@ -16,9 +16,10 @@ namespace tavelo {
 // the padded count stays at or below 2^30; tests lower the limit to reach the failure.
 struct LoadLimits {
   std::size_t maxSamples = std::size_t{1} << 30;
-  // Bytes the loader reads at a time and then parses on all threads; tests make it
-  // small to put line ends, pieces and Ctrl-Z on the seams between blocks and parts.
-  std::size_t readBlock = std::size_t{8} << 20;
+  // Bytes the loader reads at a time and then parses on all threads, while it reads the
+  // next block (so two are held); tests make it small to put line ends, pieces and
+  // Ctrl-Z on the seams between blocks and parts.
+  std::size_t readBlock = std::size_t{2} << 20;
 };
 
 struct SampleSet {
