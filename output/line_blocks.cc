@@ -15,22 +15,40 @@
 namespace tavelo {
 namespace {
 
-constexpr int kBlockLines = 16384;
+// The first blocks, one for every other thread, are short, so that the first write
+// starts soon while the other threads begin the long blocks that follow (few and large
+// writes). More short blocks fill the ring before the long ones begin, and the writer
+// then waits for them; measured at 2^20 lines, half the threads is the best.
+constexpr int kShortLines = 4096;
+constexpr int kLongLines = 16384;
+
+// The first line of block `block` when the first `shortBlocks` blocks are short.
+long long firstLineOf(int block, int shortBlocks) {
+  const long long shorter = std::min(block, shortBlocks);
+  return shorter * kShortLines + (block - shorter) * static_cast<long long>(kLongLines);
+}
+
+int blockCount(int lineCount, int shortBlocks) {
+  int blocks = 0;
+  while (firstLineOf(blocks, shortBlocks) < lineCount) ++blocks;
+  return blocks;
+}
 
 // Each block is formatted into one of a ring of buffers, one more than there are threads,
 // allocated once and reused, so the text in flight stays bounded and no page is faulted
-// in twice. A block waits for
-// its buffer only while the block before it in the ring is unwritten: an earlier block.
-// Whoever finishes the block that is next in the file writes it and every following
-// block already done, so one thread does most of the writing while the others format.
+// in twice. A block waits for its buffer only while the block before it in the ring is
+// unwritten: an earlier block. Whoever finishes the block that is next in the file writes
+// it and every following block already done, so one thread does most of the writing
+// while the others format.
 class BlockWriter {
  public:
   BlockWriter(OutputFile& file, int lineCount, std::size_t maxLineLength, const LineFormatter& format)
       : file_(file),
         lineCount_(lineCount),
-        blocks_((lineCount + kBlockLines - 1) / kBlockLines),
+        shortBlocks_(workerCount() / 2),
+        blocks_(blockCount(lineCount, shortBlocks_)),
         slots_(std::min(blocks_, workerCount() + 1)),
-        capacity_(static_cast<std::size_t>(kBlockLines) * maxLineLength + kMaxNumberText),
+        capacity_(static_cast<std::size_t>(kLongLines) * maxLineLength + kMaxNumberText),
         format_(format),
         buffers_(static_cast<std::size_t>(slots_)),
         ends_(static_cast<std::size_t>(slots_), nullptr),
@@ -56,8 +74,9 @@ class BlockWriter {
     if (!failed_) {
       if (!buffers_[slot]) buffers_[slot].reset(new (std::nothrow) char[capacity_]);
       if (buffers_[slot]) {
-        const int first = block * kBlockLines;
-        end = format_(buffers_[slot].get(), first, std::min(lineCount_, first + kBlockLines));
+        const auto first = static_cast<int>(firstLineOf(block, shortBlocks_));
+        const auto last = static_cast<int>(std::min<long long>(lineCount_, firstLineOf(block + 1, shortBlocks_)));
+        end = format_(buffers_[slot].get(), first, last);
       }
     }
     std::unique_lock<std::mutex> lock(mutex_);
@@ -87,6 +106,7 @@ class BlockWriter {
 
   OutputFile& file_;
   const int lineCount_;
+  const int shortBlocks_;
   const int blocks_;
   const int slots_;
   const std::size_t capacity_;
