@@ -1,6 +1,7 @@
 #include "input/column_block.h"
 
 #include <string_view>
+#include <utility>
 
 #include "base/number_syntax.h"
 #include "base/text_rules.h"
@@ -42,13 +43,24 @@ bool readQuickLine(const char* start, int column, float& value, std::size_t& len
   return true;
 }
 
+void parseInto(const char* text, std::size_t size, bool endOfFile, int column, ColumnBlock& block);
+
 }  // namespace
 
 void parseColumnBlock(const char* text, std::size_t size, bool endOfFile, int column, ColumnBlock& block) {
-  block.values.clear();
-  block.leadingRepeats = 0;
-  block.columnError = false;
-  block.values.reserve(size / 8);
+  // The work is done on a local block: blocks of other stretches lie next to this one,
+  // and a store to its fields on every line would pass their cache line between threads.
+  ColumnBlock local;
+  local.values = std::move(block.values);
+  local.values.clear();
+  local.values.reserve(size / 8);
+  parseInto(text, size, endOfFile, column, local);
+  block = std::move(local);
+}
+
+namespace {
+
+void parseInto(const char* text, std::size_t size, bool endOfFile, int column, ColumnBlock& block) {
   float value = 0.0f;
   bool valueSeen = false;  // a number was read in this stretch
   std::size_t p = 0;
@@ -105,5 +117,7 @@ void parseColumnBlock(const char* text, std::size_t size, bool endOfFile, int co
   }
   block.end = p;
 }
+
+}  // namespace
 
 }  // namespace tavelo
