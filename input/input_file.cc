@@ -84,6 +84,26 @@ std::size_t InputFile::read(char* into, std::size_t size) {
   return done;
 }
 
+bool InputFile::readsAtOffsets() const { return fd_ >= 0 && regular_ && input_platform::readsAtOffsets(); }
+
+std::size_t InputFile::readAt(char* into, std::size_t size, std::uint64_t offset) {
+  if (!readsAtOffsets()) return 0;
+  std::size_t done = 0;
+  while (done < size) {
+    const long long got = input_platform::readSomeAt(fd_, into + done, size - done, offset + done);
+    if (got < 0) readFailed_ = true;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+std::uint64_t InputFile::position() const {
+  if (fd_ < 0 || !regular_) return 0;
+  const long long at = input_platform::position(fd_);
+  return at > 0 ? static_cast<std::uint64_t>(at) : 0;
+}
+
 namespace {
 constexpr std::align_val_t kHugePage{std::size_t{2} << 20};
 }

@@ -12,6 +12,7 @@
 // Nothing throws.
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +45,13 @@ class InputFile {
   // Reads the next bytes of the pass into `into`, as many as `size` unless the input
   // ends first; 0 at the end and after a read error, which ends the pass as well.
   std::size_t read(char* into, std::size_t size);
+  // A regular file, where the system offers it, can also be read at offsets, by several
+  // threads at once and without moving the pass: up to `size` bytes at `offset`, fewer
+  // only at the end of the file or after a read error.
+  bool readsAtOffsets() const;
+  std::size_t readAt(char* into, std::size_t size, std::uint64_t offset);
+  // Where the pass stands in a regular file (0 for a stream).
+  std::uint64_t position() const;
   // Whether a read of this file failed (rather than reaching its end).
   bool readFailed() const { return readFailed_; }
   // The size of the file when it was opened (0 when unknown): a hint, never a limit.
@@ -58,7 +66,7 @@ class InputFile {
   std::string kept_;
   std::size_t keptPos_ = 0;
   bool replayable_ = false;
-  bool readFailed_ = false;
+  std::atomic<bool> readFailed_{false};
 };
 
 // Memory for a large read buffer, where the system offers it on huge pages: filling

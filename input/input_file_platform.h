@@ -24,6 +24,13 @@ Opened openStandardInput();
 // Reads up to `size` bytes, going on after interruptions; 0 at the end, -1 on an error.
 long long readSome(int fd, char* into, std::size_t size);
 bool seekToStart(int fd);
+// Whether readSomeAt is offered: reads at an offset, from several threads at once.
+bool readsAtOffsets();
+// Reads up to `size` bytes at `offset` without moving the position, going on after
+// interruptions; 0 at the end, -1 on an error.
+long long readSomeAt(int fd, char* into, std::size_t size, std::uint64_t offset);
+// Where the next read begins; -1 when unknown.
+long long position(int fd);
 void closeFile(int fd);
 
 }  // namespace tavelo::input_platform

@@ -74,6 +74,18 @@ long long readSome(int fd, char* into, std::size_t size) {
 
 bool seekToStart(int fd) { return ::lseek(fd, 0, SEEK_SET) == 0; }
 
+bool readsAtOffsets() { return true; }
+
+long long readSomeAt(int fd, char* into, std::size_t size, std::uint64_t offset) {
+  for (;;) {
+    const ssize_t got = ::pread(fd, into, size, static_cast<off_t>(offset));
+    if (got >= 0) return got;
+    if (errno != EINTR) return -1;
+  }
+}
+
+long long position(int fd) { return ::lseek(fd, 0, SEEK_CUR); }
+
 void closeFile(int fd) { ::close(fd); }
 
 }  // namespace input_platform

@@ -41,6 +41,13 @@ long long readSome(int fd, char* into, std::size_t size) {
 
 bool seekToStart(int fd) { return ::_lseeki64(fd, 0, SEEK_SET) == 0; }
 
+// The runtime's descriptors read at their one position only.
+bool readsAtOffsets() { return false; }
+
+long long readSomeAt(int, char*, std::size_t, std::uint64_t) { return -1; }
+
+long long position(int fd) { return ::_lseeki64(fd, 0, SEEK_CUR); }
+
 void closeFile(int fd) { ::_close(fd); }
 
 }  // namespace input_platform

@@ -121,13 +121,14 @@ class ParallelColumn {
     if (blocks_.size() < static_cast<std::size_t>(parts)) blocks_.resize(static_cast<std::size_t>(parts));
     const std::span<ColumnBlock> blocks(blocks_.data(), static_cast<std::size_t>(parts));
     std::atomic<bool> noMemory{false};
-    // Task 0, the longest, is handed out first.
-    parallelFor(parts + 1, [&](int task) {
-      if (task == 0) {
-        textBlocks.readAhead();
+    // The reads of the next block, the longest tasks, are handed out first.
+    const int pieces = textBlocks.startReadAhead();
+    parallelFor(pieces + parts, [&](int task) {
+      if (task < pieces) {
+        textBlocks.readAheadPiece(task);
         return;
       }
-      const int i = task - 1;
+      const int i = task - pieces;
       const std::size_t from = bounds[static_cast<std::size_t>(i)];
       const std::size_t to = bounds[static_cast<std::size_t>(i) + 1];
       // Only the last part may end in an unfinished read; the others end at a line feed.
@@ -137,6 +138,7 @@ class ParallelColumn {
         noMemory = true;
       }
     });
+    textBlocks.finishReadAhead();
     if (noMemory) throw std::bad_alloc();
     end = parts == 0 ? 0 : bounds[static_cast<std::size_t>(parts) - 1] + blocks.back().end;
     return join(blocks, size, endOfFile);
