@@ -191,10 +191,12 @@ class ParallelColumn {
   void reserveAhead(std::size_t total, std::size_t blockBytes, bool endOfFile) {
     if (estimated_) return;
     estimated_ = true;
-    double expected = double(total);
+    double likely = double(total);
+    double expected = likely;
     if (!endOfFile) {
       if (total == 0 || blockBytes == 0 || fileSize_ == 0) return;
-      expected = double(total) / double(blockBytes) * double(fileSize_) * 1.01 + 16;
+      likely = double(total) / double(blockBytes) * double(fileSize_);
+      expected = likely * 1.01 + 16;
     }
     std::size_t padded = 1;
     while (double(padded) < expected && padded < limits_.maxSamples) padded *= 2;
@@ -203,7 +205,12 @@ class ParallelColumn {
       fresh_.reserve(padded);
       adviseHugePages(fresh_.data(), fresh_.capacity() * sizeof(Complex));
     } catch (const std::bad_alloc&) {
+      return;
     }
+    // The room the file will most likely fill is touched now, on all threads at once,
+    // rather than page by page as the blocks come; without the margin, so that no page is
+    // touched that the set will not use.
+    touchRoom(fresh_, fresh_.size(), static_cast<std::size_t>(std::min(likely, double(fresh_.capacity()))));
   }
 
   const LoadLimits& limits_;
