@@ -60,7 +60,8 @@ TEST(TextBlocks, ReadAheadInPiecesGivesTheSameBlocks) {
   for (const std::string& text : {content, withCtrlZ, startsWithCtrlZ, std::string()}) {
     const std::string path = dir.write("blocks.dat", text);
     // One piece, pieces that end short of the block, and blocks longer than the file.
-    for (const std::size_t blockSize : {std::size_t{1000}, std::size_t{131'079}, std::size_t{300'000}, std::size_t{1} << 20}) {
+    for (const std::size_t blockSize :
+         {std::size_t{1000}, std::size_t{131'079}, std::size_t{300'000}, std::size_t{1} << 20}) {
       const std::vector<Block> inPlace = blocksOf(path, blockSize, false);
       for (const int threads : test::kThreadCounts) {
         const test::WorkerCount count(threads);
