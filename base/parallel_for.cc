@@ -8,6 +8,7 @@
 #include <system_error>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tavelo {
@@ -111,12 +112,14 @@ class WorkerPool {
 };
 
 std::mutex poolMutex;
-std::unique_ptr<WorkerPool> current;
+// Never destroyed at exit: its idle threads end with the process, which then need not
+// wake and join them first. Only a new count replaces it.
+WorkerPool* current = nullptr;
 int wantedThreads = 0;
 
 WorkerPool& pool() {
   std::lock_guard<std::mutex> lock(poolMutex);
-  if (!current) current = std::make_unique<WorkerPool>(threadsFor(wantedThreads));
+  if (current == nullptr) current = new WorkerPool(threadsFor(wantedThreads));
   return *current;
 }
 
@@ -129,7 +132,7 @@ void setWorkerCount(int threads) {
   {
     std::lock_guard<std::mutex> lock(poolMutex);
     wantedThreads = threads;
-    earlier = std::move(current);
+    earlier.reset(std::exchange(current, nullptr));
   }
   // The earlier workers are stopped and joined here, outside the lock.
 }
