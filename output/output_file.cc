@@ -34,6 +34,12 @@ OutputFile::Status OutputFile::open(const std::string& path) {
   const Status status = statusOf(file_platform::openTarget(path, target_));
   // A refused target keeps nothing open that a later write could reach.
   if (status != Status::ok) discard();
+  // A temporary file that will replace its target is sent to the disk as it grows.
+  if (status == Status::ok && target_.way == Way::replace) {
+    const int fd = target_.fd;
+    writeback_.begin(
+        [fd](std::uint64_t offset, std::uint64_t length) { file_platform::startDiskWrites(fd, offset, length); });
+  }
   return status;
 }
 
@@ -60,7 +66,9 @@ OutputFile::Status OutputFile::write(std::string_view bytes) {
       // Whatever was buffered goes first, so the bytes stay in order.
       if (flush() != Status::ok) return Status::writeFailed;
       if (!file_platform::writeAll(target_, bytes.data(), bytes.size())) failed_ = true;
-      return failed_ ? Status::writeFailed : Status::ok;
+      if (failed_) return Status::writeFailed;
+      wrote(bytes.size());
+      return Status::ok;
     }
     buffer_.append(bytes);
   } catch (const std::bad_alloc&) {
@@ -76,8 +84,13 @@ OutputFile::Status OutputFile::flush() {
     failed_ = true;
     return Status::writeFailed;
   }
+  wrote(buffer_.size());
   buffer_.clear();
   return Status::ok;
+}
+
+void OutputFile::wrote(std::size_t bytes) {
+  if (target_.way == Way::replace) writeback_.written(bytes);
 }
 
 OutputFile::Status OutputFile::commit() {
@@ -86,6 +99,8 @@ OutputFile::Status OutputFile::commit() {
     discard();
     return Status::writeFailed;
   }
+  // The descriptor closes below; the disk writes under way go on without it.
+  writeback_.stop();
   bool done = false;
   switch (target_.way) {
     case Way::replace: done = flush() == Status::ok && file_platform::putInPlace(target_); break;
@@ -98,6 +113,9 @@ OutputFile::Status OutputFile::commit() {
   return done ? Status::ok : Status::writeFailed;
 }
 
-void OutputFile::discard() { file_platform::discard(target_); }
+void OutputFile::discard() {
+  writeback_.stop();
+  file_platform::discard(target_);
+}
 
 }  // namespace tavelo

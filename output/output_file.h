@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "output/early_writeback.h"
 #include "output/output_file_platform.h"
 
 namespace tavelo {
@@ -52,8 +53,11 @@ class OutputFile {
  private:
   Status flush();
   void discard();
+  // After a write of `bytes` that succeeded.
+  void wrote(std::size_t bytes);
 
   file_platform::Target target_;
+  EarlyWriteback writeback_;
   std::string buffer_;
   bool failed_ = false;
 };

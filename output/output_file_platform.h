@@ -5,6 +5,7 @@
 // putting the finished file in its place.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace tavelo::file_platform {
@@ -41,6 +42,10 @@ Opening openTarget(const std::string& path, Target& target);
 Opening openStandardOutput(Target& target);
 // Writes every byte, going on after short writes and interruptions.
 bool writeAll(const Target& target, const char* data, std::size_t size);
+// Starts the disk writes of the written bytes [offset, offset + length) of the file
+// behind descriptor `fd`, without waiting for them; nothing where the system has no
+// such call.
+void startDiskWrites(int fd, std::uint64_t offset, std::uint64_t length);
 // Way::replace: closes the temporary file and puts it in the target's place.
 bool putInPlace(Target& target);
 // Way::whenReady: locks the target, cuts it to nothing, writes `bytes`, makes them

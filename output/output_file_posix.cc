@@ -215,6 +215,16 @@ bool writeAll(const Target& target, const char* data, std::size_t left) {
   return true;
 }
 
+void startDiskWrites(int fd, std::uint64_t offset, std::uint64_t length) {
+#if defined(__linux__)
+  ::sync_file_range(fd, static_cast<off64_t>(offset), static_cast<off64_t>(length), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+  (void)offset;
+  (void)length;
+#endif
+}
+
 bool putInPlace(Target& target) {
   if (target.unnamed && !giveName(target)) return false;
   const int fd = target.fd;

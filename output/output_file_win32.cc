@@ -109,6 +109,8 @@ bool writeAll(const Target& target, const char* data, std::size_t left) {
   return true;
 }
 
+void startDiskWrites(int, std::uint64_t, std::uint64_t) {}
+
 bool putInPlace(Target& target) {
   const int fd = target.fd;
   target.fd = -1;
