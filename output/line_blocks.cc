@@ -34,7 +34,7 @@ int blockCount(int lineCount, int shortBlocks) {
   return blocks;
 }
 
-// Each block is formatted into one of a ring of buffers, one more than there are threads,
+// Each block is formatted into one of a ring of buffers, one for every thread,
 // allocated once and reused, so the text in flight stays bounded and no page is faulted
 // in twice. A block waits for its buffer only while the block before it in the ring is
 // unwritten: an earlier block. Whoever finishes the block that is next in the file writes
@@ -47,7 +47,7 @@ class BlockWriter {
         lineCount_(lineCount),
         shortBlocks_(workerCount() / 2),
         blocks_(blockCount(lineCount, shortBlocks_)),
-        slots_(std::min(blocks_, workerCount() + 1)),
+        slots_(std::min(blocks_, workerCount())),
         capacity_(static_cast<std::size_t>(kLongLines) * maxLineLength + kMaxNumberText),
         format_(format),
         buffers_(static_cast<std::size_t>(slots_)),
