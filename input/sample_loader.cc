@@ -21,6 +21,7 @@
 #include "input/text_blocks.h"
 #include "base/number_syntax.h"
 #include "base/parallel_for.h"
+#include "base/prefault.h"
 
 namespace tavelo {
 
@@ -40,20 +41,11 @@ Outcome padSamples(const LoadLimits& limits, std::vector<Complex>& fresh, std::s
 }
 
 // Zeros the room of `set` from element `from` to `to`, within its capacity, on all
-// threads. The kernel clears each page at its first touch; done here, that happens on
-// every thread at once instead of on the one that resizes the set (which then writes
-// its zeros over pages already there). The bytes of Complex(0, 0) are zeros.
+// threads (base/prefault.h). The bytes of Complex(0, 0) are zeros.
 void touchRoom(std::vector<Complex>& set, std::size_t from, std::size_t to) {
-  constexpr std::size_t kPiece = std::size_t{2} << 20;
   to = std::min(to, set.capacity());
-  if (to <= from || (to - from) * sizeof(Complex) < 2 * kPiece) return;
-  char* const room = reinterpret_cast<char*>(set.data());
-  const std::size_t first = from * sizeof(Complex);
-  const std::size_t last = to * sizeof(Complex);
-  parallelFor(static_cast<int>((last - first + kPiece - 1) / kPiece), [&](int i) {
-    const std::size_t at = first + static_cast<std::size_t>(i) * kPiece;
-    std::memset(room + at, 0, std::min(kPiece, last - at));
-  });
+  if (to <= from) return;
+  prefault(set.data() + from, (to - from) * sizeof(Complex));
 }
 
 Outcome readColumnSerial(InputFile& file, int column, const LoadLimits& limits, std::vector<Complex>& fresh,

@@ -17,6 +17,7 @@
 #include <new>
 
 #include "base/parallel_for.h"
+#include "base/prefault.h"
 #include "spectrum/transform.h"
 
 namespace tavelo {
@@ -67,6 +68,9 @@ void groupRun(Value* x, int start, int first, int last, int h, const Value* twid
 
 bool allocate(std::vector<Value>& v, std::size_t size) {
   try {
+    v.reserve(size);
+    // Its pages come in on all threads (the bytes of Value(0, 0) are zeros).
+    prefault(v.data(), size * sizeof(Value));
     v.resize(size);
     return true;
   } catch (const std::bad_alloc&) {
