@@ -4,12 +4,10 @@
 #include <charconv>
 #include <cmath>
 
-#include "base/parallel_for.h"
+#include "output/line_blocks.h"
 
 namespace tavelo {
 namespace {
-
-constexpr std::size_t kRowsPerBlock = 8192;
 
 void appendNumber(std::string& out, double value) {
   char buffer[32];
@@ -100,17 +98,23 @@ std::string description(const AnalysisSource& source, const SpectralResult& r, c
   return out;
 }
 
-void formatRows(const SpectralResult& r, std::size_t begin, std::size_t end, char separator, std::string& out) {
-  out.clear();
-  out.reserve((end - begin) * 64);
+// The longest row: three numbers of at most kMaxShortest characters (the shortest form
+// of a double, sign and exponent included), two separators and the line feed.
+constexpr std::size_t kMaxShortest = 24;
+constexpr std::size_t kMaxRowLength = 3 * kMaxShortest + 3;
+
+char* putNumber(char* out, double value) { return std::to_chars(out, out + kMaxShortest, value).ptr; }
+
+char* formatRows(const SpectralResult& r, std::size_t begin, std::size_t end, char separator, char* out) {
   for (std::size_t k = begin; k < end; ++k) {
-    appendNumber(out, r.frequencies[k]);
-    out += separator;
-    appendNumber(out, r.values[k]);
-    out += separator;
-    appendNumber(out, decibels(r.values[k]));
-    out += '\n';
+    out = putNumber(out, r.frequencies[k]);
+    *out++ = separator;
+    out = putNumber(out, r.values[k]);
+    *out++ = separator;
+    out = putNumber(out, decibels(r.values[k]));
+    *out++ = '\n';
   }
+  return out;
 }
 
 }  // namespace
@@ -135,25 +139,13 @@ bool writeAnalysis(const AnalysisSource& source, const SpectralResult& result, A
                    const TextSink& sink) {
   const char separator = format == AnalysisFormat::kCsv ? ',' : '\t';
   if (!sink(description(source, result, separator))) return false;
-  // Rows are formatted a group of blocks at a time over the threads, and handed on in
-  // order; a group stays a few megabytes whatever the length.
+  // Blocks of rows are formatted over the threads and handed on in order while later ones
+  // are being formatted (output/line_blocks.h).
   const std::size_t rows = std::min(result.frequencies.size(), result.values.size());
-  const std::size_t blocks = (rows + kRowsPerBlock - 1) / kRowsPerBlock;
-  const std::size_t group = static_cast<std::size_t>(2 * workerCount());
-  std::vector<std::string> texts(group);
-  for (std::size_t first = 0; first < blocks; first += group) {
-    const std::size_t count = std::min(group, blocks - first);
-    parallelFor(static_cast<int>(count), [&](int index) {
-      const std::size_t block = first + static_cast<std::size_t>(index);
-      const std::size_t begin = block * kRowsPerBlock;
-      formatRows(result, begin, std::min(rows, begin + kRowsPerBlock), separator,
-                 texts[static_cast<std::size_t>(index)]);
-    });
-    for (std::size_t i = 0; i < count; ++i) {
-      if (!sink(texts[i])) return false;
-    }
-  }
-  return true;
+  const auto formatBlock = [&](char* out, int first, int last) {
+    return formatRows(result, static_cast<std::size_t>(first), static_cast<std::size_t>(last), separator, out);
+  };
+  return writeLineBlocks(sink, static_cast<int>(rows), kMaxRowLength, formatBlock);
 }
 
 std::string formatAnalysis(const AnalysisSource& source, const SpectralResult& result, AnalysisFormat format) {

@@ -42,8 +42,8 @@ int blockCount(int lineCount, int shortBlocks) {
 // while the others format.
 class BlockWriter {
  public:
-  BlockWriter(OutputFile& file, int lineCount, std::size_t maxLineLength, const LineFormatter& format)
-      : file_(file),
+  BlockWriter(const BlockSink& sink, int lineCount, std::size_t maxLineLength, const LineFormatter& format)
+      : sink_(sink),
         lineCount_(lineCount),
         shortBlocks_(workerCount() / 2),
         blocks_(blockCount(lineCount, shortBlocks_)),
@@ -92,7 +92,7 @@ class BlockWriter {
         const char* text = buffers_[next].get();
         const std::string_view bytes(text, static_cast<std::size_t>(ends_[next] - text));
         lock.unlock();
-        const bool written = file_.write(bytes) == OutputFile::Status::ok;
+        const bool written = sink_(bytes);
         lock.lock();
         if (!written) failed_ = true;
       }
@@ -104,7 +104,7 @@ class BlockWriter {
     writing_ = false;
   }
 
-  OutputFile& file_;
+  const BlockSink& sink_;
   const int lineCount_;
   const int shortBlocks_;
   const int blocks_;
@@ -124,10 +124,15 @@ class BlockWriter {
 
 }  // namespace
 
-bool writeLineBlocks(OutputFile& file, int lineCount, std::size_t maxLineLength, const LineFormatter& format) {
+bool writeLineBlocks(const BlockSink& sink, int lineCount, std::size_t maxLineLength, const LineFormatter& format) {
   if (lineCount <= 0) return true;
-  BlockWriter writer(file, lineCount, maxLineLength, format);
+  BlockWriter writer(sink, lineCount, maxLineLength, format);
   return writer.run();
+}
+
+bool writeLineBlocks(OutputFile& file, int lineCount, std::size_t maxLineLength, const LineFormatter& format) {
+  const BlockSink sink = [&file](std::string_view text) { return file.write(text) == OutputFile::Status::ok; };
+  return writeLineBlocks(sink, lineCount, maxLineLength, format);
 }
 
 }  // namespace tavelo

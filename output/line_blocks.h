@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string_view>
 
 #include "output/output_file.h"
 
@@ -16,8 +17,13 @@ namespace tavelo {
 // called from several threads at once, each time for another range.
 using LineFormatter = std::function<char*(char* out, int first, int last)>;
 
-// Writes lines 0 .. lineCount - 1 to `file`. Returns false when a block could not be
-// formatted (no memory) or written: the file then must not be kept.
+// Takes the text of each block in order; false when it could not be written.
+using BlockSink = std::function<bool(std::string_view text)>;
+
+// Hands lines 0 .. lineCount - 1 to `sink`. Returns false when a block could not be
+// formatted (no memory) or written: the output then must not be kept.
+bool writeLineBlocks(const BlockSink& sink, int lineCount, std::size_t maxLineLength, const LineFormatter& format);
+// The same into `file`.
 bool writeLineBlocks(OutputFile& file, int lineCount, std::size_t maxLineLength, const LineFormatter& format);
 
 }  // namespace tavelo
