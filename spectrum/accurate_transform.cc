@@ -68,10 +68,7 @@ void groupRun(Value* x, int start, int first, int last, int h, const Value* twid
 
 bool allocate(std::vector<Value>& v, std::size_t size) {
   try {
-    v.reserve(size);
-    // Its pages come in on all threads (the bytes of Value(0, 0) are zeros).
-    prefault(v.data(), size * sizeof(Value));
-    v.resize(size);
+    resizeZeroed(v, size);
     return true;
   } catch (const std::bad_alloc&) {
     v.clear();

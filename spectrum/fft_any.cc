@@ -9,6 +9,7 @@
 
 #include "spectrum/for_chunks.h"
 #include "base/parallel_for.h"
+#include "base/prefault.h"
 
 namespace tavelo {
 namespace {
@@ -326,7 +327,7 @@ struct SplitPlan {
   SplitPlan(std::size_t a, std::size_t b) : n1(a), n2(b), columns(a), rows(b) {
     const std::uint64_t n = std::uint64_t(n1) * n2;
     const RootTable roots(n);
-    twiddles.resize(n1 * n2);
+    resizeZeroed(twiddles, n1 * n2);
     parallelFor(static_cast<int>(n2), [&](int index) {
       const std::size_t j2 = static_cast<std::size_t>(index);
       for (std::size_t k1 = 0; k1 < n1; ++k1) twiddles[j2 * n1 + k1] = roots((std::uint64_t(j2) * k1) % n);
@@ -513,7 +514,7 @@ struct RealFftPlan::Impl {
       : n(length), complex(length % 2 == 0 ? length / 2 : length, length % 2 == 0 ? length / 2 : length / 2 + 1) {
     if (n % 2 == 0) {
       const RootTable roots(n);
-      twiddles.resize(n / 2 + 1);
+      resizeZeroed(twiddles, n / 2 + 1);
       forChunks(twiddles.size(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) twiddles[k] = roots(k);
       });

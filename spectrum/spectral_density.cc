@@ -8,6 +8,7 @@
 #include "spectrum/fft_any.h"
 #include "spectrum/for_chunks.h"
 #include "base/parallel_for.h"
+#include "base/prefault.h"
 
 namespace tavelo {
 namespace {
@@ -47,9 +48,9 @@ class SegmentEngine {
   // The scaled one-sided spectrum of samples[0..length) into spectrum[0..bins); returns
   // the segment's normalised mean square sum((w y)^2) / sum(w^2).
   double run(const double* samples, double* spectrum, Workspace& work) const {
-    work.samples.resize(nfft_);
-    work.spectrum.resize(bins_);
-    work.scratch.resize(plan_.scratchSize());
+    resizeZeroed(work.samples, nfft_);
+    resizeZeroed(work.spectrum, bins_);
+    resizeZeroed(work.scratch, plan_.scratchSize());
     double* y = work.samples.data();
     std::copy(samples, samples + length_, y);
     detrend(y, length_, detrend_);
@@ -109,7 +110,7 @@ SpectralResult describe(const SpectralOptions& options, const SegmentEngine& eng
       options.samplingFrequency * engine.windowSquares() / (engine.windowSum() * engine.windowSum());
   const double spacing = 1.0 / options.samplingFrequency;
   const double step = 1.0 / (double(nfft) * spacing);
-  result.frequencies.resize(engine.bins());
+  resizeZeroed(result.frequencies, engine.bins());
   for (std::size_t k = 0; k < engine.bins(); ++k) result.frequencies[k] = double(k) * step;
   return result;
 }
@@ -170,7 +171,7 @@ SpectralOutcome periodogram(const double* values, std::size_t count, const Spect
   result.average = Average::kMean;
   result.segments = 1;
   result.samplesUsed = length;
-  result.values.resize(engine.bins());
+  resizeZeroed(result.values, engine.bins());
   const double meanSquare = engine.run(values, result.values.data(), threadWorkspace());
   finishParseval(result, meanSquare);
   return {std::move(result), {}};
