@@ -67,6 +67,9 @@ int main(int argc, char** argv) {
   applyThreadLimit();
   StandardErrorSink messages;
   if (options.mode == tavelo::RunMode::analysisBatch) {
+    // One input ends right after its outputs; a run over many files goes on, and its
+    // children would wait for it as zombies.
+    if (options.outputDir.empty()) tavelo::freeEarlierFilesAside(true);
     const tavelo::AnalysisModeResult result = tavelo::runAnalysisMode(options, messages);
     return result.refusal.empty() ? result.exitStatus : refuse(result.refusal);
   }
