@@ -127,6 +127,8 @@ WorkerPool& pool() {
 
 int workerCount() { return pool().threads(); }
 
+int threadsHere() { return insideTask ? 1 : workerCount(); }
+
 void setWorkerCount(int threads) {
   std::unique_ptr<WorkerPool> earlier;
   {

@@ -15,6 +15,11 @@ namespace tavelo {
 // How many threads parallelFor uses, the calling thread included (at least 1).
 int workerCount();
 
+// How many threads a parallelFor called here would use: 1 inside a task of another, where
+// it runs on the calling thread alone, else workerCount(). For sizing what each thread
+// holds at once.
+int threadsHere();
+
 // Asks for `threads` threads from now on, the calling thread included; 0 (or less) asks
 // for every hardware thread. At most 256 are used. Must not be called while a
 // parallelFor runs.

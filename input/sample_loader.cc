@@ -82,7 +82,7 @@ class ParallelColumn {
 
   Outcome read(InputFile& file) {
     // With other threads to parse, the next block is read while they parse this one.
-    TextBlocks blocks(std::max<std::size_t>(limits_.readBlock, 1), workerCount() > 1);
+    TextBlocks blocks(std::max<std::size_t>(limits_.readBlock, 1), threadsHere() > 1);
     blocks.start(file);
     fileSize_ = static_cast<std::size_t>(file.sizeHint());
     std::size_t end = 0;  // where the unfinished rest of the last block begins

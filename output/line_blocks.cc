@@ -34,25 +34,28 @@ int blockCount(int lineCount, int shortBlocks) {
   return blocks;
 }
 
-// Each block is formatted into one of a ring of buffers, one for every thread,
-// allocated once and reused, so the text in flight stays bounded and no page is faulted
-// in twice. A block waits for its buffer only while the block before it in the ring is
-// unwritten: an earlier block. Whoever finishes the block that is next in the file writes
-// it and every following block already done, so one thread does most of the writing
-// while the others format.
+// Each block is formatted into one of a set of buffers, one for every thread, allocated
+// at their first use and reused, so the text in flight stays bounded and no page is
+// faulted in twice; formatted on one thread alone (inside another task, or beside
+// another run's round) the blocks all use one. A block waits for a buffer only while the
+// block slots_ places before it is unwritten: an earlier block. Whoever finishes the block that is next in the file
+// writes it and every following block already done, so one thread does most of the writing while the others format.
 class BlockWriter {
  public:
   BlockWriter(const BlockSink& sink, int lineCount, std::size_t maxLineLength, const LineFormatter& format)
       : sink_(sink),
         lineCount_(lineCount),
-        shortBlocks_(workerCount() / 2),
+        shortBlocks_(threadsHere() / 2),
         blocks_(blockCount(lineCount, shortBlocks_)),
         slots_(std::min(blocks_, workerCount())),
         capacity_(static_cast<std::size_t>(kLongLines) * maxLineLength + kMaxNumberText),
         format_(format),
         buffers_(static_cast<std::size_t>(slots_)),
+        bufferOf_(static_cast<std::size_t>(slots_), 0),
         ends_(static_cast<std::size_t>(slots_), nullptr),
-        ready_(static_cast<std::size_t>(slots_), false) {}
+        ready_(static_cast<std::size_t>(slots_), false) {
+    for (int buffer = slots_ - 1; buffer >= 0; --buffer) free_.push_back(static_cast<std::size_t>(buffer));
+  }
 
   bool run() {
     parallelFor(blocks_, [this](int block) { formatBlock(block); });
@@ -61,7 +64,8 @@ class BlockWriter {
 
  private:
   void formatBlock(int block) {
-    const auto slot = static_cast<std::size_t>(block % slots_);
+    const auto position = static_cast<std::size_t>(block % slots_);
+    std::size_t buffer = 0;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       if (next_ + slots_ <= block) {
@@ -69,27 +73,33 @@ class BlockWriter {
         slotFree_.wait(lock, [&] { return next_ + slots_ > block; });
         --waiting_;
       }
+      // Every block holding a buffer lies below next_ + slots_, so at most slots_ - 1 others
+      // hold one now and one is free: the one freed last, so that blocks formatted one after
+      // the other (on a thread alone) all use the same.
+      buffer = free_.back();
+      free_.pop_back();
+      bufferOf_[position] = buffer;
     }
     char* end = nullptr;
     if (!failed_) {
-      if (!buffers_[slot]) buffers_[slot].reset(new (std::nothrow) char[capacity_]);
-      if (buffers_[slot]) {
+      if (!buffers_[buffer]) buffers_[buffer].reset(new (std::nothrow) char[capacity_]);
+      if (buffers_[buffer]) {
         const auto first = static_cast<int>(firstLineOf(block, shortBlocks_));
         const auto last = static_cast<int>(std::min<long long>(lineCount_, firstLineOf(block + 1, shortBlocks_)));
-        end = format_(buffers_[slot].get(), first, last);
+        end = format_(buffers_[buffer].get(), first, last);
       }
     }
     std::unique_lock<std::mutex> lock(mutex_);
     // A block that could not be formatted fails the file like a failed write.
     if (end == nullptr) failed_ = true;
-    ends_[slot] = end;
-    ready_[slot] = true;
+    ends_[position] = end;
+    ready_[position] = true;
     if (writing_) return;
     writing_ = true;
     while (next_ < blocks_ && ready_[static_cast<std::size_t>(next_ % slots_)]) {
       const auto next = static_cast<std::size_t>(next_ % slots_);
       if (!failed_) {
-        const char* text = buffers_[next].get();
+        const char* text = buffers_[bufferOf_[next]].get();
         const std::string_view bytes(text, static_cast<std::size_t>(ends_[next] - text));
         lock.unlock();
         const bool written = sink_(bytes);
@@ -97,6 +107,7 @@ class BlockWriter {
         if (!written) failed_ = true;
       }
       ready_[next] = false;
+      free_.push_back(bufferOf_[next]);
       ++next_;
       // Waking is a system call: only when a block waits for its buffer.
       if (waiting_ > 0) slotFree_.notify_all();
@@ -111,7 +122,9 @@ class BlockWriter {
   const int slots_;
   const std::size_t capacity_;
   const LineFormatter& format_;
-  std::vector<std::unique_ptr<char[]>> buffers_;
+  std::vector<std::unique_ptr<char[]>> buffers_;  // allocated at their first use
+  std::vector<std::size_t> free_;                 // the buffers no block holds
+  std::vector<std::size_t> bufferOf_;             // by ring position: the block's buffer
   std::vector<char*> ends_;
   std::vector<bool> ready_;
   std::mutex mutex_;

@@ -26,6 +26,16 @@ TEST(ParallelFor, RunsNestedCallsInsideTheTask) {
   EXPECT_EQ(inner.load(), 80);
 }
 
+TEST(ParallelFor, ThreadsHereIsOneInsideATask) {
+  setWorkerCount(3);
+  EXPECT_EQ(threadsHere(), 3);
+  std::vector<int> inside(6, 0);
+  parallelFor(6, [&](int i) { inside[static_cast<std::size_t>(i)] = threadsHere(); });
+  EXPECT_EQ(inside, std::vector<int>(6, 1));
+  EXPECT_EQ(threadsHere(), 3);  // and the pool's count again once the round is over
+  setWorkerCount(0);
+}
+
 TEST(ParallelFor, LetsATaskWaitForAnEarlierOne) {
   // Tasks are handed out in order, so waiting for the previous task never deadlocks:
   // this is how the spectrum writer keeps its blocks in file order.

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/parallel_for.h"
 #include "output/output_file.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/thread_counts.h"
@@ -51,6 +53,28 @@ TEST(LineBlocks, WritesEveryLineOnceAndInOrder) {
       ASSERT_EQ(written.bytes.size(), expected.size()) << lines << " lines, " << test::threadsName(threads);
       EXPECT_TRUE(written.bytes == expected) << lines << " lines, " << test::threadsName(threads);
     }
+  }
+}
+
+TEST(LineBlocks, WritesEveryLineInsideAnotherParallelTask) {
+  // Several files at once, one per task, as a run over many files writes them: each
+  // writer runs on its task's thread alone.
+  const int lines = 16384 * 5 + 3;
+  std::string expected;
+  for (int r = 0; r < lines; ++r) expected += lineText(r);
+  test::TempDir dir;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 4; ++i) paths.push_back(dir.file("lines" + std::to_string(i) + ".txt"));
+  std::vector<int> written(paths.size(), 0);
+  parallelFor(static_cast<int>(paths.size()), [&](int i) {
+    OutputFile file;
+    const auto k = static_cast<std::size_t>(i);
+    written[k] = file.open(paths[k]) == OutputFile::Status::ok && writeLineBlocks(file, lines, kMaxLine, formatLines) &&
+                 file.commit() == OutputFile::Status::ok;
+  });
+  for (std::size_t k = 0; k < paths.size(); ++k) {
+    ASSERT_TRUE(written[k]) << paths[k];
+    EXPECT_TRUE(test::readFile(paths[k]).bytes == expected) << paths[k];
   }
 }
 
