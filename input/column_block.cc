@@ -43,23 +43,6 @@ bool readQuickLine(const char* start, int column, float& value, std::size_t& len
   return true;
 }
 
-void parseInto(const char* text, std::size_t size, bool endOfFile, int column, ColumnBlock& block);
-
-}  // namespace
-
-void parseColumnBlock(const char* text, std::size_t size, bool endOfFile, int column, ColumnBlock& block) {
-  // The work is done on a local block: blocks of other stretches lie next to this one,
-  // and a store to its fields on every line would pass their cache line between threads.
-  ColumnBlock local;
-  local.values = std::move(block.values);
-  local.values.clear();
-  local.values.reserve(size / 8);
-  parseInto(text, size, endOfFile, column, local);
-  block = std::move(local);
-}
-
-namespace {
-
 void parseInto(const char* text, std::size_t size, bool endOfFile, int column, ColumnBlock& block) {
   float value = 0.0f;
   bool valueSeen = false;  // a number was read in this stretch
@@ -119,5 +102,16 @@ void parseInto(const char* text, std::size_t size, bool endOfFile, int column, C
 }
 
 }  // namespace
+
+void parseColumnBlock(const char* text, std::size_t size, bool endOfFile, int column, ColumnBlock& block) {
+  // The work is done on a local block: blocks of other stretches lie next to this one,
+  // and a store to its fields on every line would pass their cache line between threads.
+  ColumnBlock local;
+  local.values = std::move(block.values);
+  local.values.clear();
+  local.values.reserve(size / 8);
+  parseInto(text, size, endOfFile, column, local);
+  block = std::move(local);
+}
 
 }  // namespace tavelo

@@ -9,10 +9,15 @@
 namespace tavelo {
 namespace {
 
+// The shortest form of a double, sign and exponent included, has at most kMaxShortest
+// characters.
+constexpr std::size_t kMaxShortest = 24;
+
+char* putNumber(char* out, double value) { return std::to_chars(out, out + kMaxShortest, value).ptr; }
+
 void appendNumber(std::string& out, double value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
+  char buffer[kMaxShortest];
+  out.append(buffer, putNumber(buffer, value));
 }
 
 void appendCount(std::string& out, std::size_t value) {
@@ -98,12 +103,8 @@ std::string description(const AnalysisSource& source, const SpectralResult& r, c
   return out;
 }
 
-// The longest row: three numbers of at most kMaxShortest characters (the shortest form
-// of a double, sign and exponent included), two separators and the line feed.
-constexpr std::size_t kMaxShortest = 24;
+// The longest row: three numbers, two separators and the line feed.
 constexpr std::size_t kMaxRowLength = 3 * kMaxShortest + 3;
-
-char* putNumber(char* out, double value) { return std::to_chars(out, out + kMaxShortest, value).ptr; }
 
 char* formatRows(const SpectralResult& r, std::size_t begin, std::size_t end, char separator, char* out) {
   for (std::size_t k = begin; k < end; ++k) {

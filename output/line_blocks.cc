@@ -38,8 +38,9 @@ int blockCount(int lineCount, int shortBlocks) {
 // at their first use and reused, so the text in flight stays bounded and no page is
 // faulted in twice; formatted on one thread alone (inside another task, or beside
 // another run's round) the blocks all use one. A block waits for a buffer only while the
-// block slots_ places before it is unwritten: an earlier block. Whoever finishes the block that is next in the file
-// writes it and every following block already done, so one thread does most of the writing while the others format.
+// block slots_ places before it is unwritten: an earlier block. Whoever finishes the
+// block that is next in the file writes it and every following block already done, so
+// one thread does most of the writing while the others format.
 class BlockWriter {
  public:
   BlockWriter(const BlockSink& sink, int lineCount, std::size_t maxLineLength, const LineFormatter& format)

@@ -127,19 +127,7 @@ void SvgCanvas::stroke(const PlotPen& pen) {
   if (pen.dashed) body_ += " stroke-dasharray=\"4 3\"";
 }
 
-void SvgCanvas::fillRectangle(const PlotRect& rect, PlotColour colour) {
-  body_ += "<rect x=\"";
-  number(rect.left);
-  body_ += "\" y=\"";
-  number(rect.top);
-  body_ += "\" width=\"";
-  number(rect.width);
-  body_ += "\" height=\"";
-  number(rect.height);
-  body_ += "\" fill=\"" + colourText(colour) + "\"/>\n";
-}
-
-void SvgCanvas::strokeRectangle(const PlotRect& rect, const PlotPen& pen) {
+void SvgCanvas::openRect(const PlotRect& rect) {
   body_ += "<rect x=\"";
   number(rect.left);
   body_ += "\" y=\"";
@@ -149,6 +137,15 @@ void SvgCanvas::strokeRectangle(const PlotRect& rect, const PlotPen& pen) {
   body_ += "\" height=\"";
   number(rect.height);
   body_ += '"';
+}
+
+void SvgCanvas::fillRectangle(const PlotRect& rect, PlotColour colour) {
+  openRect(rect);
+  body_ += " fill=\"" + colourText(colour) + "\"/>\n";
+}
+
+void SvgCanvas::strokeRectangle(const PlotRect& rect, const PlotPen& pen) {
+  openRect(rect);
   stroke(pen);
   body_ += "/>\n";
 }

@@ -31,6 +31,8 @@ class SvgCanvas final : public PlotCanvas {
   void number(double value);
   void points(std::span<const PlotPoint> points);
   void stroke(const PlotPen& pen);
+  // "<rect" with its position and size, the element left open for its paint.
+  void openRect(const PlotRect& rect);
 
   int width_;
   int height_;
