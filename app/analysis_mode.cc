@@ -66,7 +66,8 @@ int runInFolder(const Options& options, const std::string& input, FileReport& re
   }
   AnalysisRequest request = analysisRequest(options, input, output);
   const AnalysisPicture drawn = analysisPicture(options, picture);
-  // The table comes after the file and the picture, as runAnalysis shows it.
+  // runAnalysis would write the table to standard output at once: it is made in the step
+  // after the file instead, after the picture as runAnalysis orders them, and kept.
   request.peaks = 0;
   const std::size_t peaks = static_cast<std::size_t>(options.peaks);
   request.picture = [&](const SpectralResult& result, const AnalysisSource& source) {
@@ -96,13 +97,10 @@ AnalysisModeResult runManyFiles(const Options& options, MessageSink& messages) {
   // The painting is made ready here, on the main thread, before any task paints.
   if (options.plotFormat == PlotFormat::png) preparePngPictures();
   OutputFile tables;
-  bool tablesOpen = false;
-  if (options.peaks > 0) {
-    if (tables.openStandardOutput() != OutputFile::Status::ok) {
-      messages.show(messages::couldNotWrite("-"));
-      return {1, {}};
-    }
-    tablesOpen = true;
+  const bool tablesOpen = options.peaks > 0;
+  if (tablesOpen && tables.openStandardOutput() != OutputFile::Status::ok) {
+    messages.show(messages::couldNotWrite("-"));
+    return {1, {}};
   }
   int status = runEachFile(
       options.inputPaths,
