@@ -2,14 +2,21 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/analysis_request.h"
 #include "app/picture.h"
+#include "output/analysis_writer.h"
+#include "output/output_file.h"
 #include "run/accurate_batch_run.h"
 #include "run/analysis_run.h"
 #include "run/batch_run.h"
 #include "run/many_files.h"
+#include "run/messages.h"
+#include "run/output_names.h"
 #include "run/session.h"
+#include "spectrum/peaks.h"
+#include "ui/png_pictures.h"
 
 namespace tavelo {
 namespace {
@@ -24,6 +31,9 @@ std::string_view extensionOf(OutputFormat format) {
   return ".txt";
 }
 
+// With --output-dir, --plot's file name gives only the picture's format.
+std::string_view pictureExtensionOf(PlotFormat format) { return format == PlotFormat::png ? ".png" : ".svg"; }
+
 // One input to `outputPath`, in the layout the options ask for.
 int runOne(const Options& options, const std::string& inputPath, const std::string& outputPath, MessageSink& messages) {
   if (options.format != OutputFormat::legacy) {
@@ -37,20 +47,78 @@ int runOne(const Options& options, const std::string& inputPath, const std::stri
   return runBatch(session, messages, legacyPictureStep(options));
 }
 
+// One input of a run over many: its file and picture in the folder, and its peaks table
+// kept in its report, headed by its path, for standard output in the order of the inputs.
+int runInFolder(const Options& options, const std::string& input, FileReport& report) {
+  if (std::string refused = inputKindRefusal(input); !refused.empty()) {
+    report.show(refused);
+    return 1;
+  }
+  const std::string& dir = options.outputDir;
+  const std::string output = outputPathFor(dir, input, extensionOf(options.format));
+  const std::string picture =
+      options.plotPath.empty() ? std::string() : outputPathFor(dir, input, pictureExtensionOf(options.plotFormat));
+  if (options.format == OutputFormat::legacy) {
+    Session session(RunFields{input, output, options.column, options.frequency, 5});
+    session.allowStandardStreams(true);
+    if (options.accurate) return runAccurateBatch(session, report);
+    return runBatch(session, report, legacyPictureStep(options, picture));
+  }
+  AnalysisRequest request = analysisRequest(options, input, output);
+  const AnalysisPicture drawn = analysisPicture(options, picture);
+  // runAnalysis would write the table to standard output at once: it is made in the step
+  // after the file instead, after the picture as runAnalysis orders them, and kept.
+  request.peaks = 0;
+  const std::size_t peaks = static_cast<std::size_t>(options.peaks);
+  request.picture = [&](const SpectralResult& result, const AnalysisSource& source) {
+    if (drawn) {
+      if (std::string failed = drawn(result, source); !failed.empty()) return failed;
+    }
+    if (peaks > 0) {
+      report.output = "# input: " + input + "\n" + formatPeaks(findPeaks(result, peaks), result.scaling, source.unit);
+    }
+    return std::string();
+  };
+  return runAnalysis(request, report);
+}
+
+// Many inputs into one folder: the outputs' names checked and the folder made before any
+// input is read.
+AnalysisModeResult runManyFiles(const Options& options, MessageSink& messages) {
+  std::vector<std::string_view> extensions = {extensionOf(options.format)};
+  if (!options.plotPath.empty()) extensions.push_back(pictureExtensionOf(options.plotFormat));
+  if (std::string refused = outputNamesRefusal(options.outputDir, options.inputPaths, extensions); !refused.empty()) {
+    return {2, std::move(refused)};
+  }
+  if (std::string failed = prepareOutputFolder(options.outputDir); !failed.empty()) {
+    messages.show(failed);
+    return {1, {}};
+  }
+  // The painting is made ready here, on the main thread, before any task paints.
+  if (options.plotFormat == PlotFormat::png) preparePngPictures();
+  OutputFile tables;
+  const bool tablesOpen = options.peaks > 0;
+  if (tablesOpen && tables.openStandardOutput() != OutputFile::Status::ok) {
+    messages.show(messages::couldNotWrite("-"));
+    return {1, {}};
+  }
+  int status = runEachFile(
+      options.inputPaths,
+      [&](std::size_t i, FileReport& report) { return runInFolder(options, options.inputPaths[i], report); }, messages,
+      [&](std::string_view table) {
+        if (tablesOpen) tables.write(table);
+      });
+  if (tablesOpen && tables.commit() != OutputFile::Status::ok) {
+    messages.show(messages::couldNotWrite("-"));
+    status = 1;
+  }
+  return {status, {}};
+}
+
 }  // namespace
 
 AnalysisModeResult runAnalysisMode(const Options& options, MessageSink& messages) {
-  if (!options.outputDir.empty()) {
-    const std::string_view extension = extensionOf(options.format);
-    return {runEachFile(
-                options.inputPaths,
-                [&](std::size_t i, MessageSink& sink) {
-                  const std::string& input = options.inputPaths[i];
-                  return runOne(options, input, outputPathFor(options.outputDir, input, extension), sink);
-                },
-                messages),
-            {}};
-  }
+  if (!options.outputDir.empty()) return runManyFiles(options, messages);
   // Without an OUTPUT the parser chose standard output, or no analysis file beside a
   // peaks table; the table and the file cannot share standard output.
   const std::string& output = options.fields.outputPath;

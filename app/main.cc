@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include "run/accurate_batch_run.h"
 #include "app/analysis_mode.h"
 #include "app/options.h"
@@ -22,12 +25,30 @@
 
 namespace {
 
+// One line `tavelo: MESSAGE` on standard error. A standard error that no one reads any
+// more (its pipe's reader gone) loses the line and nothing else: the SIGPIPE of the
+// failed write is held back on this thread and taken, so the run goes on.
+void writeErrorLine(std::string_view message) {
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  sigset_t pending;
+  sigpending(&pending);
+  const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1;
+  sigset_t earlier;
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &earlier);
+  std::fprintf(stderr, "tavelo: %.*s\n", static_cast<int>(message.size()), message.data());
+  if (!pendingBefore && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+    const timespec now{0, 0};
+    sigtimedwait(&pipeSignal, nullptr, &now);
+  }
+  pthread_sigmask(SIG_SETMASK, &earlier, nullptr);
+}
+
 // Batch-run messages: one line each on standard error, never blocking.
 class StandardErrorSink : public tavelo::MessageSink {
  public:
-  void show(std::string_view message) override {
-    std::fprintf(stderr, "tavelo: %.*s\n", static_cast<int>(message.size()), message.data());
-  }
+  void show(std::string_view message) override { writeErrorLine(message); }
 };
 
 // TAVELO_THREADS, a number from 1 up, limits the threads a run uses (every hardware
@@ -42,7 +63,7 @@ void applyThreadLimit() {
 
 // A command line that cannot be used: one line, exit status 2, no file touched.
 int refuse(std::string_view message) {
-  std::fprintf(stderr, "tavelo: %.*s\n", static_cast<int>(message.size()), message.data());
+  writeErrorLine(message);
   return 2;
 }
 

@@ -12,6 +12,15 @@
 namespace tavelo {
 namespace {
 
+// What a picture step needs of the options: the steps are made once per input, and the
+// options hold every input's path.
+struct PictureSpec {
+  PlotFormat format = PlotFormat::none;
+  std::string path;
+  PlotSettings settings;
+  std::size_t peaks = 0;
+};
+
 PlotSettings settingsOf(const Options& options) {
   PlotSettings settings;
   settings.decibels = options.db;
@@ -22,18 +31,21 @@ PlotSettings settingsOf(const Options& options) {
   return settings;
 }
 
+PictureSpec specOf(const Options& options, const std::string& path) {
+  return {options.plotFormat, path, settingsOf(options), static_cast<std::size_t>(options.peaks)};
+}
+
 // Writes the picture, as a step's result: its path cannot be opened, or not written.
-StepResult writePicture(const Options& options, const PlotSpectrum& spectrum, const std::vector<PlotPeak>& peaks) {
-  const PlotSettings settings = settingsOf(options);
-  const OutputFile::Status status = options.plotFormat == PlotFormat::png
-                                        ? writePngPicture(options.plotPath, spectrum, settings, peaks)
-                                        : writePlotSvg(options.plotPath, spectrum, settings, peaks);
+StepResult writePicture(const PictureSpec& spec, const PlotSpectrum& spectrum, const std::vector<PlotPeak>& peaks) {
+  const OutputFile::Status status = spec.format == PlotFormat::png
+                                        ? writePngPicture(spec.path, spectrum, spec.settings, peaks)
+                                        : writePlotSvg(spec.path, spectrum, spec.settings, peaks);
   switch (status) {
     case OutputFile::Status::ok: return {};
-    case OutputFile::Status::openFailed: return StepResult(Failure::outputNotOpened, options.plotPath);
+    case OutputFile::Status::openFailed: return StepResult(Failure::outputNotOpened, spec.path);
     case OutputFile::Status::writeFailed: break;
   }
-  return StepResult(Failure::outputNotWritten, options.plotPath);
+  return StepResult(Failure::outputNotWritten, spec.path);
 }
 
 }  // namespace
@@ -48,20 +60,23 @@ std::string pictureRefusal(const Options& options) {
   return {};
 }
 
-SpectrumStep legacyPictureStep(const Options& options) {
+SpectrumStep legacyPictureStep(const Options& options) { return legacyPictureStep(options, options.plotPath); }
+
+SpectrumStep legacyPictureStep(const Options& options, const std::string& path) {
   if (options.plotPath.empty()) return {};
-  return [options](const Session& session) {
+  return [spec = specOf(options, path)](const Session& session) {
     const ui::SpectrumViewData data = ui::spectrumViewData(session);
-    const std::size_t count = static_cast<std::size_t>(options.peaks);
     const std::vector<PlotPeak> peaks =
-        count > 0 ? ui::magnitudePeaks(data, session.sampleSet().dataPoints, count) : std::vector<PlotPeak>{};
-    return writePicture(options, data.plotSpectrum(), peaks);
+        spec.peaks > 0 ? ui::magnitudePeaks(data, session.sampleSet().dataPoints, spec.peaks) : std::vector<PlotPeak>{};
+    return writePicture(spec, data.plotSpectrum(), peaks);
   };
 }
 
-std::function<std::string(const SpectralResult&, const AnalysisSource&)> analysisPicture(const Options& options) {
+AnalysisPicture analysisPicture(const Options& options) { return analysisPicture(options, options.plotPath); }
+
+AnalysisPicture analysisPicture(const Options& options, const std::string& path) {
   if (options.plotPath.empty()) return {};
-  return [options](const SpectralResult& result, const AnalysisSource& source) {
+  return [spec = specOf(options, path)](const SpectralResult& result, const AnalysisSource& source) {
     PlotSpectrum spectrum;
     spectrum.frequencies = result.frequencies;
     spectrum.values = result.values;
@@ -72,12 +87,10 @@ std::function<std::string(const SpectralResult&, const AnalysisSource&)> analysi
     spectrum.valueUnit = density ? squaredUnit(unit) + "/Hz" : squaredUnit(unit);
     spectrum.power = true;
     std::vector<PlotPeak> peaks;
-    if (options.peaks > 0) {
-      for (const Peak& peak : findPeaks(result, static_cast<std::size_t>(options.peaks))) {
-        peaks.push_back({peak.frequency, peak.value});
-      }
+    if (spec.peaks > 0) {
+      for (const Peak& peak : findPeaks(result, spec.peaks)) peaks.push_back({peak.frequency, peak.value});
     }
-    const std::vector<std::string> failed = messageTexts(writePicture(options, spectrum, peaks), Face::batch);
+    const std::vector<std::string> failed = messageTexts(writePicture(spec, spectrum, peaks), Face::batch);
     return failed.empty() ? std::string() : failed.front();
   };
 }

@@ -15,10 +15,15 @@ namespace tavelo {
 std::string pictureRefusal(const Options& options);
 
 // The picture of the legacy spectrum, as a step after the spectrum file; unset without
-// --plot.
+// --plot. It goes to `path`, by default the --plot path (a run over many inputs gives
+// each input its own).
 SpectrumStep legacyPictureStep(const Options& options);
+SpectrumStep legacyPictureStep(const Options& options, const std::string& path);
 
 // The picture of the analysis result, for AnalysisRequest::picture; unset without --plot.
-std::function<std::string(const SpectralResult&, const AnalysisSource&)> analysisPicture(const Options& options);
+// It goes to `path`, by default the --plot path.
+using AnalysisPicture = std::function<std::string(const SpectralResult&, const AnalysisSource&)>;
+AnalysisPicture analysisPicture(const Options& options);
+AnalysisPicture analysisPicture(const Options& options, const std::string& path);
 
 }  // namespace tavelo

@@ -1,57 +1,85 @@
 #include "run/many_files.h"
 
-#include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <system_error>
-#include <thread>
+#include <new>
+#include <stdexcept>
+
+#include "base/parallel_for.h"
+#include "run/messages.h"
 
 namespace tavelo {
 namespace {
 
-// A job's messages, kept until the job ends so that they stay together.
-class JobSink final : public MessageSink {
+// Runs one job; whatever it throws ends as a failure of that input alone.
+int runGuarded(const FileJob& job, std::size_t index, FileReport& report) {
+  try {
+    return job(index, report);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+    // A size beyond what a container can hold: memory that cannot be had either.
+  } catch (...) {
+    report.messages.emplace_back("could not be computed: an unexpected failure");
+    return 1;
+  }
+  try {
+    report.messages.emplace_back(messages::kCouldNotAllocate);
+  } catch (const std::bad_alloc&) {
+  }
+  return 1;
+}
+
+// Hands finished reports on in the order of the inputs: a report waits until every
+// earlier one has gone.
+class InOrder {
  public:
-  void show(std::string_view message) override { texts.emplace_back(message); }
-  std::vector<std::string> texts;
+  InOrder(const std::vector<std::string>& inputs, MessageSink& messages,
+          const std::function<void(std::string_view)>& output)
+      : inputs_(inputs), messages_(messages), output_(output), reports_(inputs.size()), done_(inputs.size(), false) {}
+
+  void finished(std::size_t index, FileReport&& report) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reports_[index] = std::move(report);
+    done_[index] = true;
+    for (; next_ < inputs_.size() && done_[next_]; ++next_) {
+      FileReport& ready = reports_[next_];
+      try {
+        for (const std::string& text : ready.messages) messages_.show(inputs_[next_] + ": " + text);
+        if (output_ && !ready.output.empty()) output_(ready.output);
+      } catch (const std::bad_alloc&) {
+        // No room for the text: it is lost, not the run.
+      }
+      ready = FileReport();
+    }
+  }
+
+ private:
+  const std::vector<std::string>& inputs_;
+  MessageSink& messages_;
+  const std::function<void(std::string_view)>& output_;
+  std::mutex mutex_;
+  std::vector<FileReport> reports_;
+  std::vector<bool> done_;
+  std::size_t next_ = 0;
 };
 
 }  // namespace
 
-std::string outputPathFor(const std::string& dir, const std::string& input, std::string_view extension) {
-  const std::size_t slash = input.find_last_of('/');
-  std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
-  const std::size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos && dot > 0) name.resize(dot);
-  std::string path = dir;
-  if (!path.empty() && path.back() != '/') path += '/';
-  return path + name + std::string(extension);
-}
-
-int runEachFile(const std::vector<std::string>& inputs, const FileJob& job, MessageSink& messages, int threads) {
-  std::atomic<std::size_t> next{0};
+int runEachFile(const std::vector<std::string>& inputs, const FileJob& job, MessageSink& messages,
+                const std::function<void(std::string_view)>& output) {
+  InOrder reports(inputs, messages, output);
   std::atomic<bool> anyFailed{false};
-  std::mutex reporting;
-  const auto work = [&] {
-    for (std::size_t i = next++; i < inputs.size(); i = next++) {
-      JobSink sink;
-      if (job(i, sink) != 0) anyFailed = true;
-      if (sink.texts.empty()) continue;
-      std::lock_guard<std::mutex> lock(reporting);
-      for (const std::string& text : sink.texts) messages.show(inputs[i] + ": " + text);
-    }
+  const auto task = [&](std::size_t index) {
+    FileReport report;
+    if (runGuarded(job, index, report) != 0) anyFailed = true;
+    reports.finished(index, std::move(report));
   };
-  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t wanted =
-      std::min<std::size_t>(inputs.size(), threads > 0 ? static_cast<std::size_t>(threads) : hardware);
-  std::vector<std::thread> helpers;
-  // A thread the system will not start leaves its share to the others.
-  try {
-    for (std::size_t t = 1; t < wanted; ++t) helpers.emplace_back(work);
-  } catch (const std::system_error&) {
+  // One input is no task: its own loops then spread over every worker.
+  if (inputs.size() == 1) {
+    task(0);
+  } else {
+    parallelFor(static_cast<int>(inputs.size()), [&](int i) { task(static_cast<std::size_t>(i)); });
   }
-  work();
-  for (std::thread& helper : helpers) helper.join();
   return anyFailed ? 1 : 0;
 }
 

@@ -14,9 +14,15 @@ namespace tavelo {
 // Whether this build paints PNG pictures.
 bool pngPicturesAvailable();
 
-// Writes the plot as PNG, safely; needs no display (the painting starts an application
-// on Qt's offscreen platform when none runs). Results as writePlotSvg's; openFailed in a
-// build without the window.
+// Makes the painting ready: the toolkit's application object (on its offscreen
+// platform, so no display is needed) and its fonts. Call it once on the main thread
+// before any picture is painted, and before any other thread starts painting; nothing in
+// a build without the window. Pictures may then be painted on any thread, several at once.
+void preparePngPictures();
+
+// Writes the plot as PNG, safely; needs no display. Prepares the painting itself when
+// preparePngPictures was not called, which is only right on the main thread. Results as
+// writePlotSvg's; openFailed in a build without the window.
 OutputFile::Status writePngPicture(const std::string& path, const PlotSpectrum& spectrum, const PlotSettings& settings,
                                    std::span<const PlotPeak> peaks);
 

@@ -6,6 +6,8 @@ namespace tavelo {
 
 bool pngPicturesAvailable() { return false; }
 
+void preparePngPictures() {}
+
 OutputFile::Status writePngPicture(const std::string&, const PlotSpectrum&, const PlotSettings&,
                                    std::span<const PlotPeak>) {
   return OutputFile::Status::openFailed;

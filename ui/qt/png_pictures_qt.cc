@@ -1,5 +1,8 @@
 // PNG pictures in the build with the window: painted by Qt into an image.
 
+#include <mutex>
+
+#include <QFontMetrics>
 #include <QGuiApplication>
 
 #include "ui/png_pictures.h"
@@ -9,23 +12,32 @@ namespace tavelo {
 
 bool pngPicturesAvailable() { return true; }
 
-OutputFile::Status writePngPicture(const std::string& path, const PlotSpectrum& spectrum, const PlotSettings& settings,
-                                   std::span<const PlotPeak> peaks) {
-  // Text needs Qt's fonts, and so an application; a batch run has none, and no display.
-  // It lives until the process ends (destroyed among the static objects, Qt crashes), and
-  // what Qt says while it paints is no message of the run's.
-  const QtMessageHandler earlier = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-  if (QGuiApplication::instance() == nullptr) {
+void preparePngPictures() {
+  // Qt's objects belong to the thread that made the application, and painting an image
+  // on other threads is allowed once it exists: so it is made here, on the main thread,
+  // before any task paints. A batch run has no display: the offscreen platform needs
+  // none. The application lives until the process ends (destroyed among the static
+  // objects, Qt crashes), and what Qt says is no message of the run's.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (QGuiApplication::instance() != nullptr) return;
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     static int argc = 3;
     static char name[] = "tavelo";
     static char option[] = "-platform";
     static char platform[] = "offscreen";
     static char* argv[] = {name, option, platform, nullptr};
     new QGuiApplication(argc, argv);
-  }
-  const OutputFile::Status status = ui::writePlotPng(path, spectrum, settings, peaks);
-  qInstallMessageHandler(earlier);
-  return status;
+    // The font database and the application font are set up on first use: here, on
+    // this thread, rather than by whichever painting comes first.
+    (void)QFontMetrics(QGuiApplication::font()).height();
+  });
+}
+
+OutputFile::Status writePngPicture(const std::string& path, const PlotSpectrum& spectrum, const PlotSettings& settings,
+                                   std::span<const PlotPeak> peaks) {
+  preparePngPictures();
+  return ui::writePlotPng(path, spectrum, settings, peaks);
 }
 
 }  // namespace tavelo
