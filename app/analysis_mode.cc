@@ -59,7 +59,7 @@ int runInFolder(const Options& options, const std::string& input, FileReport& re
   const std::string picture =
       options.plotPath.empty() ? std::string() : outputPathFor(dir, input, pictureExtensionOf(options.plotFormat));
   if (options.format == OutputFormat::legacy) {
-    Session session(RunFields{input, output, options.column, options.frequency, 5});
+    Session session(RunFields{input, output, options.fields.column, options.fields.frequency, 5});
     session.allowStandardStreams(true);
     if (options.accurate) return runAccurateBatch(session, report);
     return runBatch(session, report, legacyPictureStep(options, picture));
