@@ -38,16 +38,6 @@ StepResult writePicture(const Options& options, const PlotSpectrum& spectrum, co
 
 }  // namespace
 
-std::string pictureRefusal(const Options& options) {
-  if (options.plotPath.empty()) return {};
-  if (options.plotFormat == PlotFormat::png && !pngPicturesAvailable()) {
-    return "--plot=" + options.plotPath + ": PNG pictures need the build with the window; an SVG picture (" +
-           "--plot=FILE.svg) works in every build";
-  }
-  if (options.accurate) return "--plot cannot be combined with --accurate";
-  return {};
-}
-
 SpectrumStep legacyPictureStep(const Options& options) {
   if (options.plotPath.empty()) return {};
   return [options](const Session& session) {
