@@ -318,6 +318,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsableCase{"SemicolonAndBlankSeparators", {"@dir/o.csv", "1", "8", "--separator=; "}, "o.csv", ""}),
     test::RowName());
 
+// -f from-column:NAME takes the time column by its name, as -c takes the data column.
+TEST(OptionsRun, FrequencyFromATimeColumnNamedInTheNamesRow) {
+  TempDir dir;
+  const std::string input = dir.write("t.csv", "time,volts\n0,1\n0.125,2\n0.25,3\n0.375,4\n0.5,5\n");
+  const auto run = runProgram(taveloBinary(), {input, "-c", "volts", "-f", "from-column:time", "--format=csv"});
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_NE(run.standardOutput.find("# sampling frequency [Hz]: 8\n"), std::string::npos) << run.standardOutput;
+}
+
 // A file named as a number after --peaks is written as a path.
 TEST(OptionsRun, AFileNamedAsANumberFollowsPeaksAsAPath) {
   TempDir dir;
