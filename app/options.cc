@@ -350,7 +350,7 @@ class Parser {
     options_.plotHeight = *h;
   }
 
-  // No option at all: the fields as the five-field command line has always read them.
+  // No option at all: the fields as the five-field command line reads them.
   OptionsResult legacyFields() {
     Options& o = options_;
     o.fields = parseArguments(positionals_);

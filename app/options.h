@@ -2,11 +2,11 @@
 
 // The command line as GNU tools read it: long options `--name=value` or `--name value`,
 // the short ones -c, -f, -o and -h (`-cVALUE` or `-c VALUE`), options anywhere among the
-// fields, and `--` ending them. The fields are INPUT OUTPUT COLUMN FREQUENCY X as before;
-// the named fields -c/--column, -f/--frequency and -o/--output take the places of COLUMN,
+// fields, and `--` ending them. The fields are INPUT OUTPUT COLUMN FREQUENCY X; the
+// named fields -c/--column, -f/--frequency and -o/--output take the places of COLUMN,
 // FREQUENCY and OUTPUT, and the positional fields fill the places left, in order.
 //
-// A command line without any option reads exactly as it always has: at most five fields,
+// A command line without any option is the five-field command line: at most five fields,
 // each argument one field (an empty argument an empty field), the numbers read from the
 // start of their text, the fifth field selecting the batch run. An argument that starts
 // with '-' and then a digit or a point is a number, not an option, and `-` alone is a
