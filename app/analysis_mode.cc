@@ -120,12 +120,8 @@ AnalysisModeResult runManyFiles(const Options& options, MessageSink& messages) {
 AnalysisModeResult runAnalysisMode(const Options& options, MessageSink& messages) {
   if (!options.outputDir.empty()) return runManyFiles(options, messages);
   // Without an OUTPUT the parser chose standard output, or no analysis file beside a
-  // peaks table; the table and the file cannot share standard output.
-  const std::string& output = options.fields.outputPath;
-  if (options.peaks != 0 && output == "-") {
-    return {2, "--peaks writes its table to standard output; give the analysis file an OUTPUT path"};
-  }
-  return {runOne(options, options.fields.inputPath, output, messages), {}};
+  // peaks table.
+  return {runOne(options, options.fields.inputPath, options.fields.outputPath, messages), {}};
 }
 
 }  // namespace tavelo

@@ -12,6 +12,7 @@ AnalysisRequest analysisRequest(const Options& options, const std::string& input
   request.reading.column.number = options.fields.column;
   request.reading.column.name = options.columnName;
   request.reading.timeColumn.number = options.frequencyColumn;
+  request.reading.timeColumn.name = options.frequencyColumnName;
   request.frequency = options.frequencyHz;
   request.welch = options.segment > 0;
   // The defaults of the reference: the periodogram's boxcar, Welch's hann.

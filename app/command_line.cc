@@ -41,22 +41,6 @@ RunFields parseArguments(std::span<const std::string_view> arguments) {
   return storeFields(arguments.first(std::min<std::size_t>(arguments.size(), kMaxCommandFields)));
 }
 
-std::vector<std::string_view> splitWords(std::string_view text) {
-  text = text.substr(0, text.find('\n'));
-  std::vector<std::string_view> words;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    if (text[at] == ' ') {
-      ++at;
-      continue;
-    }
-    const std::size_t end = std::min(text.find(' ', at), text.size());
-    words.push_back(text.substr(at, end - at));
-    at = end;
-  }
-  return words;
-}
-
 std::string_view stripProgramName(std::string_view commandLine, bool (*isLeadByte)(unsigned char)) {
   std::size_t i = 0;
   const std::size_t size = commandLine.size();

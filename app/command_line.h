@@ -6,7 +6,6 @@
 
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "run/session.h"
 
@@ -23,11 +22,6 @@ RunFields parseCommandLine(std::string_view text);
 // excluded): each argument is one field, so a path may hold blanks, and an empty argument
 // is an empty field.
 RunFields parseArguments(std::span<const std::string_view> arguments);
-
-// The words of one command-line text for the options: split at blanks alone like the
-// fields, up to a newline, but every word, with no limit of five fields or 1500
-// characters.
-std::vector<std::string_view> splitWords(std::string_view text);
 
 // The command-line text less the program's name, for a platform that hands over one
 // text: a name in double quotes runs to the next quote (the text is empty when there is

@@ -15,12 +15,12 @@
 #include "run/accurate_batch_run.h"
 #include "app/analysis_mode.h"
 #include "app/options.h"
-#include "app/picture.h"
 #include "app/usage.h"
 #include "base/parallel_for.h"
 #include "output/earlier_file.h"
 #include "run/batch_run.h"
 #include "run/message_sink.h"
+#include "ui/png_pictures.h"
 #include "ui/window_entry.h"
 
 namespace {
@@ -71,7 +71,8 @@ int refuse(std::string_view message) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  const tavelo::OptionsResult parsed = tavelo::parseOptions(arguments);
+  const tavelo::OptionsResult parsed =
+      tavelo::parseOptions(arguments, tavelo::Capabilities{.pngPictures = tavelo::pngPicturesAvailable()});
   if (!parsed.ok()) return refuse(parsed.error);
   const tavelo::Options& options = parsed.options;
   if (options.mode == tavelo::RunMode::help) {
@@ -80,11 +81,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.mode == tavelo::RunMode::version) {
-    std::puts("Tavelo 1.01");
+    std::puts("Tavelo " TAVELO_VERSION);
     return 0;
   }
 
-  if (const std::string refused = tavelo::pictureRefusal(options); !refused.empty()) return refuse(refused);
   applyThreadLimit();
   StandardErrorSink messages;
   if (options.mode == tavelo::RunMode::analysisBatch) {

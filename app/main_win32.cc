@@ -18,11 +18,11 @@
 #include "app/analysis_mode.h"
 #include "app/command_line.h"
 #include "app/options.h"
-#include "app/picture.h"
 #include "app/usage.h"
 #include "run/accurate_batch_run.h"
 #include "run/batch_run.h"
 #include "ui/message_box_sink.h"
+#include "ui/png_pictures.h"
 #include "ui/win32/win32_services.h"
 #include "ui/window_entry.h"
 
@@ -99,7 +99,8 @@ class StreamSink : public tavelo::MessageSink {
 // A command line with options. One that cannot be used gives one message and exit
 // status 2; the window's messages stay message boxes.
 int runWithOptions(const std::vector<std::string_view>& arguments, tavelo::MessageSink& boxes) {
-  const tavelo::OptionsResult parsed = tavelo::parseOptions(arguments);
+  const tavelo::OptionsResult parsed =
+      tavelo::parseOptions(arguments, tavelo::Capabilities{.pngPictures = tavelo::pngPicturesAvailable()});
   const bool window = parsed.ok() && parsed.options.mode == tavelo::RunMode::window;
   const TextStreams streams = window ? TextStreams{} : findTextStreams();
   StreamSink lines(streams.error);
@@ -122,12 +123,8 @@ int runWithOptions(const std::vector<std::string_view>& arguments, tavelo::Messa
     return 0;
   }
   if (options.mode == tavelo::RunMode::version) {
-    say("Tavelo 1.01");
+    say("Tavelo " TAVELO_VERSION);
     return 0;
-  }
-  if (const std::string refused = tavelo::pictureRefusal(options); !refused.empty()) {
-    messages.show(refused);
-    return 2;
   }
   if (options.mode == tavelo::RunMode::analysisBatch) {
     const tavelo::AnalysisModeResult result = tavelo::runAnalysisMode(options, messages);

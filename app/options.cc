@@ -4,12 +4,16 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <utility>
 
 #include "app/command_line.h"
+#include "app/option_table.h"
 #include "base/number_syntax.h"
+#include "input/table_fields.h"
+#include "input/table_number.h"
 
 namespace tavelo {
 namespace {
@@ -19,82 +23,18 @@ constexpr int kMinPlotSide = 16;
 constexpr int kMaxPlotSide = 16384;
 constexpr std::string_view kSeeHelp = "; see 'tavelo --help'";
 
-enum Slot : std::size_t { kInput, kOutput, kColumn, kFrequency, kExtra };
-constexpr std::array<std::string_view, kMaxFields> kSlotNames = {"INPUT", "OUTPUT", "COLUMN", "FREQUENCY", "X"};
-
-enum class Takes { nothing, value, optionalValue };
-
-enum class Id {
-  help,
-  version,
-  column,
-  frequency,
-  output,
-  format,
-  accurate,
-  window,
-  detrend,
-  scaling,
-  segment,
-  overlap,
-  average,
-  nfft,
-  peaks,
-  plot,
-  db,
-  logFrequency,
-  plotSize,
-  missing,
-  decimalComma,
-  separator,
-  outputDir,
-};
-
-struct Spec {
-  std::string_view name;
-  char shortName;
-  Takes takes;
-  Id id;
-};
-
-constexpr Spec kSpecs[] = {
-    {"help", 'h', Takes::nothing, Id::help},
-    {"version", 0, Takes::nothing, Id::version},
-    {"column", 'c', Takes::value, Id::column},
-    {"frequency", 'f', Takes::value, Id::frequency},
-    {"output", 'o', Takes::value, Id::output},
-    {"format", 0, Takes::value, Id::format},
-    {"accurate", 0, Takes::nothing, Id::accurate},
-    {"window", 0, Takes::value, Id::window},
-    {"detrend", 0, Takes::value, Id::detrend},
-    {"scaling", 0, Takes::value, Id::scaling},
-    {"segment", 0, Takes::value, Id::segment},
-    {"overlap", 0, Takes::value, Id::overlap},
-    {"average", 0, Takes::value, Id::average},
-    {"nfft", 0, Takes::value, Id::nfft},
-    {"peaks", 0, Takes::optionalValue, Id::peaks},
-    {"plot", 0, Takes::value, Id::plot},
-    {"db", 0, Takes::nothing, Id::db},
-    {"log-frequency", 0, Takes::nothing, Id::logFrequency},
-    {"plot-size", 0, Takes::value, Id::plotSize},
-    {"missing", 0, Takes::value, Id::missing},
-    {"decimal-comma", 0, Takes::nothing, Id::decimalComma},
-    {"separator", 0, Takes::value, Id::separator},
-    {"output-dir", 0, Takes::value, Id::outputDir},
-};
-
-// The options that choose the analysis computation: they need an analysis file.
 // The options of the spectral estimate, and the peaks found in it: they need (and imply)
 // an analysis file's format.
-bool isAnalysisOption(Id id) {
-  return id == Id::window || id == Id::detrend || id == Id::scaling || id == Id::segment || id == Id::overlap ||
-         id == Id::average || id == Id::nfft || id == Id::peaks;
+bool isAnalysisOption(OptionId id) {
+  return id == OptionId::window || id == OptionId::detrend || id == OptionId::scaling || id == OptionId::segment ||
+         id == OptionId::overlap || id == OptionId::average || id == OptionId::nfft || id == OptionId::peaks;
 }
 
 // Every option but the three named fields and help or version asks for a result, so
 // the run is a batch run even without the fifth field.
-bool asksForResult(Id id) {
-  return id != Id::help && id != Id::version && id != Id::column && id != Id::frequency && id != Id::output;
+bool asksForResult(OptionId id) {
+  return id != OptionId::help && id != OptionId::version && id != OptionId::column && id != OptionId::frequency &&
+         id != OptionId::output;
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -129,14 +69,51 @@ bool looksNumeric(std::string_view text) {
 }
 
 bool endsWithNoCase(std::string_view text, std::string_view suffix) {
-  if (text.size() <= suffix.size()) return false;
+  if (text.size() < suffix.size()) return false;
   const std::string_view tail = text.substr(text.size() - suffix.size());
   return std::equal(tail.begin(), tail.end(), suffix.begin(),
                     [](char a, char b) { return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b; });
 }
 
+std::string dashed(std::string_view longName) {
+  std::string text = "--";
+  text += longName;
+  return text;
+}
+
+bool allDigits(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), isDigit); }
+
+// A value as a message shows it: control characters escaped, so that the message stays
+// one readable line.
+std::string shown(std::string_view value) {
+  std::string text;
+  for (const char c : value) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 0x20 || code == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", code);
+      text += escaped;
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+// The fields of a command line with options, given or not: the named ones first, then
+// the positional ones in the places left.
+struct Fields {
+  std::optional<std::string_view> input, output, column, frequency, extra;
+
+  std::array<std::optional<std::string_view>*, kMaxFields> inOrder() {
+    return {&input, &output, &column, &frequency, &extra};
+  }
+};
+
 class Parser {
  public:
+  explicit Parser(const Capabilities& capabilities) : capabilities_(capabilities) {}
+
   OptionsResult run(std::span<const std::string_view> arguments) {
     const bool anyOption = hasOptions(arguments);
     bool endSeen = false;
@@ -177,7 +154,7 @@ class Parser {
   }
 
   void invalid(std::string_view what, std::string_view value, std::string_view why = {}) {
-    std::string message = "invalid value '" + std::string(value) + "' for " + std::string(what);
+    std::string message = "invalid value '" + shown(value) + "' for " + std::string(what);
     if (!why.empty()) message += " (" + std::string(why) + ")";
     fail(message);
   }
@@ -185,28 +162,33 @@ class Parser {
   void longOption(std::string_view body, std::span<const std::string_view> arguments, std::size_t& i) {
     const std::size_t equals = body.find('=');
     const std::string_view name = body.substr(0, equals);
-    const Spec* spec = nullptr;
-    for (const Spec& s : kSpecs) {
-      if (s.name == name) spec = &s;
-    }
+    const OptionSpec* spec = findLongOption(name);
     if (spec == nullptr) {
-      fail("unknown option '--" + std::string(name) + "'");
+      fail("unknown option '--" + shown(name) + "'");
       return;
     }
-    const std::string spelled = "--" + std::string(name);
+    const std::string spelled = dashed(name);
     if (equals != std::string_view::npos) {
-      if (spec->takes == Takes::nothing) {
+      if (spec->value == OptionValue::none) {
         fail("option '" + spelled + "' takes no value");
         return;
       }
       apply(*spec, body.substr(equals + 1), true);
-    } else if (spec->takes == Takes::value) {
+    } else if (spec->value == OptionValue::required) {
       if (i + 1 >= arguments.size()) {
         fail("option '" + spelled + "' needs a value");
         return;
       }
       apply(*spec, arguments[++i], true);
     } else {
+      // An optional value is only ever --name=VALUE: a count after a blank would be taken
+      // for a field, so it is refused rather than guessed.
+      if (spec->value == OptionValue::optional && i + 1 < arguments.size() && allDigits(arguments[i + 1])) {
+        const std::string count(arguments[i + 1]);
+        fail("option '" + spelled + "' takes its value only as " + spelled + "=" + std::string(spec->placeholder) +
+             ": write " + spelled + "=" + count + " for a count, or ./" + count + " for a file named " + count);
+        return;
+      }
       apply(*spec, {}, false);
     }
   }
@@ -215,15 +197,12 @@ class Parser {
   // takes the rest of the cluster or else the next argument.
   void shortOptions(std::string_view cluster, std::span<const std::string_view> arguments, std::size_t& i) {
     for (std::size_t at = 0; at < cluster.size(); ++at) {
-      const Spec* spec = nullptr;
-      for (const Spec& s : kSpecs) {
-        if (s.shortName != 0 && s.shortName == cluster[at]) spec = &s;
-      }
+      const OptionSpec* spec = findShortOption(cluster[at]);
       if (spec == nullptr) {
-        fail("unknown option '-" + std::string(1, cluster[at]) + "'");
+        fail("unknown option '-" + shown(cluster.substr(at, 1)) + "'");
         return;
       }
-      if (spec->takes == Takes::nothing) {
+      if (spec->value == OptionValue::none) {
         apply(*spec, {}, false);
         continue;
       }
@@ -232,24 +211,24 @@ class Parser {
       } else if (i + 1 < arguments.size()) {
         apply(*spec, arguments[++i], true);
       } else {
-        fail("option '--" + std::string(spec->name) + "' needs a value");
+        fail("option '" + dashed(spec->name) + "' needs a value");
       }
       return;
     }
   }
 
-  void apply(const Spec& spec, std::string_view value, bool hasValue) {
-    const std::string what = "--" + std::string(spec.name);
+  void apply(const OptionSpec& spec, std::string_view value, bool hasValue) {
+    const std::string what = dashed(spec.name);
     if (isAnalysisOption(spec.id) && firstAnalysisOption_.empty()) firstAnalysisOption_ = what;
     if (asksForResult(spec.id)) resultAsked_ = true;
     Options& o = options_;
     switch (spec.id) {
-      case Id::help: help_ = true; break;
-      case Id::version: version_ = true; break;
-      case Id::column: named_[kColumn] = value; break;
-      case Id::frequency: named_[kFrequency] = value; break;
-      case Id::output: named_[kOutput] = value; break;
-      case Id::format:
+      case OptionId::help: help_ = true; break;
+      case OptionId::version: version_ = true; break;
+      case OptionId::column: named_.column = value; break;
+      case OptionId::frequency: named_.frequency = value; break;
+      case OptionId::output: named_.output = value; break;
+      case OptionId::format:
         formatGiven_ = true;
         if (value == "legacy")
           o.format = OutputFormat::legacy;
@@ -260,12 +239,12 @@ class Parser {
         else
           invalid(what, value);
         break;
-      case Id::accurate: o.accurate = true; break;
-      case Id::window: window(what, value); break;
-      case Id::detrend: chosen(what, value, parseDetrend(value), o.detrend); break;
-      case Id::scaling: chosen(what, value, parseScaling(value), o.scaling); break;
-      case Id::segment: positive(what, value, o.segment); break;
-      case Id::overlap: {
+      case OptionId::accurate: o.accurate = true; break;
+      case OptionId::window: window(what, value); break;
+      case OptionId::detrend: chosen(what, value, parseDetrend(value), o.detrend); break;
+      case OptionId::scaling: chosen(what, value, parseScaling(value), o.scaling); break;
+      case OptionId::segment: positive(what, value, o.segment); break;
+      case OptionId::overlap: {
         const std::optional<int> n = wholeInteger(value);
         if (!n || *n < 0)
           invalid(what, value);
@@ -273,37 +252,29 @@ class Parser {
           overlap_ = *n;
         break;
       }
-      case Id::average:
+      case OptionId::average:
         averageGiven_ = true;
         chosen(what, value, parseAverage(value), o.average);
         break;
-      case Id::nfft: positive(what, value, o.nfft); break;
-      case Id::peaks:
+      case OptionId::nfft: positive(what, value, o.nfft); break;
+      case OptionId::peaks:
         o.peaks = kDefaultPeakCount;
         if (hasValue) positive(what, value, o.peaks);
         break;
-      case Id::plot:
-        o.plotPath = value;
-        if (endsWithNoCase(value, ".svg"))
-          o.plotFormat = PlotFormat::svg;
-        else if (endsWithNoCase(value, ".png"))
-          o.plotFormat = PlotFormat::png;
-        else
-          invalid(what, value, "the file name ends in .svg or .png");
-        break;
-      case Id::db:
+      case OptionId::plot: plot(what, value); break;
+      case OptionId::db:
         o.db = true;
         viewOption_ = what;
         break;
-      case Id::logFrequency:
+      case OptionId::logFrequency:
         o.logFrequency = true;
         viewOption_ = what;
         break;
-      case Id::plotSize:
+      case OptionId::plotSize:
         plotSize(what, value);
         viewOption_ = what;
         break;
-      case Id::missing:
+      case OptionId::missing:
         if (value == "error")
           o.missing = MissingRule::kError;
         else if (value == "previous")
@@ -313,10 +284,14 @@ class Parser {
         else
           invalid(what, value);
         break;
-      case Id::decimalComma: o.decimalComma = true; break;
-      case Id::separator: separator(what, value); break;
-      case Id::outputDir:
-        if (value.empty()) invalid(what, value);
+      case OptionId::decimalComma: o.decimalComma = true; break;
+      case OptionId::separator:
+        // Checked once every option is read: the decimal comma decides about the comma.
+        separatorGiven_ = true;
+        o.separators = value;
+        break;
+      case OptionId::outputDir:
+        if (value.empty()) invalid(what, value, "a folder");
         o.outputDir = value;
         break;
     }
@@ -350,6 +325,18 @@ class Parser {
     options_.windowGiven = true;
   }
 
+  // The picture's format from its file name, which needs more than the extension.
+  void plot(const std::string& what, std::string_view value) {
+    Options& o = options_;
+    o.plotPath = value;
+    const std::size_t slash = value.find_last_of("/\\");
+    const std::string_view name = slash == std::string_view::npos ? value : value.substr(slash + 1);
+    const bool svg = endsWithNoCase(name, ".svg");
+    if (!svg && !endsWithNoCase(name, ".png")) return invalid(what, value, "the file name ends in .svg or .png");
+    if (name.size() == 4) return invalid(what, value, "the file needs a name before its extension");
+    o.plotFormat = svg ? PlotFormat::svg : PlotFormat::png;
+  }
+
   void plotSize(const std::string& what, std::string_view value) {
     const std::size_t x = value.find('x');
     const std::optional<int> w = x == std::string_view::npos ? std::nullopt : wholeInteger(value.substr(0, x));
@@ -363,18 +350,7 @@ class Parser {
     options_.plotHeight = *h;
   }
 
-  // A separator may not be part of a number.
-  void separator(const std::string& what, std::string_view value) {
-    const bool usable = !value.empty() && std::none_of(value.begin(), value.end(), [](char c) {
-      return isDigit(c) || c == '.' || c == '+' || c == '-' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    });
-    if (!usable)
-      invalid(what, value, "no digits, letters, signs or points");
-    else
-      options_.separators = value;
-  }
-
-  // No option at all: the fields as the five-field command line has always read them.
+  // No option at all: the fields as the five-field command line reads them.
   OptionsResult legacyFields() {
     Options& o = options_;
     o.fields = parseArguments(positionals_);
@@ -383,73 +359,41 @@ class Parser {
     return {o, ""};
   }
 
-  using Fields = std::array<std::optional<std::string_view>, kMaxFields>;
-
   // The positional fields fill the places the named ones left, in order; with
   // --output-dir every one is an input file. False after a failure.
   bool placeFields(Fields& fields) {
     Options& o = options_;
     fields = named_;
     if (!o.outputDir.empty()) {
-      if (named_[kOutput]) return refuse("--output and --output-dir cannot be combined");
-      for (std::string_view p : positionals_) o.inputPaths.emplace_back(p);
+      if (named_.output) return refuse("--output and --output-dir cannot be combined");
+      for (std::string_view p : positionals_) {
+        if (p.empty()) return refuse("--output-dir: an input FILE is an empty path");
+        o.inputPaths.emplace_back(p);
+      }
       if (o.inputPaths.empty()) return refuse("--output-dir needs at least one input file");
-      if (!named_[kColumn]) return refuse("--output-dir needs --column");
-      if (!named_[kFrequency]) return refuse("--output-dir needs --frequency");
+      if (!named_.column) return refuse("--output-dir needs --column");
+      if (!named_.frequency) return refuse("--output-dir needs --frequency");
       return true;
     }
+    const auto places = fields.inOrder();
     std::size_t next = 0;
     for (std::string_view p : positionals_) {
-      while (next < kMaxFields && fields[next]) ++next;
-      if (next == kMaxFields) return refuse("unexpected argument '" + std::string(p) + "'");
-      fields[next++] = p;
+      while (next < kMaxFields && *places[next]) ++next;
+      if (next == kMaxFields) return refuse("unexpected argument '" + shown(p) + "'");
+      *places[next++] = p;
     }
     return true;
   }
 
-  std::string fieldName(Slot slot) const {
-    static constexpr std::array<std::string_view, kMaxFields> kNamed = {"INPUT", "--output", "--column", "--frequency",
-                                                                        "X"};
-    return std::string(named_[slot] ? kNamed[slot] : kSlotNames[slot]);
+  // A field as a message names it: the option that gave it, or its place.
+  std::string fieldName(const std::optional<std::string_view>& named, std::string_view option,
+                        std::string_view place) const {
+    return std::string(named ? option : place);
   }
 
-  // Column and frequency read whole. The window takes numbers or empty fields; a batch
-  // run also a column name and a frequency from a column.
-  void readNumbers(const Fields& fields, bool batch) {
+  // The format: an analysis option implies csv and cannot go with the legacy layout.
+  void chooseFormat() {
     Options& o = options_;
-    if (fields[kColumn]) {
-      const std::string_view text = *fields[kColumn];
-      if (looksNumeric(text) || !batch || text.empty()) {
-        const std::optional<int> n = wholeInteger(text);
-        if (!(n && *n >= 1) && !(text.empty() && !batch)) return invalid(fieldName(kColumn), text);
-        o.fields.column = n.value_or(0);
-      } else {
-        o.columnName = text;
-      }
-    }
-    if (fields[kFrequency]) {
-      const std::string_view text = *fields[kFrequency];
-      constexpr std::string_view kFromColumn = "from-column:";
-      if (batch && text.starts_with(kFromColumn)) {
-        const std::optional<int> n = wholeInteger(text.substr(kFromColumn.size()));
-        if (!(n && *n >= 1)) return invalid(fieldName(kFrequency), text);
-        o.frequencyColumn = *n;
-      } else if (!(text.empty() && !batch)) {
-        const std::optional<float> f = wholeFloat(text);
-        if (!(f && std::isfinite(*f) && *f > 0.0f)) return invalid(fieldName(kFrequency), text);
-        o.fields.frequency = *f;
-        o.frequencyHz = std::strtod(std::string(text).c_str(), nullptr);
-      }
-    }
-  }
-
-  // The rules between options: what needs what, and what cannot go together.
-  void checkCombinations() {
-    Options& o = options_;
-    if (!viewOption_.empty() && o.plotPath.empty()) return fail(viewOption_ + " needs --plot");
-    if (o.decimalComma && o.separators.find(',') != std::string::npos) {
-      return fail("--separator cannot hold ',' with --decimal-comma");
-    }
     if (!firstAnalysisOption_.empty()) {
       if (formatGiven_ && o.format == OutputFormat::legacy) {
         return fail(firstAnalysisOption_ + " needs --format=csv or --format=tsv");
@@ -462,6 +406,74 @@ class Parser {
                   (formatGiven_ ? std::string("--format=") + (o.format == OutputFormat::csv ? "csv" : "tsv")
                                 : firstAnalysisOption_));
     }
+  }
+
+  // Column and frequency read whole. The window takes numbers or empty fields; a batch
+  // run also a column name and a frequency from a column, given by number or by name.
+  void readNumbers(const Fields& fields, bool batch) {
+    Options& o = options_;
+    if (fields.column) {
+      const std::string_view text = *fields.column;
+      const std::string name = fieldName(named_.column, "--column", "COLUMN");
+      if (looksNumeric(text) || !batch || text.empty()) {
+        const std::optional<int> n = wholeInteger(text);
+        if (!(n && *n >= 1) && !(text.empty() && !batch)) return invalid(name, text);
+        o.fields.column = n.value_or(0);
+      } else {
+        o.columnName = text;
+      }
+    }
+    if (fields.frequency)
+      readFrequency(*fields.frequency, fieldName(named_.frequency, "--frequency", "FREQUENCY"), batch);
+  }
+
+  void readFrequency(std::string_view text, const std::string& name, bool batch) {
+    Options& o = options_;
+    constexpr std::string_view kFromColumn = "from-column:";
+    if (batch && text.starts_with(kFromColumn)) {
+      const std::string_view column = text.substr(kFromColumn.size());
+      if (looksNumeric(column) || column.empty()) {
+        const std::optional<int> n = wholeInteger(column);
+        if (!(n && *n >= 1)) return invalid(name, text);
+        o.frequencyColumn = *n;
+      } else {
+        o.frequencyColumnName = column;
+      }
+      return;
+    }
+    if (text.empty() && !batch) return;
+    double hz = 0.0;
+    const bool number = readTableNumber(text, false, hz) == NumberStatus::kNumber && std::isfinite(hz) && hz > 0.0;
+    if (o.format != OutputFormat::legacy) {
+      // The analysis file prints the frequency in double precision.
+      if (!number) return invalid(name, text);
+      o.frequencyHz = hz;
+      o.fields.frequency = static_cast<float>(hz);
+      return;
+    }
+    // The legacy layout prints a single-precision frequency.
+    const std::optional<float> f = wholeFloat(text);
+    if (!(f && std::isfinite(*f) && *f > 0.0f)) return invalid(name, text);
+    o.fields.frequency = *f;
+    o.frequencyHz = std::strtod(std::string(text).c_str(), nullptr);
+  }
+
+  // The rules between options: what needs what, what cannot go together, and what this
+  // build cannot make.
+  void checkCombinations() {
+    Options& o = options_;
+    if (!viewOption_.empty() && o.plotPath.empty()) return fail(viewOption_ + " needs --plot");
+    if (separatorGiven_) {
+      if (const std::optional<std::string> problem = separatorProblem(o.separators, o.decimalComma)) {
+        return invalid("--separator", o.separators, *problem);
+      }
+    }
+    if (o.plotFormat == PlotFormat::png && !capabilities_.pngPictures) {
+      return fail("--plot=" + shown(o.plotPath) +
+                  ": PNG pictures need the build with the window; an SVG picture (--plot=FILE.svg) works in every "
+                  "build");
+    }
+    if (!o.plotPath.empty() && o.accurate) return fail("--plot cannot be combined with --accurate");
     if (o.segment == 0) {
       if (overlap_) return fail("--overlap needs --segment");
       if (averageGiven_) return fail("--average needs --segment");
@@ -478,42 +490,59 @@ class Parser {
     }
   }
 
+  // A batch run needs its fields, and an empty path names no file: an unset variable in
+  // a script must not make a run that writes nothing.
+  void checkBatchFields(const Fields& fields) {
+    Options& o = options_;
+    if (o.outputDir.empty()) {
+      if (!fields.input) return fail("missing INPUT");
+      if (fields.input->empty()) return fail("INPUT is an empty path");
+      if (fields.output && fields.output->empty()) {
+        return fail(fieldName(named_.output, "--output", "OUTPUT") + " is an empty path");
+      }
+      if (!fields.output) {
+        if (o.format == OutputFormat::legacy) return fail("missing OUTPUT");
+        // Without OUTPUT a csv or tsv file goes to standard output; a peaks table without
+        // a format asked for is written alone.
+        if (o.peaks == 0 || formatGiven_) o.fields.outputPath.assign(1, '-');
+      }
+      if (o.peaks != 0 && o.fields.outputPath == "-") {
+        return fail("--peaks writes its table to standard output; give the analysis file an OUTPUT path");
+      }
+    }
+    if (!fields.column) return fail("missing COLUMN");
+    if (!fields.frequency) return fail("missing FREQUENCY");
+  }
+
   void finish() {
     Options& o = options_;
     Fields fields;
     if (!placeFields(fields)) return;
-    for (const auto& f : fields) o.fields.fieldCount += f ? 1 : 0;
-    const bool batch = resultAsked_ || fields[kExtra].has_value();
+    for (const auto* f : fields.inOrder()) o.fields.fieldCount += *f ? 1 : 0;
+    const bool batch = resultAsked_ || fields.extra.has_value();
     o.mode = batch ? RunMode::analysisBatch : RunMode::window;
-    if (fields[kInput]) o.fields.inputPath = *fields[kInput];
-    if (fields[kOutput]) o.fields.outputPath = *fields[kOutput];
+    if (fields.input) o.fields.inputPath = *fields.input;
+    if (fields.output) o.fields.outputPath = *fields.output;
+    chooseFormat();
+    if (!error_.empty()) return;
     readNumbers(fields, batch);
     if (!error_.empty()) return;
     checkCombinations();
     if (!error_.empty() || !batch) return;
-
-    // A batch run needs its fields; a csv or tsv file without OUTPUT goes to standard output.
-    if (o.outputDir.empty()) {
-      if (!fields[kInput]) return fail("missing INPUT");
-      if (!fields[kOutput]) {
-        if (o.format == OutputFormat::legacy) return fail("missing OUTPUT");
-        // A peaks table without a format asked for is written alone.
-        if (o.peaks == 0 || formatGiven_) o.fields.outputPath.assign(1, '-');
-      }
-    }
-    if (!fields[kColumn]) return fail("missing COLUMN");
-    if (!fields[kFrequency]) return fail("missing FREQUENCY");
+    checkBatchFields(fields);
   }
 
+  Capabilities capabilities_;
   Options options_;
   std::string error_;
   std::vector<std::string_view> positionals_;
-  std::array<std::optional<std::string_view>, kMaxFields> named_{};
+  Fields named_;
   bool help_ = false;
   bool version_ = false;
   bool resultAsked_ = false;
   bool formatGiven_ = false;
   bool averageGiven_ = false;
+  bool separatorGiven_ = false;
   std::optional<int> overlap_;
   std::string firstAnalysisOption_;
   std::string viewOption_;
@@ -527,19 +556,8 @@ bool hasOptions(std::span<const std::string_view> arguments) {
   return std::any_of(arguments.begin(), end, isOptionToken);
 }
 
-OptionsResult parseOptions(std::span<const std::string_view> arguments) { return Parser().run(arguments); }
-
-std::string firstOptionBeyondLegacyLayout(const Options& o) {
-  if (o.format == OutputFormat::csv) return "--format=csv";
-  if (o.format == OutputFormat::tsv) return "--format=tsv";
-  if (o.peaks != 0) return "--peaks";
-  if (!o.plotPath.empty()) return "--plot";
-  if (!o.outputDir.empty()) return "--output-dir";
-  if (!o.columnName.empty()) return "--column=NAME";
-  if (o.frequencyColumn != 0) return "--frequency=from-column:N";
-  if (o.missing != MissingRule::kError) return "--missing";
-  if (o.decimalComma) return "--decimal-comma";
-  if (!o.separators.empty()) return "--separator";
-  return {};
+OptionsResult parseOptions(std::span<const std::string_view> arguments, const Capabilities& capabilities) {
+  return Parser(capabilities).run(arguments);
 }
+
 }  // namespace tavelo

@@ -2,18 +2,20 @@
 
 // The command line as GNU tools read it: long options `--name=value` or `--name value`,
 // the short ones -c, -f, -o and -h (`-cVALUE` or `-c VALUE`), options anywhere among the
-// fields, and `--` ending them. The fields are INPUT OUTPUT COLUMN FREQUENCY X as before;
-// the named fields -c/--column, -f/--frequency and -o/--output take the places of COLUMN,
+// fields, and `--` ending them. The fields are INPUT OUTPUT COLUMN FREQUENCY X; the
+// named fields -c/--column, -f/--frequency and -o/--output take the places of COLUMN,
 // FREQUENCY and OUTPUT, and the positional fields fill the places left, in order.
 //
-// A command line without any option reads exactly as it always has: at most five fields,
+// A command line without any option is the five-field command line: at most five fields,
 // each argument one field (an empty argument an empty field), the numbers read from the
 // start of their text, the fifth field selecting the batch run. An argument that starts
 // with '-' and then a digit or a point is a number, not an option, and `-` alone is a
 // field (standard input or output).
 //
-// With any option the run is in the analysis mode: numbers are read whole, and a value
-// the run cannot use is refused here, before any file is touched.
+// With any option the run is in the analysis mode, whatever the layout it writes: numbers
+// are read whole, the input is read by the analysis mode's rules, and a command line the
+// run cannot use is refused here, before any file is touched. The options' names, values
+// and defaults are those of the option table (app/option_table.h).
 
 #include <span>
 #include <string>
@@ -51,11 +53,15 @@ struct Options {
   // given, positional and named, 0..5; a field not given is an empty path or a zero
   // number. fields.outputPath "-" is standard output; so is none in a csv or tsv run;
   // fields.column is 0 when the column is chosen by name, fields.frequency 0 when it
-  // comes from a column.
+  // comes from a column. The legacy layout prints a single-precision frequency, so there
+  // the frequency must be finite and above zero in single precision; the analysis formats
+  // take the whole double range (frequencyHz), and fields.frequency is then only its
+  // single-precision rounding (0 or infinite beyond the float range).
   RunFields fields;
-  std::string columnName;    // -c NAME: the column whose name is NAME
-  double frequencyHz = 0.0;  // the frequency's text read in double precision, for the analysis file
-  int frequencyColumn = 0;   // -f from-column:N: the spacing of column N gives it
+  std::string columnName;           // -c NAME: the column whose name is NAME
+  double frequencyHz = 0.0;         // the frequency's text read in double precision
+  int frequencyColumn = 0;          // -f from-column:N: the spacing of column N gives it
+  std::string frequencyColumnName;  // -f from-column:NAME: the spacing of the column named NAME
 
   // --output-dir=DIR FILE...: every positional field is an input file.
   std::string outputDir;
@@ -84,7 +90,7 @@ struct Options {
   int plotWidth = kDefaultPlotWidth;
   int plotHeight = kDefaultPlotHeight;
 
-  // Reading rules of the analysis mode.
+  // Reading rules of the analysis mode, for every run with an option.
   MissingRule missing = MissingRule::kError;
   bool decimalComma = false;
   std::string separators;  // empty: the format's own separators
@@ -101,15 +107,16 @@ struct OptionsResult {
   bool ok() const { return error.empty(); }
 };
 
-// Reads the argument vector, the program's name excluded.
-OptionsResult parseOptions(std::span<const std::string_view> arguments);
+// What the build can make, for the refusals that depend on it.
+struct Capabilities {
+  bool pngPictures = false;  // --plot=FILE.png (the build with the window)
+};
+
+// Reads the argument vector, the program's name excluded. Every command line that cannot
+// be used is refused here: the run opens no file before this has accepted it.
+OptionsResult parseOptions(std::span<const std::string_view> arguments, const Capabilities& capabilities);
 
 // Whether any argument before a "--" is an option, so that the analysis mode's rules hold.
 bool hasOptions(std::span<const std::string_view> arguments);
-
-// The first option that asks for more than the legacy file layout (from the legacy
-// transform or with --accurate), as a message names it, or an empty text: for a program
-// that writes that layout alone.
-std::string firstOptionBeyondLegacyLayout(const Options& options);
 
 }  // namespace tavelo

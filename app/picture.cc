@@ -50,16 +50,6 @@ StepResult writePicture(const PictureSpec& spec, const PlotSpectrum& spectrum, c
 
 }  // namespace
 
-std::string pictureRefusal(const Options& options) {
-  if (options.plotPath.empty()) return {};
-  if (options.plotFormat == PlotFormat::png && !pngPicturesAvailable()) {
-    return "--plot=" + options.plotPath + ": PNG pictures need the build with the window; an SVG picture (" +
-           "--plot=FILE.svg) works in every build";
-  }
-  if (options.accurate) return "--plot cannot be combined with --accurate";
-  return {};
-}
-
 SpectrumStep legacyPictureStep(const Options& options) { return legacyPictureStep(options, options.plotPath); }
 
 SpectrumStep legacyPictureStep(const Options& options, const std::string& path) {

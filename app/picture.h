@@ -11,9 +11,6 @@
 
 namespace tavelo {
 
-// Why the options' picture cannot be made in this run, or empty.
-std::string pictureRefusal(const Options& options);
-
 // The picture of the legacy spectrum, as a step after the spectrum file; unset without
 // --plot. It goes to `path`, by default the --plot path (a run over many inputs gives
 // each input its own).

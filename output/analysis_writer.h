@@ -36,7 +36,7 @@ struct AnalysisSource {
   std::string title;       // empty when the file has none
 };
 
-inline constexpr const char* kAnalysisTool = "Tavelo 1.01";
+inline constexpr const char* kAnalysisTool = "Tavelo " TAVELO_VERSION;
 
 // Receives the file's text piece after piece, in order; false stops the writing.
 using TextSink = std::function<bool(std::string_view)>;

@@ -39,7 +39,7 @@ constexpr DialogTemplate kMainDialog{1,
 
 constexpr Control kAboutControls[] = {
     {kNoId, icon, kIconName, 8, 8, 18, 20, 0},
-    {kNoId, label, "Tavelo Version 1.01", 38, 12, 86, 8, kAlignCentre},
+    {kNoId, label, "Tavelo Version " TAVELO_VERSION, 38, 12, 86, 8, kAlignCentre},
     {kNoId, label, "Tavelo for Microsoft Windows NT 3.1", 12, 35, 140, 8, kAlignCentre},
     {control::ok, pushButton, "OK", 12, 114, 58, 36, 0},
 };

@@ -162,35 +162,3 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgramName,
 
 }  // namespace
 }  // namespace tavelo
-
-namespace tavelo {
-namespace {
-
-struct WordsCase {
-  const char* name;
-  std::string_view text;
-  std::vector<std::string_view> words;
-};
-
-class CommandLineWords : public testing::TestWithParam<WordsCase> {};
-
-TEST_P(CommandLineWords, SplitAtBlanksAlone) { EXPECT_EQ(splitWords(GetParam().text), GetParam().words); }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CommandLineWords,
-    testing::Values(WordsCase{"Empty", "", {}},
-                    WordsCase{"RunsOfBlanks", "  --accurate   in  out ", {"--accurate", "in", "out"}},
-                    WordsCase{"MoreThanFive", "a b c d e f g", {"a", "b", "c", "d", "e", "f", "g"}},
-                    WordsCase{"TabBelongsToItsWord", "-c\t2 x", {"-c\t2", "x"}},
-                    WordsCase{"NewlineEndsTheText", "--accurate a\nb", {"--accurate", "a"}}),
-    test::RowName());
-
-TEST(CommandLineWords, HasNoLengthLimit) {
-  const std::string text = std::string(2000, 'a') + " --accurate";
-  const std::vector<std::string_view> words = splitWords(text);
-  ASSERT_EQ(words.size(), 2u);
-  EXPECT_EQ(words[1], "--accurate");
-}
-
-}  // namespace
-}  // namespace tavelo

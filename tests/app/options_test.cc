@@ -1,12 +1,17 @@
 #include "app/options.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/command_line.h"
+#include "app/option_table.h"
+#include "input/table_fields.h"
 #include "tests/support/named_case.h"
 
 namespace tavelo {
@@ -14,7 +19,10 @@ namespace {
 
 using test::PrintTo;
 
-OptionsResult parse(const std::vector<std::string_view>& arguments) { return parseOptions(arguments); }
+// A build that paints PNG pictures; the refusal of a build without is tested on its own.
+OptionsResult parse(const std::vector<std::string_view>& arguments) {
+  return parseOptions(arguments, Capabilities{.pngPictures = true});
+}
 
 template <class Change>
 Options with(Options options, Change change) {
@@ -231,9 +239,22 @@ INSTANTIATE_TEST_SUITE_P(
                          o.peaks = 4;
                          o.fields.outputPath = "";
                        })},
-        ParseCase{"PeaksWithAFormatAndNoOutputAskForStandardOutput",
-                  {"in.dat", "-c2", "-f100", "--peaks", "--format=csv"},
-                  with(csvRun(), [](Options& o) { o.peaks = 10; })},
+        ParseCase{"PeaksThenAFileNamedAsANumber",
+                  {"--peaks", "./5", "-c2", "-f100"},
+                  with(csvRun(),
+                       [](Options& o) {
+                         o.peaks = 10;
+                         o.fields.inputPath = "./5";
+                         o.fields.outputPath = "";
+                       })},
+        ParseCase{"PeaksWithAFormatWriteTheFileToItsPath",
+                  {"in.dat", "-c2", "-f100", "--peaks", "--format=csv", "-o", "out.csv"},
+                  with(csvRun(),
+                       [](Options& o) {
+                         o.peaks = 10;
+                         o.fields.outputPath = "out.csv";
+                         o.fields.fieldCount = 4;
+                       })},
         ParseCase{
             "PlotWithViewSettings",
             {"in.dat", "out.txt", "2", "100", "--plot=Spectrum.SVG", "--db", "--log-frequency", "--plot-size=800x600"},
@@ -246,6 +267,24 @@ INSTANTIATE_TEST_SUITE_P(
                    o.plotWidth = 800;
                    o.plotHeight = 600;
                  })},
+        ParseCase{"SmallestPlot",
+                  {"in.dat", "out.txt", "2", "100", "--plot=a.svg", "--plot-size=16x16"},
+                  with(legacyRun(),
+                       [](Options& o) {
+                         o.plotPath = "a.svg";
+                         o.plotFormat = PlotFormat::svg;
+                         o.plotWidth = 16;
+                         o.plotHeight = 16;
+                       })},
+        ParseCase{"LargestPngPlotInAFolder",
+                  {"in.dat", "out.txt", "2", "100", "--plot=pictures/a.PNG", "--plot-size=16384x16384"},
+                  with(legacyRun(),
+                       [](Options& o) {
+                         o.plotPath = "pictures/a.PNG";
+                         o.plotFormat = PlotFormat::png;
+                         o.plotWidth = 16384;
+                         o.plotHeight = 16384;
+                       })},
         ParseCase{"ReadingOptions",
                   {"in.dat", "out.txt", "2", "100", "--decimal-comma", "--separator=;\t", "--missing", "previous"},
                   with(legacyRun(),
@@ -253,6 +292,41 @@ INSTANTIATE_TEST_SUITE_P(
                          o.decimalComma = true;
                          o.separators = ";\t";
                          o.missing = MissingRule::kPrevious;
+                       })},
+        // Every run with an option reads by the analysis mode's rules, whatever its layout.
+        ParseCase{"LegacyLayoutTakesEveryReadingOption",
+                  {"--format=legacy", "in.dat", "out.txt", "-c", "volts", "-f", "from-column:1", "--missing=zero",
+                   "--separator=;", "--decimal-comma"},
+                  with(legacyRun(),
+                       [](Options& o) {
+                         o.fields.column = 0;
+                         o.columnName = "volts";
+                         o.fields.frequency = 0.0f;
+                         o.frequencyColumn = 1;
+                         o.missing = MissingRule::kZero;
+                         o.separators = ";";
+                         o.decimalComma = true;
+                       })},
+        ParseCase{"AccurateTakesEveryReadingOption",
+                  {"--accurate", "in.dat", "out.txt", "-c", "volts", "-f", "from-column:time", "--missing=previous",
+                   "--separator= ", "--decimal-comma"},
+                  with(legacyRun(),
+                       [](Options& o) {
+                         o.accurate = true;
+                         o.fields.column = 0;
+                         o.columnName = "volts";
+                         o.fields.frequency = 0.0f;
+                         o.frequencyColumnName = "time";
+                         o.missing = MissingRule::kPrevious;
+                         o.separators = " ";
+                         o.decimalComma = true;
+                       })},
+        ParseCase{"FrequencyColumnByName",
+                  {"--format=csv", "in.dat", "-c2", "-f", "from-column:Time (s)"},
+                  with(csvRun(),
+                       [](Options& o) {
+                         o.fields.frequency = 0.0f;
+                         o.frequencyColumnName = "Time (s)";
                        })},
         ParseCase{"ExponentFrequencyReadWhole",
                   {"in.dat", "-c2", "-f", "1e3", "--format=csv"},
@@ -344,12 +418,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "invalid value '8x8' for --plot-size (WIDTHxHEIGHT, each from 16 to 16384); see 'tavelo --help'"},
         ErrorCase{"DbWithoutPlot", {"in", "out", "1", "2", "--db"}, "--db needs --plot; see 'tavelo --help'"},
         ErrorCase{"BadMissingRule", {"--missing=skip"}, "invalid value 'skip' for --missing; see 'tavelo --help'"},
-        ErrorCase{"SeparatorWithDigit",
-                  {"--separator=1"},
-                  "invalid value '1' for --separator (no digits, letters, signs or points); see 'tavelo --help'"},
-        ErrorCase{"CommaSeparatorWithDecimalComma",
-                  {"in", "out", "1", "2", "--decimal-comma", "--separator=,"},
-                  "--separator cannot hold ',' with --decimal-comma; see 'tavelo --help'"},
         ErrorCase{"FrequencyWithUnit",
                   {"in", "out", "2", "1kHz", "--accurate"},
                   "invalid value '1kHz' for FREQUENCY; see 'tavelo --help'"},
@@ -371,9 +439,27 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ColumnNameInTheWindow",
                   {"in", "out", "-c", "volts"},
                   "invalid value 'volts' for --column; see 'tavelo --help'"},
-        ErrorCase{"BadFromColumn",
-                  {"in", "out", "2", "from-column:x", "--accurate"},
-                  "invalid value 'from-column:x' for FREQUENCY; see 'tavelo --help'"},
+        ErrorCase{"FromColumnZero",
+                  {"in", "out", "2", "from-column:0", "--accurate"},
+                  "invalid value 'from-column:0' for FREQUENCY; see 'tavelo --help'"},
+        ErrorCase{"FromColumnWithoutColumn",
+                  {"in", "-c2", "-f", "from-column:", "--format=csv"},
+                  "invalid value 'from-column:' for --frequency; see 'tavelo --help'"},
+        ErrorCase{"FrequencyTooSmallForTheLegacyLayout",
+                  {"in", "out", "2", "1e-50", "--accurate"},
+                  "invalid value '1e-50' for FREQUENCY; see 'tavelo --help'"},
+        ErrorCase{"FrequencyBelowTheDoubleRange",
+                  {"in", "-c2", "-f", "1e-400", "--format=csv"},
+                  "invalid value '1e-400' for --frequency; see 'tavelo --help'"},
+        ErrorCase{"FrequencyBeyondTheDoubleRange",
+                  {"in", "-c2", "-f", "1e309", "--format=tsv"},
+                  "invalid value '1e309' for --frequency; see 'tavelo --help'"},
+        ErrorCase{"FrequencyInfinite",
+                  {"in", "-c2", "-f", "inf", "--format=csv"},
+                  "invalid value 'inf' for --frequency; see 'tavelo --help'"},
+        ErrorCase{"FrequencyNegativeInCsv",
+                  {"in", "-c2", "-f", "-100", "--format=csv"},
+                  "invalid value '-100' for --frequency; see 'tavelo --help'"},
         ErrorCase{"TooManyFields",
                   {"in", "out", "2", "100", "x", "y", "--accurate"},
                   "unexpected argument 'y'; see 'tavelo --help'"},
@@ -391,6 +477,62 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"OutputDirWithOutput",
                   {"--output-dir=d", "-o", "x", "-c1", "-f1", "a"},
                   "--output and --output-dir cannot be combined; see 'tavelo --help'"},
+        // A count after a blank would be taken for INPUT and the input for OUTPUT.
+        ErrorCase{"PeaksCountAfterABlank",
+                  {"--peaks", "5", "sig.csv", "-c", "x", "-f", "100"},
+                  "option '--peaks' takes its value only as --peaks=K: write --peaks=5 for a count, or ./5 for a "
+                  "file named 5; see 'tavelo --help'"},
+        ErrorCase{"PeaksCountAfterABlankAtTheEnd",
+                  {"sig.csv", "-c", "x", "-f", "100", "--peaks", "12"},
+                  "option '--peaks' takes its value only as --peaks=K: write --peaks=12 for a count, or ./12 for a "
+                  "file named 12; see 'tavelo --help'"},
+        ErrorCase{"PeaksAndTheFileBothOnStandardOutput",
+                  {"in.dat", "-c2", "-f100", "--peaks", "--format=csv"},
+                  "--peaks writes its table to standard output; give the analysis file an OUTPUT path; see "
+                  "'tavelo --help'"},
+        ErrorCase{"PeaksAndTheFileOnADash",
+                  {"in.dat", "-", "2", "100", "--peaks=3"},
+                  "--peaks writes its table to standard output; give the analysis file an OUTPUT path; see "
+                  "'tavelo --help'"},
+        ErrorCase{"EmptyOutputOption",
+                  {"in", "-c2", "-f1", "--format=csv", "-o", ""},
+                  "--output is an empty path; see 'tavelo --help'"},
+        ErrorCase{"EmptyOutputAfterEquals",
+                  {"in", "-c2", "-f1", "--window=hann", "--output="},
+                  "--output is an empty path; see 'tavelo --help'"},
+        ErrorCase{
+            "EmptyOutputField", {"in", "", "2", "100", "--format=tsv"}, "OUTPUT is an empty path; see 'tavelo --help'"},
+        ErrorCase{"EmptyOutputOfTheLegacyLayout",
+                  {"--accurate", "in", "", "2", "100"},
+                  "OUTPUT is an empty path; see 'tavelo --help'"},
+        ErrorCase{"EmptyOutputOfAPeaksTable",
+                  {"in", "-c2", "-f1", "--peaks", "-o", ""},
+                  "--output is an empty path; see 'tavelo --help'"},
+        ErrorCase{
+            "EmptyInput", {"", "out.csv", "2", "100", "--format=csv"}, "INPUT is an empty path; see 'tavelo --help'"},
+        ErrorCase{"OutputDirEmpty",
+                  {"--output-dir=", "-c1", "-f1", "a"},
+                  "invalid value '' for --output-dir (a folder); see 'tavelo --help'"},
+        ErrorCase{"OutputDirWithAnEmptyFile",
+                  {"--output-dir=d", "-c1", "-f1", "a", ""},
+                  "--output-dir: an input FILE is an empty path; see 'tavelo --help'"},
+        ErrorCase{"PlotWithoutName",
+                  {"in", "out", "1", "2", "--plot=.svg"},
+                  "invalid value '.svg' for --plot (the file needs a name before its extension); see 'tavelo --help'"},
+        ErrorCase{"PlotWithoutNameInAFolder",
+                  {"in", "out", "1", "2", "--plot=pictures/.PNG"},
+                  "invalid value 'pictures/.PNG' for --plot (the file needs a name before its extension); see "
+                  "'tavelo --help'"},
+        ErrorCase{"PlotSizeTooLarge",
+                  {"--plot=a.svg", "--plot-size=16385x16"},
+                  "invalid value '16385x16' for --plot-size (WIDTHxHEIGHT, each from 16 to 16384); see "
+                  "'tavelo --help'"},
+        ErrorCase{"PlotWithAccurate",
+                  {"in", "out", "1", "2", "--accurate", "--plot=a.svg"},
+                  "--plot cannot be combined with --accurate; see 'tavelo --help'"},
+        ErrorCase{"ControlCharactersShownEscaped",
+                  {"--format=c\x1b[2Jsv"},
+                  "invalid value 'c\\x1b[2Jsv' for --format; see 'tavelo --help'"},
         ErrorCase{"FirstErrorIsReported",
                   {"--window=foo", "--bar"},
                   "invalid value 'foo' for --window; see 'tavelo --help'"}),
@@ -423,6 +565,104 @@ TEST(OptionsParse, WithoutOptionsMatchesTheFieldReading) {
     EXPECT_EQ(o.fields.outputPath, settings.outputPath);
     EXPECT_EQ(o.fields.column, settings.column);
     EXPECT_EQ(o.fields.frequency, settings.frequency);
+  }
+}
+
+// The parser's separator rule is the reader's: a set is refused exactly when
+// separatorProblem() refuses it, with its words, before any file is read.
+TEST(OptionsParse, SeparatorsAreRefusedByTheReadersRule) {
+  struct Set {
+    std::string_view separators;
+    bool decimalComma;
+  };
+  for (const Set set : {Set{";", false}, Set{"\t ", false}, Set{",", false}, Set{";", true}, Set{"|", false},
+                        Set{"", false}, Set{"#", false}, Set{"\"", false}, Set{"1", false}, Set{".", false},
+                        Set{"-", false}, Set{";\x1a", false}, Set{";\n", false}, Set{"\r", false}, Set{",", true},
+                        Set{"a", false}, Set{"x", false}, Set{"\xc2\xa7", false}}) {
+    std::vector<std::string_view> arguments = {"in", "-c2", "-f1", "--format=csv"};
+    const std::string option = "--separator=" + std::string(set.separators);
+    arguments.push_back(option);
+    if (set.decimalComma) arguments.push_back("--decimal-comma");
+    const OptionsResult result = parse(arguments);
+    const std::optional<std::string> problem = separatorProblem(set.separators, set.decimalComma);
+    EXPECT_EQ(result.ok(), !problem.has_value()) << option << ": " << result.error;
+    if (problem) {
+      EXPECT_TRUE(result.error.starts_with("invalid value '")) << result.error;
+      EXPECT_NE(result.error.find("' for --separator (" + *problem + "); see 'tavelo --help'"), std::string::npos)
+          << result.error;
+    } else {
+      EXPECT_EQ(result.options.separators, set.separators);
+    }
+  }
+}
+
+// The sets that cannot work whatever else the reader learns: a comment mark, a quote, a
+// digit, a point, a line end, Ctrl-Z, the decimal comma; refused with csv given, so the
+// refusal is the parser's, not the reader's after the input was read.
+TEST(OptionsParse, SeparatorsThatCannotWorkAreRefused) {
+  for (const std::string_view bad : {"#", "\"", "7", ".", ";\n", ";\x1a", ""}) {
+    const std::string option = "--separator=" + std::string(bad);
+    EXPECT_FALSE(parse({"in", "-c2", "-f1", "--format=csv", option}).ok()) << option;
+  }
+  EXPECT_FALSE(parse({"in", "-c2", "-f1", "--separator=;,", "--decimal-comma"}).ok());
+  // The decimal comma decides about the comma wherever it stands.
+  EXPECT_FALSE(parse({"in", "-c2", "-f1", "--decimal-comma", "--separator=,"}).ok());
+  EXPECT_EQ(parse({"--separator=;\x1a", "in", "-c2", "-f1"}).error, "invalid value ';\\x1a' for --separator (" +
+                                                                        separatorProblem(";\x1a", false).value_or("") +
+                                                                        "); see 'tavelo --help'");
+}
+
+// The build's capabilities decide about PNG before any file is read.
+TEST(OptionsParse, PngNeedsABuildThatPaintsIt) {
+  const std::vector<std::string_view> line = {"in.dat", "out.csv", "2", "100", "--plot=a.png"};
+  EXPECT_TRUE(parseOptions(line, Capabilities{.pngPictures = true}).ok());
+  EXPECT_EQ(parseOptions(line, Capabilities{.pngPictures = false}).error,
+            "--plot=a.png: PNG pictures need the build with the window; an SVG picture (--plot=FILE.svg) works in "
+            "every build; see 'tavelo --help'");
+  const std::vector<std::string_view> svg = {"in.dat", "out.csv", "2", "100", "--plot=a.svg"};
+  EXPECT_TRUE(parseOptions(svg, Capabilities{}).ok());
+}
+
+// The analysis formats print the frequency in double precision, so they take the whole
+// double range; the legacy layout prints a float and keeps the float's range.
+TEST(OptionsParse, FrequencyRangeFollowsTheLayout) {
+  struct Row {
+    std::string_view format;
+    std::string_view frequency;
+    bool accepted;
+  };
+  for (const Row row :
+       {Row{"--format=csv", "1e-50", true}, Row{"--format=csv", "1e300", true}, Row{"--format=tsv", "1e-50", true},
+        Row{"--format=tsv", "1.7976931348623157e308", true}, Row{"--window=hann", "4.9e-324", true},
+        Row{"--format=legacy", "1e-50", false}, Row{"--format=legacy", "1e300", false},
+        Row{"--accurate", "1e-50", false}, Row{"--accurate", "1e39", false}, Row{"--accurate", "3.4e38", true},
+        Row{"--format=legacy", "1e-45", true}}) {
+    const std::vector<std::string_view> line = {"in.dat", "out.txt", "2", row.frequency, row.format};
+    const OptionsResult result = parse(line);
+    EXPECT_EQ(result.ok(), row.accepted) << row.format << " " << row.frequency << ": " << result.error;
+    if (result.ok()) {
+      EXPECT_EQ(result.options.frequencyHz, std::strtod(std::string(row.frequency).c_str(), nullptr)) << row.frequency;
+    }
+  }
+}
+
+// Every option id has its row in the table, under one long name.
+TEST(OptionTable, HoldsEveryOptionOnce) {
+  const std::span<const OptionSpec> table = optionTable();
+  for (int id = 0; id <= static_cast<int>(OptionId::separator); ++id) {
+    EXPECT_EQ(std::count_if(table.begin(), table.end(),
+                            [&](const OptionSpec& spec) { return spec.id == static_cast<OptionId>(id); }),
+              1)
+        << id;
+  }
+  EXPECT_EQ(table.size(), static_cast<std::size_t>(OptionId::separator) + 1);
+  for (const OptionSpec& spec : table) {
+    EXPECT_EQ(findLongOption(spec.name), &spec) << spec.name;
+    if (spec.shortName != 0) {
+      EXPECT_EQ(findShortOption(spec.shortName), &spec) << spec.name;
+    }
+    EXPECT_EQ(spec.placeholder.empty(), spec.value == OptionValue::none) << spec.name;
+    EXPECT_FALSE(spec.help.empty()) << spec.name;
   }
 }
 
@@ -461,34 +701,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, HasOptions,
                                          HasOptionsCase{"OnlyAfterDoubleDash", {"a", "--", "--accurate"}, false},
                                          HasOptionsCase{"BeforeDoubleDash", {"-h", "--", "a"}, true}),
                          test::RowName());
-
-struct NotComputedCase {
-  const char* name;
-  std::vector<std::string_view> arguments;
-  std::string option;  // empty: the legacy layout is all it asks for
-};
-
-class NotComputed : public testing::TestWithParam<NotComputedCase> {};
-
-TEST_P(NotComputed, NamesTheFirstOptionAskingForMore) {
-  const OptionsResult result = parseOptions(GetParam().arguments);
-  ASSERT_TRUE(result.ok()) << result.error;
-  EXPECT_EQ(firstOptionBeyondLegacyLayout(result.options), GetParam().option);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NotComputed,
-    testing::Values(NotComputedCase{"Accurate", {"in", "out", "1", "2", "--accurate"}, ""},
-                    NotComputedCase{"NamedFields", {"-c1", "-f2", "in", "out", "x"}, ""},
-                    NotComputedCase{"LegacyFormat", {"in", "out", "1", "2", "--format=legacy"}, ""},
-                    NotComputedCase{"Csv", {"in", "out", "1", "2", "--format=csv"}, "--format=csv"},
-                    NotComputedCase{"AnalysisOptionImpliesCsv", {"in", "-c1", "-f2", "--window=hann"}, "--format=csv"},
-                    NotComputedCase{"PeaksImplyCsv", {"in", "out", "1", "2", "--peaks"}, "--format=csv"},
-                    NotComputedCase{"Plot", {"in", "out", "1", "2", "--plot=a.svg"}, "--plot"},
-                    NotComputedCase{"ColumnName", {"in", "out", "-c", "volts", "2", "--accurate"}, "--column=NAME"},
-                    NotComputedCase{"Missing", {"in", "out", "1", "2", "--missing=zero"}, "--missing"},
-                    NotComputedCase{"StandardOutput", {"in", "-", "1", "2", "--accurate"}, ""}),
-    test::RowName());
 
 }  // namespace
 }  // namespace tavelo

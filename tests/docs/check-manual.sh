@@ -30,4 +30,8 @@ for option in "${options[@]}" "${from_help[@]}"; do
   grep -qE -- "(^|[^a-z\\\\-])${escaped}([^a-z-]|\\\\-\\\\-|$)" "$page" ||
     { echo "the manual page does not document $option"; status=1; }
 done
+# The page's header names the version the program prints.
+version=$("$tavelo" --version)
+grep -q "^\.TH TAVELO 1 \"[^\"]*\" \"$version\"" "$page" ||
+  { echo "the manual page's .TH line does not name \"$version\""; status=1; }
 exit "$status"

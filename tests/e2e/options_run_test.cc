@@ -2,11 +2,16 @@
 // the same samples, and command lines that cannot be used, refused with exit status 2
 // before any file is touched.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -190,6 +195,151 @@ INSTANTIATE_TEST_SUITE_P(
                     "--peaks needs --format=csv or --format=tsv; see 'tavelo --help'"}),
     test::RowName());
 
+// A command line that cannot be used is refused before any file is opened. INPUT is a
+// FIFO that nobody writes, so a run that opened it would wait for ever: the alarm ends
+// such a run (exit status -1) instead of letting the test hang. Every other path lies in
+// the folder, which must hold nothing but the FIFO afterwards. "@in" stands for the FIFO,
+// "@dir" for the folder.
+struct UnusableCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string option;  // the option (or field) the message names
+};
+
+class UnusableCommandLine : public testing::TestWithParam<UnusableCase> {};
+
+TEST_P(UnusableCommandLine, IsRefusedBeforeAnyFileIsOpened) {
+  const UnusableCase& c = GetParam();
+  TempDir dir;
+  const std::string fifo = dir.file("in.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<std::string> arguments;
+  for (const std::string& argument : c.arguments) {
+    std::string expanded = argument;
+    for (const auto& [mark, path] : {std::pair<std::string, std::string>{"@in", fifo}, {"@dir", dir.path()}}) {
+      if (const std::size_t at = expanded.find(mark); at != std::string::npos) expanded.replace(at, mark.size(), path);
+    }
+    arguments.push_back(expanded);
+  }
+  const auto run = runProgram(taveloBinary(), arguments, [] {
+    alarm(10);
+    return true;
+  });
+  EXPECT_EQ(run.exitStatus, 2) << run.standardError;
+  EXPECT_EQ(run.standardOutput, "");
+  EXPECT_TRUE(run.standardError.starts_with("tavelo: ")) << run.standardError;
+  EXPECT_TRUE(run.standardError.ends_with("; see 'tavelo --help'\n")) << run.standardError;
+  EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1) << run.standardError;
+  EXPECT_NE(run.standardError.find(c.option), std::string::npos) << run.standardError;
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"in.fifo"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnusableCommandLine,
+    testing::Values(
+        UnusableCase{"UnknownOption", {"@in", "@dir/o.csv", "1", "8", "--foo"}, "'--foo'"},
+        UnusableCase{"PeaksCountAfterABlank", {"--peaks", "5", "@in", "-c", "x", "-f", "100"}, "--peaks=5"},
+        UnusableCase{"PeaksAndTheFileOnStandardOutput", {"@in", "-", "1", "8", "--peaks"}, "--peaks"},
+        UnusableCase{"PeaksAndAFormatWithoutOutput", {"@in", "-c1", "-f8", "--peaks", "--format=csv"}, "--peaks"},
+        UnusableCase{"EmptyOutputOption", {"@in", "-c1", "-f8", "--format=csv", "-o", ""}, "--output"},
+        UnusableCase{"EmptyOutputAfterEquals", {"@in", "-c1", "-f8", "--window=hann", "--output="}, "--output"},
+        UnusableCase{"EmptyOutputField", {"@in", "", "1", "8", "--format=tsv"}, "OUTPUT"},
+        UnusableCase{"EmptyOutputOfTheLegacyLayout", {"--accurate", "@in", "", "1", "8"}, "OUTPUT"},
+        UnusableCase{"SeparatorCommentMarkWithCsv",
+                     {"@in", "@dir/o.csv", "1", "8", "--format=csv", "--separator=#"},
+                     "--separator"},
+        UnusableCase{
+            "SeparatorWithCtrlZ", {"@in", "@dir/o.csv", "1", "8", "--format=csv", "--separator=;\x1a"}, "--separator"},
+        UnusableCase{"SeparatorQuote", {"@in", "@dir/o.txt", "1", "8", "--accurate", "--separator=\""}, "--separator"},
+        UnusableCase{"SeparatorDigit", {"@in", "@dir/o.csv", "1", "8", "--separator=5"}, "--separator"},
+        UnusableCase{"CommaSeparatorWithDecimalComma",
+                     {"@in", "@dir/o.csv", "1", "8", "--separator=,", "--decimal-comma"},
+                     "--separator"},
+        UnusableCase{"PlotWithoutName", {"@in", "@dir/o.csv", "1", "8", "--plot=@dir/.svg"}, "--plot"},
+        UnusableCase{"PlotWithAccurate", {"@in", "@dir/o.txt", "1", "8", "--accurate", "--plot=@dir/p.svg"}, "--plot"},
+        UnusableCase{"PlotSizeTooSmall",
+                     {"@in", "@dir/o.csv", "1", "8", "--plot=@dir/p.svg", "--plot-size=15x16"},
+                     "--plot-size"},
+        UnusableCase{"OutputDirEmpty", {"--output-dir=", "-c1", "-f8", "@in"}, "--output-dir"},
+        UnusableCase{"OutputDirWithoutFrequency", {"--output-dir=@dir", "-c1", "@in"}, "--frequency"},
+        UnusableCase{"FrequencyBelowTheFloatRangeInTheLegacyLayout",
+                     {"--accurate", "@in", "@dir/o.txt", "1", "1e-50"},
+                     "FREQUENCY"},
+        UnusableCase{
+            "FrequencyBeyondTheDoubleRange", {"@in", "@dir/o.csv", "1", "-f", "1e400", "--format=csv"}, "--frequency"},
+        UnusableCase{"AnalysisOptionWithTheLegacyLayout",
+                     {"@in", "@dir/o.txt", "1", "8", "--format=legacy", "--window=hann"},
+                     "--window"},
+        UnusableCase{"AccurateWithCsv", {"@in", "@dir/o.csv", "1", "8", "--accurate", "--format=csv"}, "--accurate"},
+        UnusableCase{
+            "OverlapNotBelowSegment", {"@in", "@dir/o.csv", "1", "8", "--segment=4", "--overlap=4"}, "--overlap"},
+        UnusableCase{"ViewOptionWithoutPlot", {"@in", "@dir/o.csv", "1", "8", "--format=csv", "--db"}, "--db"}),
+    test::RowName());
+
+// Command lines at the edges of what is accepted run to the end.
+struct UsableCase {
+  const char* name;
+  std::vector<std::string> arguments;  // after INPUT; "@dir" for the folder
+  std::string made;                    // a file the run makes in the folder, or empty
+  std::string printed;                 // a text standard output holds, or empty
+};
+
+class UsableCommandLine : public testing::TestWithParam<UsableCase> {};
+
+TEST_P(UsableCommandLine, Runs) {
+  const UsableCase& c = GetParam();
+  TempDir dir;
+  std::vector<std::string> arguments = {dir.write("5", "1\n2\n3\n4\n5\n6\n7\n8\n")};
+  for (const std::string& argument : c.arguments) {
+    std::string expanded = argument;
+    if (const std::size_t at = expanded.find("@dir"); at != std::string::npos) expanded.replace(at, 4, dir.path());
+    arguments.push_back(expanded);
+  }
+  const auto run = runProgram(taveloBinary(), arguments);
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_EQ(run.standardError, "");
+  if (!c.made.empty()) {
+    EXPECT_TRUE(readFile(dir.file(c.made)).exists) << c.made;
+  }
+  EXPECT_NE(run.standardOutput.find(c.printed), std::string::npos) << run.standardOutput;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsableCommandLine,
+    testing::Values(
+        UsableCase{"SmallestPlot", {"@dir/o.csv", "1", "8", "--plot=@dir/p.svg", "--plot-size=16x16"}, "p.svg", ""},
+        UsableCase{
+            "TinyFrequencyInCsv", {"-c1", "-f", "1e-50", "--format=csv"}, "", "# sampling frequency [Hz]: 1e-50\n"},
+        UsableCase{
+            "HugeFrequencyInTsv", {"-c1", "-f", "1e300", "--format=tsv"}, "", "# sampling frequency [Hz]: 1e+300\n"},
+        UsableCase{"PeaksWithTheirCountAfterEquals", {"-c1", "-f8", "--peaks=5"}, "", "# frequency [Hz]"},
+        UsableCase{"SemicolonAndBlankSeparators", {"@dir/o.csv", "1", "8", "--separator=; "}, "o.csv", ""}),
+    test::RowName());
+
+// -f from-column:NAME takes the time column by its name, as -c takes the data column.
+TEST(OptionsRun, FrequencyFromATimeColumnNamedInTheNamesRow) {
+  TempDir dir;
+  const std::string input = dir.write("t.csv", "time,volts\n0,1\n0.125,2\n0.25,3\n0.375,4\n0.5,5\n");
+  const auto run = runProgram(taveloBinary(), {input, "-c", "volts", "-f", "from-column:time", "--format=csv"});
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_NE(run.standardOutput.find("# sampling frequency [Hz]: 8\n"), std::string::npos) << run.standardOutput;
+}
+
+// A file named as a number after --peaks is written as a path.
+TEST(OptionsRun, AFileNamedAsANumberFollowsPeaksAsAPath) {
+  TempDir dir;
+  dir.write("5", "1\n2\n3\n4\n5\n6\n7\n8\n");
+  const auto refused = runProgram(taveloBinary(), {"--peaks", "5", "-c1", "-f8"});
+  EXPECT_EQ(refused.exitStatus, 2);
+  EXPECT_NE(refused.standardError.find("write --peaks=5 for a count, or ./5 for a file named 5"), std::string::npos)
+      << refused.standardError;
+  const auto run = runProgram(taveloBinary(), {"--peaks", dir.file("5"), "-c1", "-f8"});
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_NE(run.standardOutput.find("# frequency [Hz]"), std::string::npos);
+}
+
 // "-" as OUTPUT is standard output: the same bytes the file gets, and no file named "-".
 TEST(OptionsRun, DashWritesStandardOutput) {
   TempDir dir;
@@ -208,7 +358,8 @@ TEST(OptionsRun, PeaksAndTheAnalysisFileBothOnStandardOutputAreRefused) {
       runProgram(taveloBinary(), {sourceFile("examples/tone.dat"), "-", "1", "8000", "--peaks", "--format=csv"});
   EXPECT_EQ(run.exitStatus, 2);
   EXPECT_EQ(run.standardError,
-            "tavelo: --peaks writes its table to standard output; give the analysis file an OUTPUT path\n");
+            "tavelo: --peaks writes its table to standard output; give the analysis file an OUTPUT path; see "
+            "'tavelo --help'\n");
   EXPECT_EQ(run.standardOutput, "");
 }
 

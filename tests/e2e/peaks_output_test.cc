@@ -63,7 +63,8 @@ TEST_P(PeaksAndFileOnStandardOutput, AreRefused) {
   EXPECT_EQ(run.exitStatus, 2);
   EXPECT_EQ(run.standardOutput, "");
   EXPECT_EQ(run.standardError,
-            "tavelo: --peaks writes its table to standard output; give the analysis file an OUTPUT path\n");
+            "tavelo: --peaks writes its table to standard output; give the analysis file an OUTPUT path; see "
+            "'tavelo --help'\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,88 @@
+#include "app/option_table.h"
+
+namespace tavelo {
+namespace {
+
+using enum OptionValue;
+using enum OptionGroup;
+
+constexpr OptionSpec kOptions[] = {
+    {OptionId::column, "column", 'c', required, "N|NAME", "", fields,
+     "the column, counted from 1, or the column named NAME"},
+    {OptionId::frequency, "frequency", 'f', required, "HZ|from-column:COLUMN", "", fields,
+     "the sampling frequency in hertz, or the one given by the spacing of the time column COLUMN (its number or "
+     "its name)"},
+    {OptionId::output, "output", 'o', required, "FILE", "", fields,
+     "the output file; '-' is standard output, and so is none with --format=csv or --format=tsv"},
+
+    {OptionId::format, "format", 0, required, "FORMAT", "legacy", result,
+     "legacy: the five-field run's spectrum file; csv or tsv: the analysis file ('# key: value' lines, a header "
+     "row with units, shortest round-trip numbers), csv without --format when an analysis option or --peaks is "
+     "given"},
+    {OptionId::accurate, "accurate", 0, none, "", "", result,
+     "the legacy file from the true transform in double precision, rounded only where the file prints a value"},
+    {OptionId::peaks, "peaks", 0, optional, "K", "10", result,
+     "the K largest peaks on standard output, one tab-separated line each, largest first; implies --format=csv, "
+     "but without OUTPUT or --format only the table is written, and the analysis file then needs a path; the count "
+     "is written --peaks=K"},
+    {OptionId::plot, "plot", 0, required, "FILE", "", result,
+     "draw the result to FILE.svg or FILE.png (PNG in the build with the window; not with --accurate)"},
+    {OptionId::db, "db", 0, none, "", "", result, "plot in decibels rather than linearly"},
+    {OptionId::logFrequency, "log-frequency", 0, none, "", "", result,
+     "plot on a logarithmic frequency axis rather than a linear one"},
+    {OptionId::plotSize, "plot-size", 0, required, "WxH", "1200x700", result,
+     "size of the plot in pixels, each side from 16 to 16384"},
+    {OptionId::outputDir, "output-dir", 0, required, "DIR", "", result,
+     "compute every FILE with the same options into DIR/NAME.csv, .tsv or .txt, on every core; needs -c and -f; a "
+     "file that fails is named, the others go on"},
+
+    {OptionId::window, "window", 0, required, "NAME", "boxcar; hann with --segment", analysis,
+     "boxcar, hann, hamming, blackman, blackmanharris, flattop, bartlett, kaiser:BETA or tukey:ALPHA"},
+    {OptionId::detrend, "detrend", 0, required, "MODE", "constant", analysis, "none, constant or linear"},
+    {OptionId::scaling, "scaling", 0, required, "MODE", "density", analysis,
+     "density (unit^2/Hz) or spectrum (unit^2)"},
+    {OptionId::segment, "segment", 0, required, "N", "the periodogram of the whole record", analysis,
+     "Welch's method over segments of N samples"},
+    {OptionId::overlap, "overlap", 0, required, "M", "N/2", analysis,
+     "samples shared by neighbouring segments, below N"},
+    {OptionId::average, "average", 0, required, "MODE", "mean", analysis, "mean or median of the segments"},
+    {OptionId::nfft, "nfft", 0, required, "N", "the data's or the segment's length", analysis,
+     "transform length, zero padded, not below the segment"},
+
+    {OptionId::missing, "missing", 0, required, "RULE", "error", reading,
+     "a field that is not a number: error, previous (the previous line's value) or zero"},
+    {OptionId::decimalComma, "decimal-comma", 0, none, "", "", reading,
+     "the comma is the decimal mark; fields are separated by tabs, blanks or semicolons"},
+    {OptionId::separator, "separator", 0, required, "CHARS", "tab, comma and blank", reading,
+     "the characters that separate fields (no digits, letters, points, quotes, '#' or line ends)"},
+
+    {OptionId::help, "help", 'h', none, "", "", other, "show this text"},
+    {OptionId::version, "version", 0, none, "", "", other, "show the version"},
+};
+
+}  // namespace
+
+std::span<const OptionSpec> optionTable() { return kOptions; }
+
+const OptionSpec* findLongOption(std::string_view name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+const OptionSpec* findShortOption(char letter) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.shortName != 0 && spec.shortName == letter) return &spec;
+  }
+  return nullptr;
+}
+
+const OptionSpec& optionSpec(OptionId id) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.id == id) return spec;
+  }
+  return kOptions[0];  // unreachable: the table holds every id
+}
+
+}  // namespace tavelo
