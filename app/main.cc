@@ -13,6 +13,7 @@
 #include "app/analysis_mode.h"
 #include "app/options.h"
 #include "app/picture.h"
+#include "app/print_text.h"
 #include "app/usage.h"
 #include "base/parallel_for.h"
 #include "output/earlier_file.h"
@@ -53,15 +54,8 @@ int main(int argc, char** argv) {
   const tavelo::OptionsResult parsed = tavelo::parseOptions(arguments);
   if (!parsed.ok()) return refuse(parsed.error);
   const tavelo::Options& options = parsed.options;
-  if (options.mode == tavelo::RunMode::help) {
-    const std::string_view usage = tavelo::usageText();
-    std::fwrite(usage.data(), 1, usage.size(), stdout);
-    return 0;
-  }
-  if (options.mode == tavelo::RunMode::version) {
-    std::puts("Tavelo 1.01");
-    return 0;
-  }
+  if (options.mode == tavelo::RunMode::help) return tavelo::printToStandardOutput(tavelo::usageText());
+  if (options.mode == tavelo::RunMode::version) return tavelo::printToStandardOutput("Tavelo 1.01\n");
 
   if (const std::string refused = tavelo::pictureRefusal(options); !refused.empty()) return refuse(refused);
   applyThreadLimit();

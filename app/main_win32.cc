@@ -22,6 +22,7 @@
 #include "app/usage.h"
 #include "run/accurate_batch_run.h"
 #include "run/batch_run.h"
+#include "run/messages.h"
 #include "ui/message_box_sink.h"
 #include "ui/win32/win32_services.h"
 #include "ui/window_entry.h"
@@ -104,12 +105,16 @@ int runWithOptions(const std::vector<std::string_view>& arguments, tavelo::Messa
   const TextStreams streams = window ? TextStreams{} : findTextStreams();
   StreamSink lines(streams.error);
   tavelo::MessageSink& messages = streams.error != nullptr ? static_cast<tavelo::MessageSink&>(lines) : boxes;
+  // The usage or the version: exit status 0, or 1 with a message when the stream given
+  // cannot take it (a full disk, a closed pipe).
   const auto say = [&](std::string_view text) {
-    if (streams.output != nullptr) {
-      writeAll(streams.output, consoleLines(std::string(text) + (text.ends_with('\n') ? "" : "\n")));
-    } else {
+    if (streams.output == nullptr) {
       boxes.show(text);
+      return 0;
     }
+    if (writeAll(streams.output, consoleLines(std::string(text) + (text.ends_with('\n') ? "" : "\n")))) return 0;
+    messages.show(tavelo::messages::couldNotWrite("standard output"));
+    return 1;
   };
 
   if (!parsed.ok()) {
@@ -117,14 +122,8 @@ int runWithOptions(const std::vector<std::string_view>& arguments, tavelo::Messa
     return 2;
   }
   const tavelo::Options& options = parsed.options;
-  if (options.mode == tavelo::RunMode::help) {
-    say(tavelo::usageText());
-    return 0;
-  }
-  if (options.mode == tavelo::RunMode::version) {
-    say("Tavelo 1.01");
-    return 0;
-  }
+  if (options.mode == tavelo::RunMode::help) return say(tavelo::usageText());
+  if (options.mode == tavelo::RunMode::version) return say("Tavelo 1.01");
   if (const std::string refused = tavelo::pictureRefusal(options); !refused.empty()) {
     messages.show(refused);
     return 2;
