@@ -31,7 +31,7 @@ int runOne(const Options& options, const std::string& inputPath, const std::stri
     request.picture = analysisPicture(options);
     return runAnalysis(request, messages);
   }
-  Session session(RunFields{inputPath, outputPath, options.column, options.frequency, 5});
+  Session session(RunFields{inputPath, outputPath, options.fields.column, options.fields.frequency, 5});
   session.allowStandardStreams(true);
   if (options.accurate) return runAccurateBatch(session, messages);
   return runBatch(session, messages, legacyPictureStep(options));
@@ -53,11 +53,11 @@ AnalysisModeResult runAnalysisMode(const Options& options, MessageSink& messages
   }
   // Without an OUTPUT the parser chose standard output, or no analysis file beside a
   // peaks table; the table and the file cannot share standard output.
-  const std::string& output = options.outputPath;
+  const std::string& output = options.fields.outputPath;
   if (options.peaks != 0 && output == "-") {
     return {2, "--peaks writes its table to standard output; give the analysis file an OUTPUT path"};
   }
-  return {runOne(options, options.inputPath, output, messages), {}};
+  return {runOne(options, options.fields.inputPath, output, messages), {}};
 }
 
 }  // namespace tavelo

@@ -9,7 +9,7 @@ AnalysisRequest analysisRequest(const Options& options, const std::string& input
   request.reading.separators = options.separators;
   request.reading.decimalComma = options.decimalComma;
   request.reading.missing = options.missing;
-  request.reading.column.number = options.column;
+  request.reading.column.number = options.fields.column;
   request.reading.column.name = options.columnName;
   request.reading.timeColumn.number = options.frequencyColumn;
   request.frequency = options.frequencyHz;

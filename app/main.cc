@@ -67,13 +67,7 @@ int main(int argc, char** argv) {
     const tavelo::AnalysisModeResult result = tavelo::runAnalysisMode(options, messages);
     return result.refusal.empty() ? result.exitStatus : refuse(result.refusal);
   }
-  tavelo::RunFields fields;
-  fields.inputPath = options.inputPath;
-  fields.outputPath = options.outputPath;
-  fields.column = options.column;
-  fields.frequency = options.frequency;
-  fields.fieldCount = options.fieldCount;
-  tavelo::Session session(std::move(fields));
+  tavelo::Session session(options.fields);
   if (options.mode == tavelo::RunMode::window) return tavelo::runWindow(session, messages, argc, argv);
   session.allowStandardStreams(true);
   // The run ends right after its one output: a replaced file's blocks are freed aside.

@@ -133,13 +133,7 @@ int runWithOptions(const std::vector<std::string_view>& arguments, tavelo::Messa
     if (!result.refusal.empty()) messages.show(result.refusal);
     return result.refusal.empty() ? result.exitStatus : 2;
   }
-  tavelo::RunFields fields;
-  fields.inputPath = options.inputPath;
-  fields.outputPath = options.outputPath;
-  fields.column = options.column;
-  fields.frequency = options.frequency;
-  fields.fieldCount = options.fieldCount;
-  tavelo::Session session(std::move(fields));
+  tavelo::Session session(options.fields);
   if (options.mode == tavelo::RunMode::window) return tavelo::runWindow(session, boxes, 0, nullptr);
   if (options.accurate) return tavelo::runAccurateBatch(session, messages);
   return tavelo::runBatch(session, messages);

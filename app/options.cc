@@ -377,14 +377,9 @@ class Parser {
   // No option at all: the fields as the five-field command line has always read them.
   OptionsResult legacyFields() {
     Options& o = options_;
-    RunFields fields = parseArguments(positionals_);
-    o.inputPath = std::move(fields.inputPath);
-    o.outputPath = std::move(fields.outputPath);
-    o.column = fields.column;
-    o.frequency = fields.frequency;
-    o.frequencyHz = fields.frequency;
-    o.fieldCount = fields.fieldCount;
-    o.mode = fields.fieldCount == static_cast<int>(kMaxFields) ? RunMode::legacyBatch : RunMode::window;
+    o.fields = parseArguments(positionals_);
+    o.frequencyHz = o.fields.frequency;
+    o.mode = o.fields.fieldCount == static_cast<int>(kMaxFields) ? RunMode::legacyBatch : RunMode::window;
     return {o, ""};
   }
 
@@ -427,7 +422,7 @@ class Parser {
       if (looksNumeric(text) || !batch || text.empty()) {
         const std::optional<int> n = wholeInteger(text);
         if (!(n && *n >= 1) && !(text.empty() && !batch)) return invalid(fieldName(kColumn), text);
-        o.column = n.value_or(0);
+        o.fields.column = n.value_or(0);
       } else {
         o.columnName = text;
       }
@@ -442,7 +437,7 @@ class Parser {
       } else if (!(text.empty() && !batch)) {
         const std::optional<float> f = wholeFloat(text);
         if (!(f && std::isfinite(*f) && *f > 0.0f)) return invalid(fieldName(kFrequency), text);
-        o.frequency = *f;
+        o.fields.frequency = *f;
         o.frequencyHz = std::strtod(std::string(text).c_str(), nullptr);
       }
     }
@@ -487,11 +482,11 @@ class Parser {
     Options& o = options_;
     Fields fields;
     if (!placeFields(fields)) return;
-    for (const auto& f : fields) o.fieldCount += f ? 1 : 0;
+    for (const auto& f : fields) o.fields.fieldCount += f ? 1 : 0;
     const bool batch = resultAsked_ || fields[kExtra].has_value();
     o.mode = batch ? RunMode::analysisBatch : RunMode::window;
-    if (fields[kInput]) o.inputPath = *fields[kInput];
-    if (fields[kOutput]) o.outputPath = *fields[kOutput];
+    if (fields[kInput]) o.fields.inputPath = *fields[kInput];
+    if (fields[kOutput]) o.fields.outputPath = *fields[kOutput];
     readNumbers(fields, batch);
     if (!error_.empty()) return;
     checkCombinations();
@@ -503,7 +498,7 @@ class Parser {
       if (!fields[kOutput]) {
         if (o.format == OutputFormat::legacy) return fail("missing OUTPUT");
         // A peaks table without a format asked for is written alone.
-        if (o.peaks == 0 || formatGiven_) o.outputPath.assign(1, '-');
+        if (o.peaks == 0 || formatGiven_) o.fields.outputPath.assign(1, '-');
       }
     }
     if (!fields[kColumn]) return fail("missing COLUMN");

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "input/table_reader.h"
+#include "run/session.h"
 #include "spectrum/detrend.h"
 #include "spectrum/spectral_density.h"
 #include "spectrum/window.h"
@@ -46,16 +47,15 @@ inline constexpr int kDefaultPlotHeight = 700;
 struct Options {
   RunMode mode = RunMode::window;
 
-  // The fields. fieldCount counts the fields given, positional and named, 0..5; a field
-  // not given is an empty path or a zero number.
-  std::string inputPath;
-  std::string outputPath;    // "-" is standard output; so is none in a csv or tsv run
-  int column = 0;            // counted from 1; 0 when the column is chosen by name
+  // The fields, as the session starts from them. fields.fieldCount counts the fields
+  // given, positional and named, 0..5; a field not given is an empty path or a zero
+  // number. fields.outputPath "-" is standard output; so is none in a csv or tsv run;
+  // fields.column is 0 when the column is chosen by name, fields.frequency 0 when it
+  // comes from a column.
+  RunFields fields;
   std::string columnName;    // -c NAME: the column whose name is NAME
-  float frequency = 0.0f;    // hertz; 0 when it comes from a column
-  double frequencyHz = 0.0;  // the same text read in double precision, for the analysis file
+  double frequencyHz = 0.0;  // the frequency's text read in double precision, for the analysis file
   int frequencyColumn = 0;   // -f from-column:N: the spacing of column N gives it
-  int fieldCount = 0;
 
   // --output-dir=DIR FILE...: every positional field is an input file.
   std::string outputDir;

@@ -30,6 +30,8 @@ struct RunFields {
   int column = 0;
   float frequency = 0.0f;
   int fieldCount = 0;  // how many the command line gave, 0 to 5
+
+  friend bool operator==(const RunFields&, const RunFields&) = default;
 };
 
 enum class SessionState {

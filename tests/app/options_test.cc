@@ -25,11 +25,11 @@ Options with(Options options, Change change) {
 Options fields(RunMode mode, std::string input, std::string output, int column, float frequency, int count) {
   Options o;
   o.mode = mode;
-  o.inputPath = std::move(input);
-  o.outputPath = std::move(output);
-  o.column = column;
-  o.frequency = frequency;
-  o.fieldCount = count;
+  o.fields.inputPath = std::move(input);
+  o.fields.outputPath = std::move(output);
+  o.fields.column = column;
+  o.fields.frequency = frequency;
+  o.fields.fieldCount = count;
   return o;
 }
 
@@ -58,20 +58,20 @@ TEST_P(OptionsParse, GivesTheOptions) {
   Options e = GetParam().expected;
   // Every frequency of the table is exact in single precision, so its double reading is
   // the same number; and --format is given exactly where a row names it.
-  e.frequencyHz = e.frequency;
+  e.frequencyHz = e.fields.frequency;
   e.formatGiven = std::any_of(GetParam().arguments.begin(), GetParam().arguments.end(),
                               [](std::string_view a) { return a.starts_with("--format"); });
   // The members one by one first, so that a failure says which one differs.
   EXPECT_EQ(o.mode, e.mode);
-  EXPECT_EQ(o.inputPath, e.inputPath);
-  EXPECT_EQ(o.outputPath, e.outputPath);
-  EXPECT_EQ(o.column, e.column);
+  EXPECT_EQ(o.fields.inputPath, e.fields.inputPath);
+  EXPECT_EQ(o.fields.outputPath, e.fields.outputPath);
+  EXPECT_EQ(o.fields.column, e.fields.column);
   EXPECT_EQ(o.columnName, e.columnName);
-  EXPECT_EQ(o.frequency, e.frequency);
+  EXPECT_EQ(o.fields.frequency, e.fields.frequency);
   EXPECT_EQ(o.frequencyHz, e.frequencyHz);
   EXPECT_EQ(o.formatGiven, e.formatGiven);
   EXPECT_EQ(o.frequencyColumn, e.frequencyColumn);
-  EXPECT_EQ(o.fieldCount, e.fieldCount);
+  EXPECT_EQ(o.fields.fieldCount, e.fields.fieldCount);
   EXPECT_EQ(o.format, e.format);
   EXPECT_EQ(o.segment, e.segment);
   EXPECT_EQ(o.overlap, e.overlap);
@@ -118,11 +118,11 @@ INSTANTIATE_TEST_SUITE_P(Fields, OptionsParse,
                                                    with(legacyRun(),
                                                         [](Options& o) {
                                                           o.missing = MissingRule::kZero;
-                                                          o.fieldCount = 5;
+                                                          o.fields.fieldCount = 5;
                                                         })},
                                          ParseCase{"FifthFieldWithNamedFieldsOnly",
                                                    {"-c2", "-f", "100", "in.dat", "out.txt", "x"},
-                                                   with(legacyRun(), [](Options& o) { o.fieldCount = 5; })},
+                                                   with(legacyRun(), [](Options& o) { o.fields.fieldCount = 5; })},
                                          ParseCase{"NamedFieldsWithoutResultOpenTheWindow",
                                                    {"-c", "3", "in.dat"},
                                                    fields(RunMode::window, "in.dat", "", 3, 0.0f, 2)},
@@ -130,28 +130,28 @@ INSTANTIATE_TEST_SUITE_P(Fields, OptionsParse,
                                                    {"--format=csv", "in.dat", "-c", "voltage", "-f", "100"},
                                                    with(csvRun(),
                                                         [](Options& o) {
-                                                          o.column = 0;
+                                                          o.fields.column = 0;
                                                           o.columnName = "voltage";
                                                         })},
                                          ParseCase{"FrequencyFromAColumn",
                                                    {"--format", "csv", "in.dat", "-c2", "--frequency", "from-column:1"},
                                                    with(csvRun(),
                                                         [](Options& o) {
-                                                          o.frequency = 0.0f;
+                                                          o.fields.frequency = 0.0f;
                                                           o.frequencyColumn = 1;
                                                         })},
                                          ParseCase{"DoubleDashMakesADashedNameAField",
                                                    {"--format=csv", "-c2", "-f100", "--", "-in.dat"},
-                                                   with(csvRun(), [](Options& o) { o.inputPath = "-in.dat"; })},
+                                                   with(csvRun(), [](Options& o) { o.fields.inputPath = "-in.dat"; })},
                                          ParseCase{"OutputDirTakesEveryFieldAsInput",
                                                    {"--output-dir=out", "-c", "2", "-f", "100", "a.dat", "b.dat",
                                                     "c.dat", "d.dat", "e.dat", "f.dat"},
                                                    with(Options{},
                                                         [](Options& o) {
                                                           o.mode = RunMode::analysisBatch;
-                                                          o.column = 2;
-                                                          o.frequency = 100.0f;
-                                                          o.fieldCount = 2;
+                                                          o.fields.column = 2;
+                                                          o.fields.frequency = 100.0f;
+                                                          o.fields.fieldCount = 2;
                                                           o.outputDir = "out";
                                                           o.inputPaths = {"a.dat", "b.dat", "c.dat",
                                                                           "d.dat", "e.dat", "f.dat"};
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                          o.format = OutputFormat::tsv;
                          o.detrend = Detrend::kLinear;
                          o.scaling = Scaling::kSpectrum;
-                         o.fieldCount = 4;
+                         o.fields.fieldCount = 4;
                        })},
         ParseCase{"KaiserWithBeta",
                   {"in.dat", "-c2", "-f100", "--window=kaiser:8.6"},
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                   with(csvRun(),
                        [](Options& o) {
                          o.peaks = 4;
-                         o.outputPath = "";
+                         o.fields.outputPath = "";
                        })},
         ParseCase{"PeaksWithAFormatAndNoOutputAskForStandardOutput",
                   {"in.dat", "-c2", "-f100", "--peaks", "--format=csv"},
@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                        })},
         ParseCase{"ExponentFrequencyReadWhole",
                   {"in.dat", "-c2", "-f", "1e3", "--format=csv"},
-                  with(csvRun(), [](Options& o) { o.frequency = 1000.0f; })},
+                  with(csvRun(), [](Options& o) { o.fields.frequency = 1000.0f; })},
         ParseCase{"LastValueWins", {"in.dat", "-c1", "-c2", "-f100", "--format=tsv", "--format=csv"}, csvRun()},
         ParseCase{
             "HelpWinsOverEverything", {"in.dat", "--window=foo", "-h"}, fields(RunMode::help, "", "", 0, 0.0f, 0)},
@@ -417,12 +417,12 @@ TEST(OptionsParse, WithoutOptionsMatchesTheFieldReading) {
     const RunFields settings = parseArguments(line);
     const int count = settings.fieldCount;
     const Options o = parse(line).options;
-    EXPECT_EQ(o.fieldCount, count);
+    EXPECT_EQ(o.fields.fieldCount, count);
     EXPECT_EQ(o.mode, count == 5 ? RunMode::legacyBatch : RunMode::window);
-    EXPECT_EQ(o.inputPath, settings.inputPath);
-    EXPECT_EQ(o.outputPath, settings.outputPath);
-    EXPECT_EQ(o.column, settings.column);
-    EXPECT_EQ(o.frequency, settings.frequency);
+    EXPECT_EQ(o.fields.inputPath, settings.inputPath);
+    EXPECT_EQ(o.fields.outputPath, settings.outputPath);
+    EXPECT_EQ(o.fields.column, settings.column);
+    EXPECT_EQ(o.fields.frequency, settings.frequency);
   }
 }
 
