@@ -343,6 +343,28 @@ TEST(PlotSvg, GeometryOfAWholePlot) {
   EXPECT_LT(svg.find(rects[1]), svg.find("<polygon"));
 }
 
+// A logarithmic frequency axis over one decade labels 1, 2 and 5 of it and its end, in
+// the picture as on the axis; the ends need not be powers of ten.
+TEST(PlotSvg, OneDecadeOnALogarithmicAxis) {
+  for (const double low : {10.0, 5.0}) {
+    Owned o;
+    for (int i = 0; i <= 90; ++i) {
+      o.frequencies.push_back(low + i * (9.0 * low / 90));
+      o.values.push_back(1.0);
+    }
+    PlotSettings settings;
+    settings.logFrequency = true;
+    const std::string svg = plotSvg(buildPlot(spectrumOf(o, "", "V"), settings));
+    std::string labels;
+    for (const std::string& line : linesStartingWith(svg, "<text")) {
+      if (line.find(" Hz</text>") == std::string::npos) continue;
+      const std::size_t text = line.find('>') + 1;
+      labels += (labels.empty() ? "" : "|") + line.substr(text, line.find('<', text) - text);
+    }
+    EXPECT_EQ(labels, low == 10.0 ? "10 Hz|20 Hz|50 Hz|100 Hz" : "5 Hz|10 Hz|20 Hz|50 Hz");
+  }
+}
+
 TEST(PlotSvg, TheCurveIsClippedToTheArea) {
   const Owned o = tone();
   PlotSettings settings;
