@@ -15,6 +15,7 @@
 #include "run/accurate_batch_run.h"
 #include "app/analysis_mode.h"
 #include "app/options.h"
+#include "app/print_text.h"
 #include "app/usage.h"
 #include "base/parallel_for.h"
 #include "output/earlier_file.h"
@@ -75,15 +76,8 @@ int main(int argc, char** argv) {
       tavelo::parseOptions(arguments, tavelo::Capabilities{.pngPictures = tavelo::pngPicturesAvailable()});
   if (!parsed.ok()) return refuse(parsed.error);
   const tavelo::Options& options = parsed.options;
-  if (options.mode == tavelo::RunMode::help) {
-    const std::string_view usage = tavelo::usageText();
-    std::fwrite(usage.data(), 1, usage.size(), stdout);
-    return 0;
-  }
-  if (options.mode == tavelo::RunMode::version) {
-    std::puts("Tavelo " TAVELO_VERSION);
-    return 0;
-  }
+  if (options.mode == tavelo::RunMode::help) return tavelo::printToStandardOutput(tavelo::usageText());
+  if (options.mode == tavelo::RunMode::version) return tavelo::printToStandardOutput("Tavelo " TAVELO_VERSION "\n");
 
   applyThreadLimit();
   StandardErrorSink messages;

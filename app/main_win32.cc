@@ -21,6 +21,7 @@
 #include "app/usage.h"
 #include "run/accurate_batch_run.h"
 #include "run/batch_run.h"
+#include "run/messages.h"
 #include "ui/message_box_sink.h"
 #include "ui/png_pictures.h"
 #include "ui/win32/win32_services.h"
@@ -105,12 +106,16 @@ int runWithOptions(const std::vector<std::string_view>& arguments, tavelo::Messa
   const TextStreams streams = window ? TextStreams{} : findTextStreams();
   StreamSink lines(streams.error);
   tavelo::MessageSink& messages = streams.error != nullptr ? static_cast<tavelo::MessageSink&>(lines) : boxes;
+  // The usage or the version: exit status 0, or 1 with a message when the stream given
+  // cannot take it (a full disk, a closed pipe).
   const auto say = [&](std::string_view text) {
-    if (streams.output != nullptr) {
-      writeAll(streams.output, consoleLines(std::string(text) + (text.ends_with('\n') ? "" : "\n")));
-    } else {
+    if (streams.output == nullptr) {
       boxes.show(text);
+      return 0;
     }
+    if (writeAll(streams.output, consoleLines(std::string(text) + (text.ends_with('\n') ? "" : "\n")))) return 0;
+    messages.show(tavelo::messages::couldNotWrite("standard output"));
+    return 1;
   };
 
   if (!parsed.ok()) {
@@ -118,14 +123,8 @@ int runWithOptions(const std::vector<std::string_view>& arguments, tavelo::Messa
     return 2;
   }
   const tavelo::Options& options = parsed.options;
-  if (options.mode == tavelo::RunMode::help) {
-    say(tavelo::usageText());
-    return 0;
-  }
-  if (options.mode == tavelo::RunMode::version) {
-    say("Tavelo " TAVELO_VERSION);
-    return 0;
-  }
+  if (options.mode == tavelo::RunMode::help) return say(tavelo::usageText());
+  if (options.mode == tavelo::RunMode::version) return say("Tavelo " TAVELO_VERSION);
   if (options.mode == tavelo::RunMode::analysisBatch) {
     const tavelo::AnalysisModeResult result = tavelo::runAnalysisMode(options, messages);
     if (!result.refusal.empty()) messages.show(result.refusal);

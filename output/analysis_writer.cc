@@ -39,7 +39,10 @@ std::string oneLine(std::string_view text) {
 }  // namespace
 
 std::string squaredUnit(std::string_view unit) {
-  const bool compound = unit.find_first_of("/^* ") != std::string_view::npos;
+  // A quotient, a power or a product (by a blank, a tab, '*' or a middle dot) is squared
+  // as a whole: (N m)^2, not N m^2.
+  const bool compound =
+      unit.find_first_of("/^* \t") != std::string_view::npos || unit.find("\xC2\xB7") != std::string_view::npos;
   std::string text;
   if (compound) text += '(';
   text += unit;
@@ -51,6 +54,21 @@ std::string squaredUnit(std::string_view unit) {
 namespace {
 
 std::string unitOf(const AnalysisSource& source) { return source.unit.empty() ? "unit" : oneLine(source.unit); }
+
+// A heading in the names row: quoted, its quotes doubled, when it holds the separator or
+// a quote (a unit "N, m" from the file), so that the row keeps one name per column.
+void appendHeading(std::string& out, std::string_view heading, char separator) {
+  if (heading.find_first_of(std::string{separator, '"'}) == std::string_view::npos) {
+    out += heading;
+    return;
+  }
+  out += '"';
+  for (const char c : heading) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
 
 void key(std::string& out, std::string_view name, std::string_view value) {
   out += "# ";
@@ -96,9 +114,9 @@ std::string description(const AnalysisSource& source, const SpectralResult& r, c
           " mean square of the detrended windowed data");
   out += "frequency [Hz]";
   out += separator;
-  out += valueHeading(r.scaling, unit);
+  appendHeading(out, valueHeading(r.scaling, unit), separator);
   out += separator;
-  out += decibelHeading(r.scaling, unit);
+  appendHeading(out, decibelHeading(r.scaling, unit), separator);
   out += '\n';
   return out;
 }

@@ -9,10 +9,12 @@
 //
 // with V the unit of the data (from the file's header, "unit" without one), "power [V^2]"
 // and "power_db [dB(V^2)]" for the spectrum scaling; a compound unit is bracketed, as in
-// "psd [(m/s^2)^2/Hz]". dB is 10 log10 of the value, so a
-// value of 0 reads -inf. One row per frequency from 0 to fs/2, comma (csv) or tab (tsv)
-// separated, every number the shortest text that reads back to the same double, LF line
-// ends. Texts of the description (path, names, title) lose any line breaks.
+// "psd [(m/s^2)^2/Hz]" and "psd [(N m)^2/Hz]", and a heading that holds the separator or
+// a quote is quoted as CSV quotes a field ("psd [(N, m)^2/Hz]" in quotes). dB is 10 log10
+// of the value, so a value of 0 reads -inf. One row per frequency from 0 to fs/2, comma
+// (csv) or tab (tsv) separated, every number the shortest text that reads back to the
+// same double, LF line ends. Texts of the description (path, names, title) lose any line
+// breaks.
 
 #include <cstddef>
 #include <functional>

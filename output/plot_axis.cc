@@ -145,7 +145,9 @@ void setLogTicks(PlotAxis& axis, double pixelsPerTick, const TickStyle& style) {
   const double lowDecade = std::log10(axis.low);
   const double highDecade = std::log10(axis.high);
   const double decades = highDecade - lowDecade;
-  if (decades < 1.0) {
+  // One decade whose ends are no powers of ten (5 to 50) may come out a rounding error
+  // short of 1 and still gets the logarithmic ticks.
+  if (decades < 1.0 - 1e-9) {
     setLinearTicks(axis, pixelsPerTick, style);
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace tavelo {
@@ -9,13 +10,19 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
-// The length of the well-formed UTF-8 sequence at the start of `text`, or 0.
-std::size_t utf8Length(std::string_view text) {
+// A well-formed UTF-8 sequence at the start of a text: its length (0 for none) and the
+// character it encodes.
+struct Utf8Character {
+  std::size_t length = 0;
+  std::uint32_t code = 0;
+};
+
+Utf8Character utf8Character(std::string_view text) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(0);
   std::size_t length = 0;
   std::uint32_t code = 0;
-  if (lead < 0x80) return 1;
+  if (lead < 0x80) return {1, lead};
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
     code = lead & 0x1Fu;
@@ -26,18 +33,26 @@ std::size_t utf8Length(std::string_view text) {
     length = 4;
     code = lead & 0x07u;
   } else {
-    return 0;
+    return {};
   }
-  if (text.size() < length) return 0;
+  if (text.size() < length) return {};
   for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0u) != 0x80u) return 0;
+    if ((byte(i) & 0xC0u) != 0x80u) return {};
     code = (code << 6) | (byte(i) & 0x3Fu);
   }
-  // Overlong forms, surrogates, beyond U+10FFFF and the two non-characters XML refuses.
+  // Overlong forms, surrogates and code points beyond U+10FFFF are no characters.
   const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-  if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF || code == 0xFFFE || code == 0xFFFF) return 0;
-  return length;
+  if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return {};
+  return {length, code};
 }
+
+// The control characters: C0 (but the tab), DEL and C1. XML 1.0 refuses C0, and C1 is
+// refused by XML 1.1 and shows nothing anywhere.
+bool isControl(std::uint32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
+
+// U+FDD0 to U+FDEF and the last two code points of every plane. XML refuses U+FFFE and
+// U+FFFF; the others are no text either, so none of them is written.
+bool isNoncharacter(std::uint32_t code) { return (code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFEu) == 0xFFFEu; }
 
 std::string colourText(PlotColour colour) {
   char text[8];
@@ -51,31 +66,27 @@ std::string escapeXml(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
-    const char c = text.front();
-    const std::size_t length = utf8Length(text);
-    if (length == 0) {
+    const Utf8Character c = utf8Character(text);
+    if (c.length == 0) {
+      // A byte that starts no character: one replacement character for it.
       out += kReplacement;
       text.remove_prefix(1);
       continue;
     }
-    if (length == 1) {
-      switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default:
-          // XML has no place for control characters; a tab reads as a blank.
-          if (c == '\t')
-            out += ' ';
-          else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
-            out += c;
-      }
-    } else {
-      out.append(text.substr(0, length));
+    switch (c.code) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      case '\t': out += ' '; break;  // a tab reads as a blank
+      default:
+        if (isNoncharacter(c.code))
+          out += kReplacement;
+        else if (!isControl(c.code))
+          out.append(text.substr(0, c.length));
     }
-    text.remove_prefix(length);
+    text.remove_prefix(c.length);
   }
   return out;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 // A PlotCanvas that writes a standalone SVG document: what is drawn becomes elements in
-// drawing order, text is escaped for XML (a byte that is not UTF-8 becomes U+FFFD, a
-// control character is dropped), and numbers are written with two decimals at most.
+// drawing order, text is escaped for XML (a byte that is not UTF-8 and a noncharacter
+// such as U+FFFE become U+FFFD, a control character is dropped, a tab reads as a blank),
+// so the document is well-formed whatever the texts hold, and numbers are written with
+// two decimals at most.
 
 #include <string>
 #include <string_view>

@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/named_case.h"
+
 namespace tavelo {
 namespace {
+
+using test::PrintTo;
 
 SpectralResult smallResult(Scaling scaling) {
   SpectralResult r;
@@ -144,6 +148,65 @@ TEST(AnalysisWriter, StopsWhenTheSinkRefuses) {
   EXPECT_EQ(pieces, 2);
   EXPECT_TRUE(writeAnalysis(source(), r, AnalysisFormat::kCsv, [](std::string_view) { return true; }));
 }
+
+struct UnitCase {
+  const char* name;
+  const char* unit;
+  const char* squared;
+};
+
+class SquaredUnitTable : public testing::TestWithParam<UnitCase> {};
+
+TEST_P(SquaredUnitTable, BracketsACompoundUnit) { EXPECT_EQ(squaredUnit(GetParam().unit), GetParam().squared); }
+
+INSTANTIATE_TEST_SUITE_P(Units, SquaredUnitTable,
+                         testing::Values(UnitCase{"Plain", "V", "V^2"},
+                                         UnitCase{"PrefixedUtf8", "\xC2\xB5m", "\xC2\xB5m^2"},
+                                         UnitCase{"Quotient", "m/s", "(m/s)^2"}, UnitCase{"Power", "m^3", "(m^3)^2"},
+                                         UnitCase{"ProductByABlank", "N m", "(N m)^2"},
+                                         UnitCase{"ProductByATab", "N\tm", "(N\tm)^2"},
+                                         UnitCase{"ProductByAStar", "N*m", "(N*m)^2"},
+                                         UnitCase{"ProductByAMiddleDot", "N\xC2\xB7m", "(N\xC2\xB7m)^2"},
+                                         UnitCase{"PrefixedPlain", "kPa", "kPa^2"}, UnitCase{"Percent", "%", "%^2"}),
+                         test::RowName{});
+
+struct HeadingCase {
+  const char* name;
+  const char* unit;
+  AnalysisFormat format;
+  const char* headings;  // the names row
+};
+
+class HeadingRow : public testing::TestWithParam<HeadingCase> {};
+
+// The names row and the parseval key of the whole file, with the unit as the reader hands
+// it over (the quotes of a quoted unit field removed).
+TEST_P(HeadingRow, KeepsOneNamePerColumn) {
+  const HeadingCase& c = GetParam();
+  AnalysisSource s = source();
+  s.unit = c.unit;
+  const std::string text = formatAnalysis(s, smallResult(Scaling::kDensity), c.format);
+  const std::size_t row = text.find("\nfrequency [Hz]");
+  ASSERT_NE(row, std::string::npos);
+  EXPECT_EQ(text.substr(row + 1, text.find('\n', row + 1) - row), std::string(c.headings) + "\n");
+  EXPECT_NE(text.find("\n# parseval [" + squaredUnit(c.unit) + "]: "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, HeadingRow,
+    testing::Values(HeadingCase{"BlankCsv", "N m", AnalysisFormat::kCsv,
+                                "frequency [Hz],psd [(N m)^2/Hz],psd_db [dB((N m)^2/Hz)]"},
+                    HeadingCase{"BlankTsv", "N m", AnalysisFormat::kTsv,
+                                "frequency [Hz]\tpsd [(N m)^2/Hz]\tpsd_db [dB((N m)^2/Hz)]"},
+                    HeadingCase{"CommaCsvIsQuoted", "N, m", AnalysisFormat::kCsv,
+                                "frequency [Hz],\"psd [(N, m)^2/Hz]\",\"psd_db [dB((N, m)^2/Hz)]\""},
+                    HeadingCase{"CommaTsvIsPlain", "N, m", AnalysisFormat::kTsv,
+                                "frequency [Hz]\tpsd [(N, m)^2/Hz]\tpsd_db [dB((N, m)^2/Hz)]"},
+                    HeadingCase{"TabTsvIsQuoted", "N\tm", AnalysisFormat::kTsv,
+                                "frequency [Hz]\t\"psd [(N\tm)^2/Hz]\"\t\"psd_db [dB((N\tm)^2/Hz)]\""},
+                    HeadingCase{"QuoteIsDoubled", "\"m\"", AnalysisFormat::kCsv,
+                                "frequency [Hz],\"psd [\"\"m\"\"^2/Hz]\",\"psd_db [dB(\"\"m\"\"^2/Hz)]\""}),
+    test::RowName{});
 
 TEST(PeaksTable, HeaderThenOneTabSeparatedLinePerPeak) {
   const std::vector<Peak> peaks{{50.0, 0.5, 10}, {123.456, 1e-3, 25}};

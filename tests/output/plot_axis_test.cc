@@ -165,6 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "100 mHz|200 mHz|500 mHz|1 Hz|2 Hz|5 Hz|10 Hz|20 Hz|50 Hz", 0.1, 50, 23},
         TicksCase{"CrowdedDecadesLabelEveryFourth", 1, 1e12, 300, 100, true, true, "1 Hz|10 kHz|100 MHz|1 THz", 1, 1e12,
                   13},
+        TicksCase{"OneDecade", 10, 100, 600, 100, true, true, "10 Hz|20 Hz|50 Hz|100 Hz", 10, 100, 10},
+        // log10(50) - log10(5) is a rounding error below 1.
+        TicksCase{"OneDecadeBetweenPowersOfTen", 5, 50, 600, 100, true, true, "5 Hz|10 Hz|20 Hz|50 Hz", 5, 50, 10},
         TicksCase{"LessThanADecadeIsLinear", 20, 50, 300, 100, true, true, "20 Hz|30 Hz|40 Hz|50 Hz", 20, 50, 4}),
     test::RowName{});
 

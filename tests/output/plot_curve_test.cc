@@ -1,13 +1,17 @@
 // Thinning the curve: every pixel column keeps exactly the extremes that drawing every
-// point would reach, on linear and logarithmic axes, with unusable values among them; and
-// one tall spike among 2^23 points shows at every width and zoom.
+// point would reach, on linear and logarithmic axes, with unusable values among them, the
+// visible points and their neighbours as a plain restatement in this file selects them;
+// and one tall spike among 2^23 points shows at every width and zoom.
 
 #include "output/plot_curve.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -68,6 +72,163 @@ Spectrum noisySpectrum(std::size_t count, unsigned seed) {
   return s;
 }
 
+// The selection written out plainly, sharing no code with plot_curve.cc: a point is
+// visible when its frequency lies in [low, high] and usable when its value is finite
+// (above zero for decibels) and its frequency finite (above zero on a logarithmic
+// axis); the neighbours are the nearest usable points below low and above high.
+CurveSelection referenceSelection(const std::vector<double>& frequencies, const std::vector<double>& values,
+                                  const PlotAxis& axis, bool positiveOnly) {
+  const std::size_t count = std::min(frequencies.size(), values.size());
+  const auto usable = [&](std::size_t i) {
+    const double f = frequencies[i];
+    const double v = values[i];
+    if (std::isnan(v) || std::isinf(v) || std::isnan(f) || std::isinf(f)) return false;
+    if (positiveOnly && v <= 0.0) return false;
+    return !(axis.logarithmic && f <= 0.0);
+  };
+  CurveSelection s;
+  std::size_t before = SIZE_MAX;
+  std::size_t after = SIZE_MAX;
+  std::vector<std::size_t> inside;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!usable(i)) continue;
+    if (frequencies[i] < axis.low)
+      before = i;
+    else if (frequencies[i] > axis.high) {
+      if (after == SIZE_MAX) after = i;
+    } else
+      inside.push_back(i);
+  }
+  if (before != SIZE_MAX) s.kept.push_back(before);
+  s.firstVisible = s.kept.size();
+  s.kept.insert(s.kept.end(), inside.begin(), inside.end());
+  s.lastVisible = s.kept.size();
+  if (after != SIZE_MAX) s.kept.push_back(after);
+  return s;
+}
+
+void expectSameSelection(const CurveSelection& got, const CurveSelection& expected) {
+  EXPECT_EQ(got.kept, expected.kept);
+  EXPECT_EQ(got.firstVisible, expected.firstVisible);
+  EXPECT_EQ(got.lastVisible, expected.lastVisible);
+}
+
+// Small spectra where every point is its own pixel column, so the thinned curve keeps
+// every usable visible point: both selections must give exactly the expected indices.
+struct SelectionCase {
+  const char* name;
+  std::vector<double> frequencies;
+  std::vector<double> values;
+  double low;
+  double high;
+  bool logarithmic;
+  bool positiveOnly;
+  std::vector<std::size_t> kept;
+  std::size_t firstVisible;
+  std::size_t lastVisible;
+};
+
+class CurveSelectionTable : public testing::TestWithParam<SelectionCase> {};
+
+TEST_P(CurveSelectionTable, KeepsTheVisiblePointsAndTheNearestUsableNeighbours) {
+  const SelectionCase& c = GetParam();
+  PlotAxis axis;
+  axis.low = c.low;
+  axis.high = c.high;
+  axis.logarithmic = c.logarithmic;
+  axis.pixelLow = 84.0;
+  axis.pixelHigh = 1084.0;
+  const CurveSelection expected{c.kept, c.firstVisible, c.lastVisible};
+  expectSameSelection(referenceSelection(c.frequencies, c.values, axis, c.positiveOnly), expected);
+  expectSameSelection(selectAllCurvePoints(c.frequencies, c.values, axis, c.positiveOnly), expected);
+  // At most one point falls into each column here, so thinning leaves them all.
+  expectSameSelection(selectCurvePoints(c.frequencies, c.values, axis, c.positiveOnly), expected);
+}
+
+const std::vector<double> kTen = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+const std::vector<double> kOnes(10, 1.0);
+
+std::vector<double> onesWith(std::initializer_list<std::pair<std::size_t, double>> changes) {
+  std::vector<double> v = kOnes;
+  for (const auto& [i, value] : changes) v[i] = value;
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, CurveSelectionTable,
+    testing::Values(
+        SelectionCase{"EndsOnPointsAreVisible", kTen, kOnes, 2, 7, false, false, {1, 2, 3, 4, 5, 6, 7, 8}, 1, 7},
+        SelectionCase{
+            "WholeRangeHasNoNeighbours", kTen, kOnes, 0, 9, false, false, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 0, 10},
+        SelectionCase{"UnusableNeighboursAreSkipped",
+                      kTen,
+                      onesWith({{1, NAN}, {8, INFINITY}}),
+                      2,
+                      7,
+                      false,
+                      false,
+                      {0, 2, 3, 4, 5, 6, 7, 9},
+                      1,
+                      7},
+        SelectionCase{"UnusableEndsAreLeftOut",
+                      kTen,
+                      onesWith({{2, -INFINITY}, {7, NAN}}),
+                      2,
+                      7,
+                      false,
+                      false,
+                      {1, 3, 4, 5, 6, 8},
+                      1,
+                      5},
+        SelectionCase{"BetweenTwoPointsOnlyTheNeighbours", kTen, kOnes, 3.2, 3.7, false, false, {3, 4}, 1, 1},
+        SelectionCase{"BeyondTheDataOnlyTheLastPoint", kTen, kOnes, 20, 30, false, false, {9}, 1, 1},
+        SelectionCase{"BeforeTheDataOnlyTheFirstPoint", kTen, kOnes, -5, -1, false, false, {0}, 0, 0},
+        SelectionCase{"DecibelsLeaveOutZeroAndBelow",
+                      kTen,
+                      onesWith({{1, 0.0}, {3, 0.0}, {4, -1.0}, {8, -2.0}}),
+                      2,
+                      7,
+                      false,
+                      true,
+                      {0, 2, 5, 6, 7, 9},
+                      1,
+                      5},
+        SelectionCase{"NegativeValuesDrawnWithoutDecibels",
+                      kTen,
+                      onesWith({{3, 0.0}, {4, -1.0}}),
+                      2,
+                      7,
+                      false,
+                      false,
+                      {1, 2, 3, 4, 5, 6, 7, 8},
+                      1,
+                      7},
+        SelectionCase{"LogarithmicAxisLeavesOutZeroHertz", kTen, kOnes, 0.5, 3, true, false, {1, 2, 3, 4}, 0, 3},
+        SelectionCase{"LogarithmicAxisNeighbourAboveZero", kTen, kOnes, 1.5, 3, true, false, {1, 2, 3, 4}, 1, 3},
+        SelectionCase{"RepeatedFrequenciesAtTheEnds",
+                      {0, 1, 2, 2, 3, 3, 4},
+                      {1, 1, 1, 1, 1, 1, 1},
+                      2,
+                      3,
+                      false,
+                      false,
+                      {1, 2, 3, 4, 5, 6},
+                      1,
+                      5},
+        SelectionCase{"ValuesBeyondTheFrequenciesIgnored",
+                      {0, 1, 2, 3},
+                      {1, 1, 1, 1, 1, 1},
+                      1,
+                      2,
+                      false,
+                      false,
+                      {0, 1, 2, 3},
+                      1,
+                      3},
+        SelectionCase{
+            "FrequenciesBeyondTheValuesIgnored", {0, 1, 2, 3, 4, 5}, {1, 1, 1}, 1, 4, false, false, {0, 1, 2}, 1, 3}),
+    test::RowName{});
+
 struct ThinningCase {
   const char* name;
   std::size_t count;
@@ -91,8 +252,10 @@ TEST_P(CurveThinning, KeepsEveryColumnsExtremesAndTheNeighbours) {
   axis.pixelHigh = 84.0 + c.width;
 
   const CurveSelection thin = selectCurvePoints(s.frequencies, s.values, axis, c.positiveOnly);
-  const CurveSelection all = selectAllCurvePoints(s.frequencies, s.values, axis, c.positiveOnly);
+  const CurveSelection all = referenceSelection(s.frequencies, s.values, axis, c.positiveOnly);
   ASSERT_GT(all.lastVisible - all.firstVisible, 0u);
+  // The plain path is the restatement exactly.
+  expectSameSelection(selectAllCurvePoints(s.frequencies, s.values, axis, c.positiveOnly), all);
   EXPECT_TRUE(std::is_sorted(thin.kept.begin(), thin.kept.end()));
   EXPECT_TRUE(std::adjacent_find(thin.kept.begin(), thin.kept.end()) == thin.kept.end());
   // Every kept point is one that drawing everything would draw.

@@ -1,0 +1,355 @@
+// The analysis mode's command line: argument vectors built from the options' names (long,
+// with their value after '=' or as the next argument, short, attached or not), values
+// from each option's plausible and implausible texts or raw bytes, fields, '-' and '--'.
+// Whatever parseOptions makes of them must not crash and must give the same result
+// twice. A command line it accepts (and pictureRefusal too, as the entry point asks both)
+// must keep the rules app/options.h and the usage text state: --accurate only with the
+// legacy layout and no picture; no overlap or average without a segment; an overlap
+// below the segment and a transform not shorter than it; picture sizes in range;
+// --output-dir with inputs, a column and a frequency; the analysis mode whenever a result
+// was asked for; and a command line without options read as the five fields always
+// were. A refusal is one line pointing to --help.
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "app/command_line.h"
+#include "app/options.h"
+#include "app/picture.h"
+
+namespace {
+
+// The argument vector under test, shown when a rule fails.
+const std::vector<std::string>* current = nullptr;
+
+void fail(int line) {
+  std::fprintf(stderr, "fuzz_options.cc:%d: rule broken by the arguments:", line);
+  if (current != nullptr) {
+    for (const std::string& argument : *current) {
+      std::fprintf(stderr, " '");
+      for (const char c : argument) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && c != '\\')
+          std::fputc(c, stderr);
+        else
+          std::fprintf(stderr, "\\x%02x", byte);
+      }
+      std::fprintf(stderr, "'");
+    }
+  }
+  std::fprintf(stderr, "\n");
+  std::abort();
+}
+
+#define require(condition)            \
+  do {                                \
+    if (!(condition)) fail(__LINE__); \
+  } while (false)
+
+// An option of the usage text and texts to try as its value; a flag has none.
+struct OptionName {
+  std::string_view name;  // without the leading "--"
+  char shortName;         // 0 when it has none
+  std::vector<std::string_view> values;
+};
+
+const std::vector<OptionName>& optionNames() {
+  static const std::vector<OptionName> names = {
+      {"column", 'c', {"1", "2", "3", "0", "-1", "2.7", "101", "volts", "x", "+2", "99999999999"}},
+      {"frequency",
+       'f',
+       {"100", "1000", "44100", "0.5", "1e3", "0", "-5", "inf", "nan", "1kHz", "1,000", "1e39", "1e-50", "1e300",
+        "from-column:1", "from-column:2", "from-column:0", "from-column:x", "from-column:"}},
+      {"output", 'o', {"out.txt", "out.csv", "-", "", "dir/out.tsv"}},
+      {"format", 0, {"legacy", "csv", "tsv", "xml", "CSV", ""}},
+      {"accurate", 0, {}},
+      {"peaks", 0, {}},  // its count only as --peaks=K
+      {"plot",
+       0,
+       {"a.svg", "a.png", "A.SVG", "b.PNG", "dir/p.svg", ".svg", ".png", "a.jpg", "a", "", "a.svg.txt", "a.pngx"}},
+      {"db", 0, {}},
+      {"log-frequency", 0, {}},
+      {"plot-size",
+       0,
+       {"1200x700", "16x16", "15x16", "16x15", "8x8", "16384x16384", "16385x100", "100x16385", "0x0", "800X600", "x",
+        "800x", "x600", "800x600x2", "-16x16", "2147483648x16"}},
+      {"output-dir", 0, {"out", ".", "", "a/b"}},
+      {"window",
+       0,
+       {"boxcar", "hann", "hamming", "blackman", "blackmanharris", "flattop", "bartlett", "kaiser:8.6", "kaiser",
+        "kaiser:", "kaiser:-1", "tukey:0.5", "tukey:0", "tukey:1", "tukey:2", "hann:2", "foo", ""}},
+      {"detrend", 0, {"none", "constant", "linear", "quadratic", ""}},
+      {"scaling", 0, {"density", "spectrum", "power", ""}},
+      {"segment", 0, {"1", "2", "3", "64", "255", "256", "0", "-3", "4k", "2147483647", "2147483648", ""}},
+      {"overlap", 0, {"0", "1", "2", "32", "63", "64", "127", "128", "-1", "x", "2147483647", ""}},
+      {"average", 0, {"mean", "median", "max", ""}},
+      {"nfft", 0, {"1", "2", "32", "63", "64", "256", "1000", "0", "-1", "1000000000", "x", ""}},
+      {"missing", 0, {"error", "previous", "zero", "skip", ""}},
+      {"decimal-comma", 0, {}},
+      {"separator", 0, {";", ",", " ", "\t", ";,", "a", "1", ".", "+", "-", "\"", "#", "\xC2\xA7", "", ":|"}},
+      {"help", 'h', {}},
+      {"version", 0, {}},
+  };
+  return names;
+}
+
+// The options that ask for a result, and among them the analysis options.
+const std::set<std::string_view> kResultOptions = {"format",  "accurate", "peaks",   "plot",    "output-dir", "window",
+                                                   "detrend", "scaling",  "segment", "overlap", "average",    "nfft"};
+const std::set<std::string_view> kAnalysisOptions = {"window",  "detrend", "scaling", "segment",
+                                                     "overlap", "average", "nfft"};
+
+const std::vector<std::string_view> kFields = {"in.dat", "out.txt", "2",   "100", "x", "-",         "", "a b",
+                                               "-5",     "-.5",     "3.7", "1e3", "0", "run.1.dat", "5"};
+
+// Whether the parser may read `text` as an option: '-' then anything but a digit or a
+// point ('-' alone is a field, "-5" a number).
+bool looksLikeOption(std::string_view text) {
+  return text.size() >= 2 && text[0] == '-' && !std::isdigit(static_cast<unsigned char>(text[1])) && text[1] != '.';
+}
+
+// A raw text that can stand where a field or a separate value stands without being read
+// as an option.
+std::string harmless(std::string text) {
+  if (looksLikeOption(text)) text.insert(0, "x");
+  return text;
+}
+
+struct Built {
+  std::vector<std::string> arguments;
+  std::multiset<std::string_view> given;  // long names of the options given before "--"
+  bool endOfOptions = false;              // a "--" was given
+  bool peaksWithoutCount = false;         // the last --peaks had no count
+  bool anyOption = false;
+};
+
+const OptionName& pick(FuzzedDataProvider& input) {
+  const auto& names = optionNames();
+  return names[input.ConsumeIntegralInRange<std::size_t>(0, names.size() - 1)];
+}
+
+std::string valueFor(FuzzedDataProvider& input, const OptionName& option, bool raw) {
+  if (raw || option.values.empty()) return input.ConsumeRandomLengthString(24);
+  return std::string(option.values[input.ConsumeIntegralInRange<std::size_t>(0, option.values.size() - 1)]);
+}
+
+void addOption(FuzzedDataProvider& input, Built& built) {
+  const OptionName& option = pick(input);
+  const bool flag = option.values.empty();
+  const int form = input.ConsumeIntegralInRange(0, 4);
+  built.anyOption = true;
+  if (!built.endOfOptions) built.given.insert(option.name);
+  const std::string longName = "--" + std::string(option.name);
+  if (option.name == "peaks") {
+    // --peaks, --peaks=K with a count or any text.
+    if (form == 0) {
+      built.arguments.push_back(longName);
+    } else {
+      const int count = input.ConsumeIntegralInRange(-2, 100);
+      built.arguments.push_back(longName + "=" +
+                                (form == 1 ? input.ConsumeRandomLengthString(8) : std::to_string(count)));
+    }
+    if (!built.endOfOptions) built.peaksWithoutCount = form == 0;
+    return;
+  }
+  if (flag) {
+    // The flag, now and then with a value it does not take, or as its short form.
+    if (form == 0) {
+      built.arguments.push_back(longName + "=" + input.ConsumeRandomLengthString(4));
+    } else if (form == 1 && option.shortName != 0) {
+      built.arguments.push_back(std::string("-") + option.shortName);
+    } else {
+      built.arguments.push_back(longName);
+    }
+    return;
+  }
+  const bool raw = input.ConsumeIntegralInRange(0, 7) == 0;
+  std::string value = valueFor(input, option, raw);
+  switch (form) {
+    case 0: built.arguments.push_back(longName + "=" + value); break;
+    case 1:
+      built.arguments.push_back(longName);
+      built.arguments.push_back(harmless(std::move(value)));
+      break;
+    case 2:
+      // Attached to a short name: an empty value would leave "-c" alone, taking the
+      // next argument.
+      if (option.shortName != 0 && !value.empty()) {
+        built.arguments.push_back(std::string("-") + option.shortName + harmless(std::move(value)));
+        break;
+      }
+      [[fallthrough]];
+    case 3:
+      if (option.shortName != 0) {
+        built.arguments.push_back(std::string("-") + option.shortName);
+        built.arguments.push_back(harmless(std::move(value)));
+        break;
+      }
+      [[fallthrough]];
+    default: built.arguments.push_back(longName + "=" + value);
+  }
+}
+
+Built build(FuzzedDataProvider& input) {
+  Built built;
+  const int count = input.ConsumeIntegralInRange(0, 14);
+  for (int i = 0; i < count && input.remaining_bytes() > 0; ++i) {
+    const int kind = input.ConsumeIntegralInRange(0, 9);
+    if (kind <= 5) {
+      addOption(input, built);
+    } else if (kind <= 7) {
+      built.arguments.emplace_back(kFields[input.ConsumeIntegralInRange<std::size_t>(0, kFields.size() - 1)]);
+    } else if (kind == 8) {
+      built.arguments.push_back(harmless(input.ConsumeRandomLengthString(16)));
+    } else {
+      built.arguments.emplace_back("--");
+      built.endOfOptions = true;
+    }
+  }
+  return built;
+}
+
+bool given(const Built& built, std::string_view name) { return built.given.count(name) > 0; }
+
+bool endsWithIgnoringCase(std::string_view text, std::string_view end) {
+  if (text.size() < end.size()) return false;
+  return std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
+                    [](char e, char t) { return e == std::tolower(static_cast<unsigned char>(t)); });
+}
+
+// The rules every accepted command line keeps.
+void checkAccepted(const tavelo::Options& o, const Built& built) {
+  using tavelo::RunMode;
+  require(o.fields.fieldCount >= 0 && o.fields.fieldCount <= 5);
+  if (o.mode == RunMode::help || o.mode == RunMode::version) return;
+
+  // --accurate: the legacy layout from the true transform, no analysis and no picture.
+  if (o.accurate) {
+    require(o.format == tavelo::OutputFormat::legacy);
+    require(o.plotFormat == tavelo::PlotFormat::none);
+    for (const std::string_view name : kAnalysisOptions) require(!given(built, name));
+  }
+  // Analysis options need, and imply, an analysis format.
+  for (const std::string_view name : kAnalysisOptions) {
+    if (given(built, name)) require(o.format == tavelo::OutputFormat::csv || o.format == tavelo::OutputFormat::tsv);
+  }
+  // Without a segment, the periodogram: no overlap and no average of segments.
+  if (o.segment == 0) {
+    require(o.overlap == 0);
+    require(o.average == tavelo::Average::kMean);
+    require(!given(built, "overlap") && !given(built, "average"));
+  } else {
+    require(o.segment > 0);
+    require(o.overlap >= 0 && o.overlap < o.segment);
+  }
+  // The transform length: the data's (0) or not below the segment.
+  require(o.nfft >= 0);
+  if (o.segment > 0 && o.nfft > 0) require(o.nfft >= o.segment);
+
+  // The picture: a path ending in .svg or .png with a name before it, sizes in range;
+  // --db, --log-frequency and --plot-size only for a picture.
+  require(o.plotWidth >= 16 && o.plotWidth <= 16384);
+  require(o.plotHeight >= 16 && o.plotHeight <= 16384);
+  if (o.plotFormat == tavelo::PlotFormat::none) {
+    require(o.plotPath.empty());
+    require(!given(built, "plot"));
+    require(!o.db && !given(built, "db"));
+    require(!o.logFrequency && !given(built, "log-frequency"));
+    require(!given(built, "plot-size"));
+    require(o.plotWidth == tavelo::kDefaultPlotWidth && o.plotHeight == tavelo::kDefaultPlotHeight);
+  } else {
+    const std::string_view end = o.plotFormat == tavelo::PlotFormat::svg ? ".svg" : ".png";
+    require(endsWithIgnoringCase(o.plotPath, end));
+    require(o.plotPath.size() > end.size());
+  }
+
+  // The peak count: --peaks alone asks for the default.
+  require(o.peaks >= 0);
+  if (given(built, "peaks")) require(o.peaks >= 1);
+  if (given(built, "peaks") && built.peaksWithoutCount) require(o.peaks == tavelo::kDefaultPeakCount);
+
+  // Many files: inputs, a column, a frequency, and no single output.
+  if (given(built, "output-dir")) require(!o.outputDir.empty());
+  if (!o.outputDir.empty()) {
+    require(o.mode == RunMode::analysisBatch);
+    require(!o.inputPaths.empty());
+    require(o.fields.column > 0 || !o.columnName.empty());
+    require(o.frequencyHz > 0.0 || o.fields.frequency > 0.0f || o.frequencyColumn > 0);
+    require(o.fields.outputPath.empty());
+  }
+
+  // A separator the reader can use: no digits, letters, signs or points, and no comma
+  // when the comma is the decimal mark.
+  for (const char c : o.separators) {
+    require(!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.');
+    if (o.decimalComma) require(c != ',');
+  }
+
+  // Any option asking for a result makes the run the analysis mode's batch run.
+  const bool result = std::any_of(kResultOptions.begin(), kResultOptions.end(),
+                                  [&](std::string_view name) { return given(built, name); });
+  if (result) require(o.mode == RunMode::analysisBatch);
+  // Named fields take the places of COLUMN and FREQUENCY: a column by name is never also
+  // a number, and a frequency from a column is no number either.
+  if (!o.columnName.empty()) require(o.fields.column == 0);
+  if (o.frequencyColumn > 0) require(o.fields.frequency == 0.0f);
+  if (o.mode == RunMode::analysisBatch && o.fields.frequency > 0.0f) require(std::isfinite(o.frequencyHz));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  const Built built = build(input);
+  current = &built.arguments;
+  const std::vector<std::string_view> arguments(built.arguments.begin(), built.arguments.end());
+
+  const tavelo::OptionsResult parsed = tavelo::parseOptions(arguments);
+  const tavelo::OptionsResult again = tavelo::parseOptions(arguments);
+  require(parsed.error == again.error);
+  require(!parsed.ok() || parsed.options == again.options);
+  // A refusal is one message pointing to --help, on one line: a value it names shows no
+  // line break or other control character raw.
+  if (!parsed.ok()) {
+    require(parsed.error.find("--help") != std::string::npos);
+    require(std::none_of(parsed.error.begin(), parsed.error.end(), [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return byte < 0x20 || byte == 0x7F;
+    }));
+  }
+
+  // Only fields: exactly the five-field reading, the window or the legacy batch run.
+  const bool onlyFields = std::none_of(arguments.begin(), arguments.end(),
+                                       [](std::string_view a) { return a == "--" || looksLikeOption(a); });
+  if (onlyFields) {
+    require(!built.anyOption);
+    require(!tavelo::hasOptions(arguments));
+    require(parsed.ok());
+    require(parsed.options.fields == tavelo::parseArguments(arguments));
+    require(parsed.options.mode ==
+            (parsed.options.fields.fieldCount == 5 ? tavelo::RunMode::legacyBatch : tavelo::RunMode::window));
+  }
+  if (!built.endOfOptions && built.anyOption) require(tavelo::hasOptions(arguments));
+  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h"))
+    require(parsed.ok() && parsed.options.mode == tavelo::RunMode::help);
+  if (arguments.size() == 1 && arguments[0] == "--version")
+    require(parsed.ok() && parsed.options.mode == tavelo::RunMode::version);
+
+  // The entry point refuses the pictures this run cannot make after the parse; what both
+  // accept keeps the rules.
+  if (parsed.ok() && tavelo::pictureRefusal(parsed.options).empty()) {
+    checkAccepted(parsed.options, built);
+    (void)tavelo::firstOptionBeyondLegacyLayout(parsed.options);
+  }
+  return 0;
+}
