@@ -222,7 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "",
                     "",
-                    "the spacing of column 1 varies by more than 0.1%: steps from 0.0009999999999999996 to 0.0015",
+                    "the spacing of column 1 (\"time\") varies by more than 0.1%: steps from 0.0009999999999999996 to "
+                    "0.0015",
                     1},
         ReadingCase{"FrequencyWithAUnit",
                     "regular_time.csv",

@@ -25,7 +25,11 @@ class FrequencyFromColumn : public testing::TestWithParam<Case> {};
 
 TEST_P(FrequencyFromColumn, IsOneOverAnEvenStep) {
   const Case& c = GetParam();
-  const ColumnFrequency result = frequencyFromColumn(c.times, 1);
+  Table table;
+  table.timeColumn = 1;
+  table.times = c.times;
+  table.timeDecimals = 9;  // the relative rule alone
+  const ColumnFrequency result = frequencyFromColumn(table);
   EXPECT_DOUBLE_EQ(result.frequency, c.frequency);
   EXPECT_EQ(result.error, c.error);
 }
@@ -72,7 +76,7 @@ TEST_P(FrequencyOfFixture, ComesFromTheTimeColumn) {
   options.timeColumn.number = 1;
   const TableResult table = readTable(test::analysisFixture(c.fixture), options);
   ASSERT_TRUE(table.ok()) << table.error.message;
-  const ColumnFrequency result = frequencyFromColumn(table.table.times, 1);
+  const ColumnFrequency result = frequencyFromColumn(table.table);
   EXPECT_NEAR(result.frequency, c.frequency, 1e-9);
   EXPECT_EQ(result.error.empty(), c.frequency > 0) << result.error;
 }

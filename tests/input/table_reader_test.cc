@@ -299,7 +299,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "line 2: \"0,5 1,25\" reads as numbers with a decimal comma; say --decimal-comma, "
                   "or name the separators with --separator"},
         ErrorCase{"DecimalCommaSemicolonsWithoutTheOption", "decimal_comma_semicolon.csv", "", column(2),
-                  Kind::kNotNumber, 2, "line 2: column 2 is \"000;0\", not a number"},
+                  Kind::kAmbiguous, 2,
+                  "line 2: \"0,000;0,2576\" reads as numbers with a decimal comma; say --decimal-comma, "
+                  "or name the separators with --separator"},
         ErrorCase{"PointWithDecimalComma", nullptr, "0,5\n1.5\n", decimalComma(column(1)), Kind::kNotNumber, 2,
                   "line 2: column 1 is \"1.5\", not a number"},
         ErrorCase{"OutOfRange", nullptr, "1e999\n", column(1), Kind::kNotNumber, 1,
