@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "V"},
         ReadingCase{"SeparatorOfTwoBytes",
                     "section_separated.txt",
-                    {"--separator=\xC2\xA7", "-c", "y", "-f", "1000"},
+                    {"--separator=\xC2\xA7", "-c", "2", "-f", "1000"},
                     {2, 4, 6, 8},
                     "",
                     "y"},

@@ -333,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
              "",
              {"time", "raw signal"},
              {"s", "N m"}},
-        Case{"CLineOfBlanksInACsvFileSplitAsBefore",
+        Case{"CLineOfBlanksInACsvFileSplitAtEverySeparator",
              nullptr,
              "C: time signal\nU: s V\n0,1\n",
              named("signal"),
