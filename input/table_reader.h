@@ -89,7 +89,7 @@ struct Table {
   std::vector<double> samples;     // one per data line, in file order
   std::vector<double> times;       // the time column's values, when one was chosen
   std::size_t dataLines = 0;       // the data lines taken
-  int timeDecimals = 0;            // the most decimals of a time read (see printedDecimals)
+  int timeDecimals = 0;            // the most decimals of a time read, 0 at least (printedDecimals)
 };
 
 // The name and the unit of a column (counted from 1), from the C line or names row and
