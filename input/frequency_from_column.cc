@@ -3,6 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "input/column_name.h"
+#include "input/table_text.h"
 
 namespace tavelo {
 
@@ -14,12 +20,38 @@ std::string shortest(double value) {
   return std::string(text, end);
 }
 
+// Seconds per unit of a time unit, or nullopt for a unit that is no time unit.
+std::optional<double> secondsPer(std::string_view unit) {
+  if (unit.empty() || unit == "s") return 1.0;
+  if (unit == "ms") return 1e-3;
+  if (unit == "us" || unit == "\xC2\xB5s" || unit == "\xCE\xBCs") return 1e-6;  // micro sign, Greek mu
+  if (unit == "ns") return 1e-9;
+  if (unit == "min") return 60.0;
+  if (unit == "h") return 3600.0;
+  return std::nullopt;
+}
+
 }  // namespace
 
-ColumnFrequency frequencyFromColumn(std::span<const double> times, int column) {
+ColumnFrequency frequencyFromColumn(const Table& table) {
   ColumnFrequency result;
+  const std::span<const double> times = table.times;
+  const std::string_view columnTitle = columnName(table, table.timeColumn);
   std::string name("column ");
-  name.append(std::to_string(column));
+  name.append(std::to_string(table.timeColumn));
+  if (!columnTitle.empty()) name.append(" (").append(quoteForMessage(columnTitle)).append(")");
+
+  std::string_view unit = columnUnit(table, table.timeColumn);
+  if (unit.empty()) unit = splitNameAndUnit(columnTitle).unit;
+  const std::optional<double> seconds = secondsPer(unit);
+  if (!seconds) {
+    result.error.append("the unit of ")
+        .append(name)
+        .append(", ")
+        .append(quoteForMessage(unit))
+        .append(", is no time unit (s, ms, us, ns, min or h)");
+    return result;
+  }
   if (times.size() < 2) {
     result.error.append(name).append(" needs two values or more to give a sampling frequency");
     return result;
@@ -36,7 +68,9 @@ ColumnFrequency frequencyFromColumn(std::span<const double> times, int column) {
     smallest = std::fmin(smallest, d);
     largest = std::fmax(largest, d);
   }
-  const double tolerance = kSpacingTolerance * step;
+  // One unit of the last printed digit, a little more for the binary form of the decimals.
+  const double printedUnit = std::pow(10.0, -table.timeDecimals) * (1.0 + 1e-9);
+  const double tolerance = std::fmax(kSpacingTolerance * step, printedUnit);
   if (!(step - smallest <= tolerance) || !(largest - step <= tolerance)) {
     result.error.append("the spacing of ")
         .append(name)
@@ -46,7 +80,7 @@ ColumnFrequency frequencyFromColumn(std::span<const double> times, int column) {
         .append(shortest(largest));
     return result;
   }
-  result.frequency = 1.0 / step;
+  result.frequency = 1.0 / (step * *seconds);
   return result;
 }
 

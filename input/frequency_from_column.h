@@ -1,10 +1,11 @@
 #pragma once
 
-// The sampling frequency given by a time column: one over its mean step, when the
-// samples are evenly spaced.
+// The sampling frequency given by a time column: one over its mean step, in hertz, when
+// the samples are evenly spaced.
 
-#include <span>
 #include <string>
+
+#include "input/table_reader.h"
 
 namespace tavelo {
 
@@ -12,13 +13,20 @@ namespace tavelo {
 inline constexpr double kSpacingTolerance = 0.001;
 
 struct ColumnFrequency {
-  double frequency = 0.0;  // in hertz when the times are in seconds; 0 on failure
+  double frequency = 0.0;  // in hertz; 0 on failure
   std::string error;       // why the column gives none; empty on success
 };
 
-// `times` are the values of column `column` (named in the message), one per data line.
+// The times are table.times, the values of column table.timeColumn (named in messages by
+// its number and name), one per data line. Their unit is the column's on the U line, or
+// else the one in brackets or parentheses after its name ("time [ms]", "Time (s)"): s,
+// ms, us (or µs), ns, min or h; seconds without one; any other unit is an error naming
+// it.
 // The mean step is (last - first) / (count - 1); it must be above 0, and every step must
-// lie within kSpacingTolerance of it, or the spacing varies and no frequency is given.
-ColumnFrequency frequencyFromColumn(std::span<const double> times, int column);
+// lie within kSpacingTolerance of it, or within one unit of the last printed digit
+// (table.timeDecimals): each time may be off by half that unit when the times are
+// rounded to their printed decimals (44.1 kHz printed with 6 decimals). Otherwise the
+// spacing varies and no frequency is given.
+ColumnFrequency frequencyFromColumn(const Table& table);
 
 }  // namespace tavelo

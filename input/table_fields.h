@@ -10,15 +10,19 @@
 //   character other than the blank named with an explicit set): each one ends a field,
 //   so two in a row enclose an empty field (a missing value in a spreadsheet's CSV) and
 //   a hard separator at the end of a line is followed by one.
+// Separators are characters: one named with an explicit set may be a UTF-8 sequence of
+// several bytes ('§'), and only the whole sequence separates.
 // A field that begins with a double quote runs to the matching quote, separators and
 // all; the quotes are not part of its text, and a doubled quote inside stands for one.
 // Text after the closing quote up to the next separator keeps the field whole, quotes
 // and all (it is then no number). An unclosed quote takes the rest of the line as it
 // stands.
 //
-// Nothing here allocates except unquote(); a line holds no line end.
+// Nothing here allocates except unquote() and the making of the rules; a line holds no
+// line end.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,23 +31,46 @@
 namespace tavelo {
 
 struct FieldRules {
-  enum Kind : std::uint8_t { kText = 0, kSoft = 1, kHard = 2 };
+  // kLead: the first byte of a separator of several bytes, and of other characters too.
+  enum Kind : std::uint8_t { kText = 0, kSoft = 1, kHard = 2, kLead = 3 };
   std::array<Kind, 256> kinds{};  // by byte value
   bool decimalComma = false;      // the comma is the decimal mark, not a separator
+  std::string longSeparators;     // the hard separators of several bytes, one after the other
 
   Kind kindOf(char c) const { return kinds[static_cast<unsigned char>(c)]; }
+
+  // The length of the hard separator that begins at p (p < end), or 0.
+  std::size_t hardAt(const char* p, const char* end) const {
+    const Kind kind = kindOf(*p);
+    if (kind == kHard) return 1;
+    return kind == kLead ? longSeparatorAt(p, end) : 0;
+  }
+  // Whether a field ends at p: the line's end, or a separator.
+  bool endsField(const char* p, const char* end) const { return p == end || kindOf(*p) == kSoft || hardAt(p, end) > 0; }
+  // Past the text characters from p: to the line's end or the next separator.
+  const char* skipText(const char* p, const char* end) const {
+    for (;;) {
+      while (p < end && kindOf(*p) == kText) ++p;
+      if (p == end || kindOf(*p) != kLead || longSeparatorAt(p, end) > 0) return p;
+      ++p;
+    }
+  }
+
+ private:
+  std::size_t longSeparatorAt(const char* p, const char* end) const;
 };
 
 // Blank and tab soft, comma hard.
 FieldRules defaultFieldRules();
 // The comma is the decimal mark: blank and tab soft, semicolon hard.
 FieldRules decimalCommaFieldRules();
-// Exactly the characters of `separators`: the blank soft, every other one hard. The
-// caller checks them first with separatorProblem().
+// Exactly the characters of `separators` (UTF-8): the blank soft, every other one hard.
+// The caller checks them first with separatorProblem().
 FieldRules explicitFieldRules(std::string_view separators, bool decimalComma);
 
-// Why `separators` cannot separate fields (empty, a character that belongs to numbers,
-// quotes, comments or line ends, or the comma with a decimal comma), or nullopt.
+// Why `separators` cannot separate fields (empty, not UTF-8, a character that belongs to
+// numbers, a letter, quotes, comments, line ends or Ctrl-Z, or the comma with a decimal
+// comma), or nullopt.
 std::optional<std::string> separatorProblem(std::string_view separators, bool decimalComma);
 
 struct Field {

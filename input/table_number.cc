@@ -153,4 +153,24 @@ NumberStatus readTimeValue(std::string_view text, bool decimalComma, double& val
   return NumberStatus::kNumber;
 }
 
+int printedDecimals(std::string_view text, bool decimalComma) {
+  const char mark = decimalComma ? ',' : '.';
+  const std::size_t markAt = text.find(mark);
+  int decimals = 0;
+  std::size_t i = markAt == std::string_view::npos ? 0 : markAt + 1;
+  if (markAt != std::string_view::npos) {
+    for (; i < text.size() && isDigit(text[i]); ++i) ++decimals;
+  }
+  const std::size_t e = text.find_first_of("eE", markAt == std::string_view::npos ? 0 : markAt);
+  if (e == std::string_view::npos) return decimals;
+  i = e + 1;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int exponent = 0;
+  for (; i < text.size() && isDigit(text[i]); ++i) {
+    if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
+  }
+  return negative ? decimals + exponent : decimals - exponent;
+}
+
 }  // namespace tavelo

@@ -37,4 +37,9 @@ NumberScan scanTableNumber(const char* first, const char* last, bool decimalComm
 // an optional fraction of a second in the last part ("1:02:03.250" is 3723.25 seconds).
 NumberStatus readTimeValue(std::string_view text, bool decimalComma, double& value);
 
+// The decimals a number or clock time is printed with: the digits after its decimal mark
+// less its exponent ("0.0015" 4, "1.5e-3" 4, "1:02:03.25" 2, "12" 0, "1e3" -3), so that
+// 10^-decimals is the unit of its last printed digit. For a field the readers above take.
+int printedDecimals(std::string_view text, bool decimalComma);
+
 }  // namespace tavelo

@@ -4,6 +4,8 @@
 //
 // The text (the bytes of a file or of standard input, already in memory) is read as
 // lines:
+// - a text that begins with a UTF-16 byte-order mark, or with NUL bytes every other byte,
+//   is refused as UTF-16 (kEncoding);
 // - a UTF-8 byte-order mark at the start is ignored; the first Ctrl-Z (code 26) ends the
 //   text, as it does in the legacy rules, so a file with an old end-of-file mark reads
 //   the same in both modes;
@@ -14,25 +16,39 @@
 // - a line whose first character other than blanks and tabs is '#' is a comment;
 // - a header line is T, C, U or S, a colon, and its text, which follows the colon and
 //   one optional blank (trailing blanks dropped): T is the title, C the column names
-//   and U the units, split into fields like a data line; S (the sampling-frequency line
-//   of a spectrum file) carries nothing. Only the upper-case letters count, so a time
-//   such as 1:02:03 is data. Header lines are never data; those before the first data
-//   line are recorded, a later one of the same key replacing an earlier one;
+//   and U the units; S (the sampling-frequency line of a spectrum file) carries nothing.
+//   Only the upper-case letters count, so a time such as 1:02:03 is data. Header lines
+//   are never data; those before the first data line are recorded, a later one of the
+//   same key replacing an earlier one;
 // - a line with no field that holds text (empty, or separators only) is blank;
 // - every other line is a data line, except that the first such line, before any data
-//   line, is the column-names row when none of its fields is a number and one is more
+//   line, is the column-names row when none of its names is a number and one is more
 //   than a missing-value mark (a spreadsheet's "time,signal"). It replaces the names of a
-//   C line before it.
+//   C line before it, and a C line after it replaces it.
 // Fields are cut by the separator rules of table_fields.h; numbers are read by those of
 // table_number.h (a time column also takes clock times).
+//
+// The names row, the C line and the U line are split as the first data line separates
+// its fields, so that names may hold blanks ("Time (s),Signal (V)", "raw signal"): at its
+// hard separators when it has one (blanks and tabs around a name dropped), else at each
+// tab when no blank separates its fields (an empty first name, as a table's unnamed
+// index column, keeps its place; when that does not give the data's field count, runs
+// of tabs count as one), else at every separator. A names row whose count then differs
+// from the first data line's fields is an error (kNamesCount) naming both counts; a C
+// or U line that does not match is split at every separator, as in the legacy rules.
+// Without a data line, the names are split as their own text shows: at hard separators
+// when it has one, else at tabs when it has one, else at every separator.
 //
 // A selected field that is no number, or beyond the end of its line, is an error that
 // names the line and the field found, unless `missing` says what stands in for it.
 //
-// With the default separators, a first data line whose fields are separated by blanks or
-// tabs and all read as numbers with a decimal comma ("0,000<tab>0,2576") is refused: read
-// with the comma as a separator it would give the digits after the comma, a plausible
-// and wrong signal. Commas without blanks ("0,2576") are plain CSV.
+// With the default separators, a decimal comma is refused (kAmbiguous, with its line):
+// read with the comma as a separator it would give the digits after the comma, a
+// plausible and wrong signal. It is a first data line whose fields, separated by blanks,
+// tabs or semicolons, all read as numbers with a decimal comma ("0,000<tab>0,2576",
+// "0,0;1,5"), and any later line with a comma between two digits in a file whose first
+// data line has fields separated by blanks or tabs alone. Commas without blanks
+// ("0,2576"), and a comma with a blank after it ("3, 1,5"), are plain CSV.
 
 #include <cstddef>
 #include <string>
@@ -73,6 +89,7 @@ struct Table {
   std::vector<double> samples;     // one per data line, in file order
   std::vector<double> times;       // the time column's values, when one was chosen
   std::size_t dataLines = 0;       // the data lines taken
+  int timeDecimals = 0;            // the most decimals of a time read, 0 at least (printedDecimals)
 };
 
 // The name and the unit of a column (counted from 1), from the C line or names row and
@@ -86,7 +103,9 @@ struct TableError {
     kNotNumber,      // a selected field is no number (or out of range)
     kMissing,        // a data line ends before a selected column
     kUnknownColumn,  // no column of that name, or more than one
-    kAmbiguous,      // the first data line has decimal commas, and no decimal comma was said
+    kAmbiguous,      // a data line has decimal commas, and no decimal comma was said
+    kNamesCount,     // the names row has more or fewer names than the data have fields
+    kEncoding,       // the text is UTF-16
     kBadOptions,     // a column below 1, or a separator set that cannot work
     kNoMemory,       // "Could not allocate memory."
   };

@@ -6,8 +6,9 @@
 //
 // It reads by the very line rules of readTableSerial (table_reader.h): the same header,
 // names row, column and values, the same failure with the same line number, however the
-// text is cut. A line cut by a block's end waits for the next block; a missing value
-// that takes the previous one takes it across blocks.
+// text is cut (a UTF-16 start, a byte-order mark or a separator of two bytes too). A
+// line cut by a block's end waits for the next block; a missing value that takes the
+// previous one takes it across blocks.
 
 #include <cstddef>
 #include <memory>
@@ -37,8 +38,9 @@ class TableStream {
 
   bool failed() const;
   const TableError& error() const;
-  // The title, names, units and columns read so far; its samples and times are those
-  // not yet taken (and the last one taken), dataLines every data line so far.
+  // The title and columns read so far, the names and units once the first data line (or
+  // the end of the text) has said how to split them; its samples and times are those not
+  // yet taken (and the last one taken), dataLines every data line so far.
   const Table& table() const;
 
  private:

@@ -143,7 +143,7 @@ AnalysisInputResult readAnalysisInput(const AnalysisRequest& request) {
   result.input.table = std::move(read.table);
   result.input.frequency = request.frequency;
   if (request.reading.timeColumn.chosen()) {
-    const ColumnFrequency fromTimes = frequencyFromColumn(result.input.table.times, result.input.table.timeColumn);
+    const ColumnFrequency fromTimes = frequencyFromColumn(result.input.table);
     if (!fromTimes.error.empty()) {
       result.error = fromTimes.error;
       return result;

@@ -222,7 +222,84 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "",
                     "",
-                    "the spacing of column 1 varies by more than 0.1%: steps from 0.0009999999999999996 to 0.0015",
+                    "the spacing of column 1 (\"time\") varies by more than 0.1%: steps from 0.0009999999999999996 to "
+                    "0.0015",
+                    1},
+        // Names with blanks and units, split as the data are.
+        ReadingCase{"NamesWithBlanks",
+                    "names_with_blanks.csv",
+                    {"-c", "filtered", "-f", "1000"},
+                    {10, 20, 30, 40},
+                    "",
+                    "filtered"},
+        ReadingCase{"LoggerNamesWithUnits",
+                    "logger_units.csv",
+                    {"-c", "Signal (V)", "-f", "from-column:1"},
+                    {0.5, -0.25, 0.75, 1.5},
+                    "",
+                    "Signal (V)"},
+        ReadingCase{"LoggerNameWithoutItsUnit",
+                    "logger_units.csv",
+                    {"-c", "Signal", "-f", "1000"},
+                    {0.5, -0.25, 0.75, 1.5},
+                    "",
+                    "Signal (V)"},
+        ReadingCase{"SemicolonExportWithUnits",
+                    "semicolon_export.csv",
+                    {"--decimal-comma", "-c", "Signal [V]", "-f", "from-column:1"},
+                    {1.5, -0.25, 0.125, 2},
+                    "",
+                    "Signal [V]"},
+        ReadingCase{"UnnamedIndexColumn",
+                    "unnamed_index.tsv",
+                    {"-c", "signal", "-f", "from-column:2"},
+                    {1.5, 2.5, -1, 0.5},
+                    "",
+                    "signal",
+                    "2000"},
+        ReadingCase{"TimeColumnInMilliseconds",
+                    "time_in_ms.csv",
+                    {"-c", "signal", "-f", "from-column:1"},
+                    {1, 2, 3, -4},
+                    "",
+                    "signal",
+                    "2000",
+                    "",
+                    0,
+                    "V"},
+        ReadingCase{"SeparatorOfTwoBytes",
+                    "section_separated.txt",
+                    {"--separator=\xC2\xA7", "-c", "2", "-f", "1000"},
+                    {2, 4, 6, 8},
+                    "",
+                    "y"},
+        ReadingCase{"NamesRowShorterThanTheData",
+                    "names_short.csv",
+                    {"-c", "2", "-f", "1000"},
+                    {},
+                    "",
+                    "",
+                    "",
+                    "line 1: the names row has 2 names, but the first data line has 3 fields",
+                    1},
+        ReadingCase{"DecimalCommaOnALaterLine",
+                    "decimal_comma_later.dat",
+                    {"-c", "2", "-f", "1000"},
+                    {},
+                    "",
+                    "",
+                    "",
+                    "line 3: \"0,001\\x090,5\" reads as numbers with a decimal comma; say --decimal-comma, or name "
+                    "the separators with --separator",
+                    1},
+        ReadingCase{"Utf16Text",
+                    "utf16.csv",
+                    {"-c", "2", "-f", "1000"},
+                    {},
+                    "",
+                    "",
+                    "",
+                    "the file is UTF-16 text, which Tavelo does not read; save it as UTF-8 or ASCII text",
                     1},
         ReadingCase{"FrequencyWithAUnit",
                     "regular_time.csv",
@@ -252,6 +329,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "invalid value '2.7' for --column; see 'tavelo --help'",
                     2}),
     test::RowName());
+
+// Tavelo's own analysis file read back: its names hold blanks and units, so "psd" is the
+// density column, not the decibel one beside it.
+TEST(AnalysisReadingBack, TakesThePsdColumnOfItsOwnFile) {
+  TempDir dir;
+  const std::string first = dir.file("first.csv");
+  ASSERT_EQ(
+      runProgram(taveloBinary(), {"--format=csv", "-c", "2", "-f", "1000", fixture("spreadsheet_header.csv"), first})
+          .exitStatus,
+      0);
+  const std::string back = dir.file("back.csv");
+  const auto run = runProgram(taveloBinary(), {"--format=csv", "-c", "psd", "-f", "10", first, back});
+  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  const std::string text = readFile(back).bytes;
+  EXPECT_EQ(keyOf(text, "column"), "2");
+  EXPECT_EQ(keyOf(text, "column name"), "psd [unit^2/Hz]");
+}
 
 // The five-field run reads the same fixtures by the legacy rules, exactly as the
 // independent legacy computation does; where that one refuses the file, so does the run.

@@ -25,7 +25,7 @@ std::vector<std::string> fieldsOf(std::string_view line, const FieldRules& rules
   return fields;
 }
 
-enum class Rules { kDefault, kDecimalComma, kTabOnly, kSemicolonBlank };
+enum class Rules { kDefault, kDecimalComma, kTabOnly, kSemicolonBlank, kSection, kSectionAndEuro };
 
 FieldRules rulesOf(Rules which) {
   switch (which) {
@@ -33,6 +33,8 @@ FieldRules rulesOf(Rules which) {
     case Rules::kDecimalComma: return decimalCommaFieldRules();
     case Rules::kTabOnly: return explicitFieldRules("\t", false);
     case Rules::kSemicolonBlank: return explicitFieldRules("; ", false);
+    case Rules::kSection: return explicitFieldRules("\xC2\xA7", false);                      // U+00A7
+    case Rules::kSectionAndEuro: return explicitFieldRules("\xC2\xA7\xE2\x82\xAC ", false);  // and U+20AC
   }
   return {};
 }
@@ -74,7 +76,45 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"TabOnlyKeepsEmptyCells", Rules::kTabOnly, "1\t\t3", {"1", "", "3"}},
                     Case{"TabOnlyCommaIsText", Rules::kTabOnly, "1,5\t2", {"1,5", "2"}},
                     Case{"TabOnlyBlanksArePartOfTheField", Rules::kTabOnly, "1 2\t3", {"1 2", "3"}},
-                    Case{"SemicolonAndBlank", Rules::kSemicolonBlank, " 1 ;2 ; ;4", {"1", "2", "", "4"}}),
+                    Case{"SemicolonAndBlank", Rules::kSemicolonBlank, " 1 ;2 ; ;4", {"1", "2", "", "4"}},
+                    // A separator of several bytes separates as a whole: a character that
+                    // shares its first byte (U+00A8) or a stray byte of it is text.
+                    Case{"MultiByteSeparator",
+                         Rules::kSection,
+                         "1\xC2\xA7"
+                         "2\xC2\xA7"
+                         "3",
+                         {"1", "2", "3"}},
+                    Case{"SharedFirstByteIsText",
+                         Rules::kSection,
+                         "a\xC2\xA8"
+                         "b\xC2\xA7"
+                         "c",
+                         {"a\xC2\xA8"
+                          "b",
+                          "c"}},
+                    Case{"StrayBytesAreText",
+                         Rules::kSection,
+                         "\xA7"
+                         "1\xC2\xA7\xC2",
+                         {"\xA7"
+                          "1",
+                          "\xC2"}},
+                    Case{"MultiByteAtTheEndGivesAnEmptyField", Rules::kSection, "1\xC2\xA7", {"1", ""}},
+                    Case{"QuotedBeforeAMultiByteSeparator",
+                         Rules::kSection,
+                         "\"a\xC2\xA7"
+                         "b\"\xC2\xA7"
+                         "2",
+                         {"[a\xC2\xA7"
+                          "b]",
+                          "2"}},
+                    Case{"TwoMultiByteSeparatorsAndABlank",
+                         Rules::kSectionAndEuro,
+                         "1 \xE2\x82\xAC"
+                         "2\xC2\xA7\xC2\xA7"
+                         "3 4",
+                         {"1", "2", "", "3", "4"}}),
     test::RowName());
 
 struct SeparatorCase {
@@ -92,6 +132,18 @@ TEST_P(SeparatorSet, IsRefusedWhenItCannotSeparate) {
   EXPECT_EQ(!problem.has_value(), c.accepted) << problem.value_or("");
 }
 
+// The messages follow "invalid value '...' for --separator (": each says what is wrong.
+TEST(SeparatorSet, SaysWhyItIsRefused) {
+  EXPECT_EQ(separatorProblem("", false), "the separator set is empty");
+  EXPECT_EQ(separatorProblem(";5", false), "'5' belongs to numbers and cannot separate fields");
+  EXPECT_EQ(separatorProblem("a", false), "'a' is a letter and cannot separate fields");
+  EXPECT_EQ(separatorProblem("\"", false), "'\"' cannot separate fields");
+  EXPECT_EQ(separatorProblem("\r", false), "a line end cannot separate fields");
+  EXPECT_EQ(separatorProblem(";\x1a", false), "Ctrl-Z ends the text and cannot separate fields");
+  EXPECT_EQ(separatorProblem("\xC2", false), "the separators are no UTF-8 text");
+  EXPECT_EQ(separatorProblem(",", true), "the comma cannot separate fields when it is the decimal mark");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sets, SeparatorSet,
     testing::Values(SeparatorCase{"Semicolon", ";", false, true}, SeparatorCase{"TabAndBlank", "\t ", false, true},
@@ -99,7 +151,16 @@ INSTANTIATE_TEST_SUITE_P(
                     SeparatorCase{"Digit", ";5", false, false}, SeparatorCase{"Point", ".", false, false},
                     SeparatorCase{"Minus", "-", false, false}, SeparatorCase{"ExponentLetter", "e", false, false},
                     SeparatorCase{"Quote", "\"", false, false}, SeparatorCase{"CommentMark", "#", false, false},
-                    SeparatorCase{"CommaWithDecimalComma", ";,", true, false}),
+                    SeparatorCase{"CommaWithDecimalComma", ";,", true, false},
+                    SeparatorCase{"MultiByteCharacter", "\xC2\xA7", false, true},
+                    SeparatorCase{"FourByteCharacter", "\xF0\x9F\x98\x80", false, true},
+                    SeparatorCase{"CommaWithDecimalPointBesideMultiByte", ",\xC2\xA7", false, true},
+                    SeparatorCase{"Letter", "a", false, false}, SeparatorCase{"UpperLetter", ";X", false, false},
+                    SeparatorCase{"Plus", "+", false, false}, SeparatorCase{"LineFeed", "\n", false, false},
+                    SeparatorCase{"CarriageReturn", "\r", false, false}, SeparatorCase{"CtrlZ", ";\x1a", false, false},
+                    SeparatorCase{"Nul", std::string(1, '\0'), false, false},
+                    SeparatorCase{"CutUtf8", "\xC2", false, false}, SeparatorCase{"StrayByte", ";\xA7", false, false},
+                    SeparatorCase{"OverlongUtf8", "\xC0\xBB", false, false}),
     test::RowName());
 
 }  // namespace

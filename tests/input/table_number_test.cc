@@ -58,6 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         // one more power of ten beside it.
         Case{"FastPathLargestSignificand", "9007199254740992e22", false, kNumber, 9007199254740992e22},
         Case{"FastPathLargestPower", "1e22", false, kNumber, 1e22},
+        // 20 digits overflow the gathered integer: the value must not wrap (2^64 + 1 is 1).
+        Case{"TwentyDigitsDoNotWrap", "18446744073709551617", false, kNumber, 18446744073709551616.0},
+        Case{"TwentyDigitsWithAFraction", "1844674407370955161.7", false, kNumber, 1844674407370955161.7},
+        Case{"NanUpperCase", "NAN", false, kNot, 0.0}, Case{"NanMixedCase", "nAn", false, kNot, 0.0},
         Case{"BeyondTheFastPathPower", "1e23", false, kNumber, 1e23},
         Case{"FastPathSmallestPower", "1e-22", false, kNumber, 1e-22},
         Case{"BeyondTheFastPathSmallPower", "1e-23", false, kNumber, 1e-23},
@@ -158,8 +162,23 @@ INSTANTIATE_TEST_SUITE_P(Fields, TimeValue,
                                          TimeCase{"EmptyPart", ":02:03", false, false, 0.0},
                                          TimeCase{"SignedPart", "-1:02:03", false, false, 0.0},
                                          TimeCase{"ExponentInSeconds", "1:02e1", false, false, 0.0},
-                                         TimeCase{"Word", "noon", false, false, 0.0}),
+                                         TimeCase{"Word", "noon", false, false, 0.0},
+                                         TimeCase{"HoursWithMilliseconds", "6:00:00.001", false, true,
+                                                  21600.0 + 0.001}),
                          test::RowName());
+
+TEST(PrintedDecimals, AreTheDigitsAfterTheMarkLessTheExponent) {
+  EXPECT_EQ(printedDecimals("0.0015", false), 4);
+  EXPECT_EQ(printedDecimals("0,0015", true), 4);
+  EXPECT_EQ(printedDecimals("0.0015", true), 0);  // the point is no mark there
+  EXPECT_EQ(printedDecimals("1.5e-3", false), 4);
+  EXPECT_EQ(printedDecimals("15E+1", false), -1);
+  EXPECT_EQ(printedDecimals("1e3", false), -3);
+  EXPECT_EQ(printedDecimals("12", false), 0);
+  EXPECT_EQ(printedDecimals("-2.", false), 0);
+  EXPECT_EQ(printedDecimals("1:02:03.25", false), 2);
+  EXPECT_EQ(printedDecimals("6:00:00.001", false), 3);
+}
 
 }  // namespace
 }  // namespace tavelo

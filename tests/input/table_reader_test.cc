@@ -241,6 +241,137 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"DefaultTabsCollapse", nullptr, "1\t\t3\n4\t5\n", column(2), {3, 5}, 2},
         Case{"ExplicitSemicolonAndBlank", nullptr, "1; 2;3\n4 ;5; 6\n", separators(column(2), "; "), {2, 5}, 2},
         Case{"EmptyText", nullptr, "", column(1), {}, 1},
+        // Names are split as the data are: blanks inside a name belong to it.
+        Case{"NamesWithBlanksInCsv",
+             nullptr,
+             "t,raw signal,filtered,temp\n0,1,10,100\n1,2,20,200\n",
+             named("filtered"),
+             {10, 20},
+             3,
+             "",
+             {"t", "raw signal", "filtered", "temp"}},
+        Case{"SpreadsheetUnitsInNames",
+             nullptr,
+             "Time (s),Signal (V),Temp (C)\n0,1.5,20\n0.1,2.5,21\n",
+             named("Signal (V)"),
+             {1.5, 2.5},
+             2,
+             "",
+             {"Time (s)", "Signal (V)", "Temp (C)"}},
+        Case{"NameWithoutItsUnit",
+             nullptr,
+             "Time (s) , Signal (V),Temp (C)\n0,1.5,20\n0.1,2.5,21\n",
+             named("Signal"),
+             {1.5, 2.5},
+             2,
+             "",
+             {"Time (s)", "Signal (V)", "Temp (C)"}},
+        Case{"SemicolonExportWithDecimalComma",
+             nullptr,
+             "Zeit;Signal [V]\n0,0;1,5\n0,1;2,5\n",
+             decimalComma(named("Signal [V]")),
+             {1.5, 2.5},
+             2,
+             "",
+             {"Zeit", "Signal [V]"}},
+        Case{"OwnAnalysisFileReadBack",
+             nullptr,
+             "# tool: Tavelo\nfrequency [Hz],psd [unit^2/Hz],psd_db [dB(unit^2/Hz)]\n0,0.5,-3\n25,0.01,-20\n",
+             named("psd"),
+             {0.5, 0.01},
+             2,
+             "",
+             {"frequency [Hz]", "psd [unit^2/Hz]", "psd_db [dB(unit^2/Hz)]"}},
+        Case{"TabTableWithAnUnnamedIndex",
+             nullptr,
+             "\ttime\tsignal\n0\t0.0\t1.5\n1\t0.1\t2.5\n",
+             named("signal"),
+             {1.5, 2.5},
+             3,
+             "",
+             {"", "time", "signal"}},
+        Case{"CsvWithAnUnnamedIndex",
+             nullptr,
+             ",time,signal\n0,0.0,1.5\n",
+             named("signal"),
+             {1.5},
+             3,
+             "",
+             {"", "time", "signal"}},
+        Case{"TabNamesWithBlanks",
+             nullptr,
+             "time (s)\tsignal (V)\n0\t1\n",
+             named("signal (V)"),
+             {1},
+             2,
+             "",
+             {"time (s)", "signal (V)"}},
+        Case{"AlignedTabsInNamesAndData", nullptr, "a\t\tb\n1\t\t2\n", named("b"), {2}, 2, "", {"a", "b"}},
+        Case{"BlankSeparatedDataSplitNamesAtBlanks",
+             nullptr,
+             "time signal\n0 1\n",
+             named("signal"),
+             {1},
+             2,
+             "",
+             {"time", "signal"}},
+        Case{"QuotedNamesInCsv",
+             nullptr,
+             " \"raw, signal\" , \"b\"\n1,2\n",
+             named("raw, signal"),
+             {1},
+             1,
+             "",
+             {"raw, signal", "b"}},
+        Case{"NumberInsideANameInCsv", nullptr, "t,gauge 2\n0,5\n", named("gauge 2"), {5}, 2, "", {"t", "gauge 2"}},
+        Case{"CLineSplitAsTheCsvData",
+             nullptr,
+             "C: time,raw signal\nU: s,N m\n0,1\n",
+             named("raw signal"),
+             {1},
+             2,
+             "",
+             {"time", "raw signal"},
+             {"s", "N m"}},
+        Case{"CLineOfBlanksInACsvFileSplitAtEverySeparator",
+             nullptr,
+             "C: time signal\nU: s V\n0,1\n",
+             named("signal"),
+             {1},
+             2,
+             "",
+             {"time", "signal"},
+             {"s", "V"}},
+        Case{"NamesWithoutDataSplitAsTheyShow",
+             nullptr,
+             "time (s),raw signal\n",
+             named("raw signal"),
+             {},
+             2,
+             "",
+             {"time (s)", "raw signal"}},
+        Case{"MultiByteSeparator",
+             nullptr,
+             "x\xC2\xA7y\n1\xC2\xA7"
+             "2\n3\xC2\xA7"
+             "4\n",
+             separators(named("y"), "\xC2\xA7"),
+             {2, 4},
+             2,
+             "",
+             {"x", "y"}},
+        Case{"CommaBeforeABlankIsCsv", nullptr, "3, 1,5\n", column(3), {5}, 3},
+        Case{"CommaBeforeABlankIsCsvInALaterLine", nullptr, "0 0\n3, 1,5\n", column(1), {0, 3}, 1},
+        Case{"ClockTimesWithHours",
+             nullptr,
+             "6:00:00.000,1\n6:00:00.001,2\n",
+             withTime(column(2), 1),
+             {1, 2},
+             2,
+             "",
+             {},
+             {},
+             {21600.0, 21600.0 + 0.001}},
         Case{"HeaderOnly",
              nullptr,
              "T: nothing yet\nC: time signal\n",
@@ -299,7 +430,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "line 2: \"0,5 1,25\" reads as numbers with a decimal comma; say --decimal-comma, "
                   "or name the separators with --separator"},
         ErrorCase{"DecimalCommaSemicolonsWithoutTheOption", "decimal_comma_semicolon.csv", "", column(2),
-                  Kind::kNotNumber, 2, "line 2: column 2 is \"000;0\", not a number"},
+                  Kind::kAmbiguous, 2,
+                  "line 2: \"0,000;0,2576\" reads as numbers with a decimal comma; say --decimal-comma, "
+                  "or name the separators with --separator"},
         ErrorCase{"PointWithDecimalComma", nullptr, "0,5\n1.5\n", decimalComma(column(1)), Kind::kNotNumber, 2,
                   "line 2: column 1 is \"1.5\", not a number"},
         ErrorCase{"OutOfRange", nullptr, "1e999\n", column(1), Kind::kNotNumber, 1,
@@ -315,6 +448,74 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"NameInAnEmptyFile", nullptr, "", named("sig"), Kind::kUnknownColumn, 0,
                   "no column named \"sig\"; the file names no columns"},
         ErrorCase{"NoColumn", nullptr, "1\n", TableOptions{}, Kind::kBadOptions, 0, "a column is counted from 1"},
+        // A decimal comma on any line of a file whose data are separated by tabs or blanks.
+        ErrorCase{"DecimalCommaInALaterTabLine", nullptr, "Zeit\tWert\n0\t0\n0,001\t0,5\n0,002\t1\n", column(2),
+                  Kind::kAmbiguous, 3,
+                  "line 3: \"0,001\\x090,5\" reads as numbers with a decimal comma; say --decimal-comma, "
+                  "or name the separators with --separator"},
+        ErrorCase{"DecimalCommaInALaterBlankLine", nullptr, "0 0\n1 1\n2 2,5\n", column(1), Kind::kAmbiguous, 3,
+                  "line 3: \"2 2,5\" reads as numbers with a decimal comma; say --decimal-comma, "
+                  "or name the separators with --separator"},
+        ErrorCase{"DecimalCommaWithAMissingMark", nullptr, "0,5\tNA\n", column(1), Kind::kAmbiguous, 1,
+                  "line 1: \"0,5\\x09NA\" reads as numbers with a decimal comma; say --decimal-comma, "
+                  "or name the separators with --separator"},
+        ErrorCase{"DecimalCommaSemicolonsInline", nullptr, "0,0;1,5\n", column(2), Kind::kAmbiguous, 1,
+                  "line 1: \"0,0;1,5\" reads as numbers with a decimal comma; say --decimal-comma, "
+                  "or name the separators with --separator"},
+        // A names row must name every field of the data, no more.
+        ErrorCase{"FewerNamesThanFields", nullptr, "# c\na,b\n1,2,3\n", column(1), Kind::kNamesCount, 2,
+                  "line 2: the names row has 2 names, but the first data line has 3 fields"},
+        ErrorCase{"TwoNamesOneField", nullptr, "a\tb\n1\n", column(1), Kind::kNamesCount, 1,
+                  "line 1: the names row has 2 names, but the first data line has 1 field"},
+        ErrorCase{"MoreNamesThanFields", nullptr, "a,b,c\n1,2\n", column(1), Kind::kNamesCount, 1,
+                  "line 1: the names row has 3 names, but the first data line has 2 fields"},
+        ErrorCase{"ShortLineOfOneField", nullptr, "1 2\n3\n", column(2), Kind::kMissing, 2,
+                  "line 2: column 2 is missing: the line has 1 field"},
+        ErrorCase{"NanUpperCase", nullptr, "1\nNAN\n", column(1), Kind::kNotNumber, 2,
+                  "line 2: column 1 is \"NAN\", not a number"},
+        // The time column is named when it fails, the first failing column when both do.
+        ErrorCase{"TimeColumnAfterTheSignal", nullptr, "1 0\n2 x\n", withTime(column(1), 2), Kind::kNotNumber, 2,
+                  "line 2: column 2 is \"x\", not a number"},
+        ErrorCase{"BothFailTimeFirst", nullptr, "0 1\nx y\n", withTime(column(2), 1), Kind::kNotNumber, 2,
+                  "line 2: column 1 is \"x\", not a number"},
+        ErrorCase{"BothFailSignalFirst", nullptr, "0 1\nx y\n", withTime(column(1), 2), Kind::kNotNumber, 2,
+                  "line 2: column 1 is \"x\", not a number"},
+        ErrorCase{"MissingTimeColumn", nullptr, "1\n", withTime(column(1), 2), Kind::kMissing, 1,
+                  "line 1: column 2 is missing: the line has 1 field"},
+        // What a message shows is valid UTF-8 with no control character.
+        ErrorCase{"DeleteShownEscaped", nullptr, "1\n2\x7f\n", column(1), Kind::kNotNumber, 2,
+                  "line 2: column 1 is \"2\\x7f\", not a number"},
+        ErrorCase{"EscapeAndStrayBytesShownEscaped", nullptr, "1\n\x1b[31m\xC3(\xC2\x9b\n", column(1), Kind::kNotNumber,
+                  2, "line 2: column 1 is \"\\x1b[31m\\xc3(\\xc2\\x9b\", not a number"},
+        ErrorCase{"Utf8KeptWhole", nullptr, "1\n\xC3\xA9t\xC3\xA9\n", column(1), Kind::kNotNumber, 2,
+                  "line 2: column 1 is \"\xC3\xA9t\xC3\xA9\", not a number"},
+        ErrorCase{"Utf8CutAtTheWidthShownEscaped", nullptr, "1\n" + std::string(59, 'x') + "\xC3\xA9yz\n", column(1),
+                  Kind::kNotNumber, 2, "line 2: column 1 is \"" + std::string(59, 'x') + "\\xc3...\", not a number"},
+        // UTF-16 is named, with or without its byte-order mark.
+        ErrorCase{"Utf16LittleEndianWithMark", nullptr,
+                  "\xFF\xFE"
+                  "1\0,\0"
+                  "2\0\n\0"s,
+                  column(2), Kind::kEncoding, 0,
+                  "the file is UTF-16 text, which Tavelo does not read; save it as UTF-8 or ASCII text"},
+        ErrorCase{"Utf16BigEndianWithMark", nullptr,
+                  "\xFE\xFF\0"
+                  "1"s,
+                  column(1), Kind::kEncoding, 0,
+                  "the file is UTF-16 text, which Tavelo does not read; save it as UTF-8 or ASCII text"},
+        ErrorCase{"Utf16WithoutMark", nullptr,
+                  "1\0,\0"
+                  "2\0\n\0"s,
+                  column(2), Kind::kEncoding, 0,
+                  "the file is UTF-16 text, which Tavelo does not read; save it as UTF-8 or ASCII text"},
+        ErrorCase{"Utf16BigEndianWithoutMark", nullptr,
+                  "\0"
+                  "1\0,\0"
+                  "2"s,
+                  column(2), Kind::kEncoding, 0,
+                  "the file is UTF-16 text, which Tavelo does not read; save it as UTF-8 or ASCII text"},
+        ErrorCase{"UnknownNameShownEscaped", nullptr, "a\x1b[2J,b\0c,\xC3(\n1,2,3\n"s, named("z\x01"),
+                  Kind::kUnknownColumn, 0, "no column named \"z\\x01\"; the columns are: a\\x1b[2J, b\\x00c, \\xc3("},
         ErrorCase{"CommaSeparatorWithDecimalComma", nullptr, "1\n", separators(decimalComma(column(1)), ";,"),
                   Kind::kBadOptions, 0, "the comma cannot separate fields when it is the decimal mark"}),
     test::RowName());
@@ -417,6 +618,84 @@ TEST(ColumnNameAndUnit, AreEmptyWhereTheFileGivesNone) {
   const Table bare = readTable("1 2\n", options).table;
   EXPECT_EQ(columnName(bare, 1), "");
   EXPECT_EQ(columnUnit(bare, 1), "");
+}
+
+}  // namespace
+}  // namespace tavelo
+
+#include "tests/input/table_results.h"
+
+namespace tavelo {
+namespace {
+
+// The texts of the names, decimal-comma, separator and encoding rules: the reading in
+// parts of every size and the plain reading of every line give exactly the serial one.
+TEST(ReadTablePaths, AgreeOnTheNamesSeparatorAndEncodingRules) {
+  const std::string many = [] {
+    std::string lines;
+    for (int i = 0; i < 40; ++i) lines += std::to_string(i) + "\t" + std::to_string(i * 0.5) + "\n";
+    return lines;
+  }();
+  const std::vector<std::string> texts = {
+      "t,raw signal,filtered,temp\n0,1,10,100\n1,2,20,200\n2,3,30,300\n",
+      "\ttime\tsignal\n0\t0.0\t1.5\n1\t0.1\t2.5\n2\t0.2\t3.5\n",
+      "Zeit\tWert\n" + many + "0,001\t0,5\n" + many,
+      "0 0\n" + many + "3, 1,5\n" + many,
+      "a,b\n1,2,3\n" + many,
+      "time [ms],x\n" + many,
+      "x\xC2\xA7y\n1\xC2\xA7"
+      "2\n3\xC2\xA7"
+      "4\n",
+      "1\r2\r3\r4,5\r6\r\r7\r",
+      "\xFF\xFE" + many,
+      "1\x1b\n" + many,
+      "6:00:00.000,1\n6:00:00.001,2\n6:00:00.002,x\n",
+  };
+  std::vector<TableOptions> optionSets;
+  for (const MissingRule rule : {MissingRule::kError, MissingRule::kZero}) {
+    optionSets.push_back(missing(column(2), rule));
+    optionSets.push_back(missing(withTime(column(2), 1), rule));
+    optionSets.push_back(missing(named("y"), rule));
+    optionSets.push_back(missing(separators(column(2), "\xC2\xA7"), rule));
+  }
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    for (std::size_t o = 0; o < optionSets.size(); ++o) {
+      const TableResult serial = readTableSerial(texts[t], optionSets[o]);
+      const std::string where = "text " + std::to_string(t) + " options " + std::to_string(o);
+      test::expectSameTableResult(readTablePlain(texts[t], optionSets[o]), serial, where + " plain");
+      for (const std::size_t part : {std::size_t{1}, std::size_t{7}, std::size_t{64}}) {
+        const TableResult parts = readTable(texts[t], optionSets[o], part);
+        test::expectSameTableResult(parts, serial, where + " parts of " + std::to_string(part));
+      }
+    }
+  }
+}
+
+// A text of lone carriage returns reads line by line, however long (the speed is in
+// bench/), in every path.
+TEST(ReadTableLineEnds, LoneCarriageReturnsInALongText) {
+  std::string text = "t,v\r";
+  std::vector<double> expected;
+  for (int i = 0; i < 20000; ++i) {
+    text += std::to_string(i) + "," + std::to_string(i % 7) + (i % 1000 == 999 ? "\r\n" : "\r");
+    expected.push_back(i % 7);
+  }
+  TableOptions options = named("v");
+  const TableResult serial = readTableSerial(text, options);
+  ASSERT_TRUE(serial.ok()) << serial.error.message;
+  EXPECT_EQ(serial.table.samples, expected);
+  test::expectSameTableResult(readTable(text, options, 4096), serial, "parts");
+  test::expectSameTableResult(readTablePlain(text, options), serial, "plain");
+  text += "x,y\r";
+  EXPECT_EQ(readTableSerial(text, options).error.message, "line 20002: column 2 is \"y\", not a number");
+}
+
+// The time column's printed decimals, the finest over its values.
+TEST(ReadTableTimes, KeepTheMostPrintedDecimals) {
+  const TableResult result = readTable("0.00,1\n0.0025,2\n1e-5,3\n", withTime(column(2), 1));
+  ASSERT_TRUE(result.ok()) << result.error.message;
+  EXPECT_EQ(result.table.timeDecimals, 5);
+  EXPECT_EQ(readTable("0:00:01.5,1\n0:00:02.0,2\n", withTime(column(2), 1)).table.timeDecimals, 1);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ inline void expectSameTableResult(const TableResult& got, const TableResult& ref
   EXPECT_EQ(got.table.titleSeen, reference.table.titleSeen) << where;
   EXPECT_EQ(got.table.names, reference.table.names) << where;
   EXPECT_EQ(got.table.units, reference.table.units) << where;
+  EXPECT_EQ(got.table.timeDecimals, reference.table.timeDecimals) << where;
 }
 
 }  // namespace tavelo::test

@@ -47,6 +47,7 @@ TableResult readStreamed(std::string_view text, const TableOptions& options, con
   result.table.column = table.column;
   result.table.timeColumn = table.timeColumn;
   result.table.dataLines = table.dataLines;
+  result.table.timeDecimals = table.timeDecimals;
   result.error = stream.error();
   return result;
 }
@@ -81,6 +82,11 @@ std::vector<TableOptions> optionSets() {
   tabs.separators = "\t ";
   tabs.missing = MissingRule::kZero;
   sets.push_back(tabs);
+  TableOptions section;  // a separator of two bytes, which a block's edge may cut
+  section.column.name = "b";
+  section.separators = "\xC2\xA7 ";
+  section.missing = MissingRule::kZero;
+  sets.push_back(section);
   TableOptions badSeparators;  // fails before any text
   badSeparators.column.number = 1;
   badSeparators.separators = "1";
@@ -116,7 +122,14 @@ std::string randomText(std::mt19937& random, int lines) {
                                        ", 1, 2",
                                        "4,5e999,6",
                                        "0,5;1,5;2,5",
-                                       "a,b,c"};
+                                       "a,b,c",
+                                       "0,001\t0,5",
+                                       "3, 1,5",
+                                       "1\xC2\xA7"
+                                       "2\xC2\xA7"
+                                       "3",
+                                       "6:00:00.001,2,3",
+                                       "\x1b,\xC3,\x7f"};
   static const char* const kStarts[] = {"",
                                         "\xEF\xBB\xBF",
                                         "C: a b c\n",
@@ -125,7 +138,16 @@ std::string randomText(std::mt19937& random, int lines) {
                                         "\xEF\xBB\xBF"
                                         "a b c\n",
                                         "",
-                                        "# a\n\n"};
+                                        "# a\n\n",
+                                        "a,raw b,c\n",
+                                        "\ta\tb\n",
+                                        "a\xC2\xA7"
+                                        "b\xC2\xA7"
+                                        "c\n",
+                                        "C: a,raw b\nU: s,N m\n",
+                                        "\xFF\xFE",
+                                        "\xFE\xFF",
+                                        "a b\n"};
   static const char* const kEnds[] = {"\n", "\r\n", "\r", "\n", "\n"};
   std::string text = kStarts[random() % std::size(kStarts)];
   for (int i = 0; i < lines; ++i) {
@@ -134,6 +156,7 @@ std::string randomText(std::mt19937& random, int lines) {
   }
   if (random() % 2) text.pop_back();  // sometimes no line end after the last line
   if (random() % 8 == 0) text.insert(random() % (text.size() + 1), 1, '\x1A');
+  if (random() % 16 == 0) text.insert(0, std::string("1\0,\0", 4));  // UTF-16 without its mark
   return text;
 }
 

@@ -1,0 +1,72 @@
+// TableStream on a text of any content with any options, pushed in blocks of random
+// sizes (down to one byte, so that every line end, byte-order mark, UTF-16 start, Ctrl-Z
+// and two-byte separator falls on a block's edge), the values taken after random pushes:
+// it must give exactly the whole-text serial reading's header, values and failure, with
+// the same line.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "input/table_reader.h"
+#include "input/table_stream.h"
+
+namespace {
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  tavelo::TableOptions options;
+  options.column.number = input.ConsumeIntegralInRange(0, 5);
+  if (options.column.number == 0) options.column.name = input.ConsumeRandomLengthString(8);
+  options.timeColumn.number = input.ConsumeIntegralInRange(0, 3);
+  options.missing = static_cast<tavelo::MissingRule>(input.ConsumeIntegralInRange(0, 2));
+  options.decimalComma = input.ConsumeBool();
+  static const char* const kSeparators[] = {"", "", ";", "\t", " ;", ",\t", "|", "\xC2\xA7", "\xC2\xA7 "};
+  options.separators = kSeparators[input.ConsumeIntegralInRange<std::size_t>(0, std::size(kSeparators) - 1)];
+  std::vector<std::size_t> blocks(1 + input.ConsumeIntegralInRange<std::size_t>(0, 7));
+  for (std::size_t& block : blocks) block = input.ConsumeIntegralInRange<std::size_t>(1, 64);
+  const std::uint32_t takes = input.ConsumeIntegral<std::uint32_t>();  // which pushes take the values
+  const std::string text = input.ConsumeRemainingBytesAsString();
+
+  tavelo::TableStream stream(options);
+  std::vector<double> samples;
+  std::vector<double> times;
+  std::vector<double> chunk;
+  std::vector<double> chunkTimes;
+  const auto take = [&] {
+    stream.take(chunk, &chunkTimes);
+    samples.insert(samples.end(), chunk.begin(), chunk.end());
+    times.insert(times.end(), chunkTimes.begin(), chunkTimes.end());
+  };
+  std::size_t at = 0;
+  for (std::size_t k = 0; at < text.size() && !stream.failed(); ++k) {
+    const std::size_t length = std::min(blocks[k % blocks.size()], text.size() - at);
+    stream.push(std::string_view(text).substr(at, length));
+    at += length;
+    if ((takes >> (k % 32)) & 1) take();
+  }
+  if (!stream.failed()) stream.finish();
+  take();
+
+  const tavelo::TableResult serial = tavelo::readTableSerial(text, options);
+  const tavelo::TableError& error = stream.error();
+  require(error.kind == serial.error.kind && error.line == serial.error.line && error.message == serial.error.message);
+  const tavelo::Table& table = stream.table();
+  require(samples == serial.table.samples && times == serial.table.times);
+  require(table.dataLines == serial.table.dataLines && table.column == serial.table.column &&
+          table.timeColumn == serial.table.timeColumn && table.timeDecimals == serial.table.timeDecimals);
+  require(table.title == serial.table.title && table.titleSeen == serial.table.titleSeen &&
+          table.names == serial.table.names && table.units == serial.table.units);
+  return 0;
+}

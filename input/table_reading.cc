@@ -1,0 +1,537 @@
+#include "input/table_reading.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "base/text_rules.h"
+#include "input/column_name.h"
+#include "input/table_text.h"
+
+namespace tavelo {
+
+namespace {
+
+bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isMissingMark(std::string_view text) {
+  if (text.empty() || text == "NA" || text == "N/A" || text == "null" || text == "NULL") return true;
+  return text.size() == 3 && (text[0] | 0x20) == 'n' && (text[1] | 0x20) == 'a' && (text[2] | 0x20) == 'n';
+}
+
+std::string_view trimBlanks(std::string_view text) {
+  while (!text.empty() && isBlankOrTab(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlankOrTab(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string_view trimTrailing(std::string_view text) {
+  while (!text.empty() && isBlankOrTab(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The analysis reader's header line: a T, C, U or S line (the legacy header scan has
+// rules of its own).
+bool isTableHeaderLine(std::string_view line) {
+  if (line.size() < 2 || line[1] != ':') return false;
+  return line[0] == 'T' || line[0] == 'C' || line[0] == 'U' || line[0] == 'S';
+}
+
+// A comma between two digits.
+bool hasCommaInNumber(std::string_view line) {
+  for (std::size_t i = line.find(','); i != std::string_view::npos; i = line.find(',', i + 1)) {
+    if (i > 0 && i + 1 < line.size() && isDigit(line[i - 1]) && isDigit(line[i + 1])) return true;
+  }
+  return false;
+}
+
+// A comma with a blank or tab beside it: the comma separates, as in "3, 1,5".
+bool hasSpacedComma(std::string_view line) {
+  for (std::size_t i = line.find(','); i != std::string_view::npos; i = line.find(',', i + 1)) {
+    if ((i > 0 && isBlankOrTab(line[i - 1])) || (i + 1 < line.size() && isBlankOrTab(line[i + 1]))) return true;
+  }
+  return false;
+}
+
+// A first data line with a comma between two digits, fields separated by blanks or tabs
+// away from any comma, or by semicolons, and every field a number (or a missing mark)
+// when the comma is the decimal mark.
+bool looksLikeDecimalComma(std::string_view line) {
+  if (!hasCommaInNumber(line)) return false;
+  bool separatedFields = line.find(';') != std::string_view::npos;
+  for (std::size_t i = 0; i < line.size() && !separatedFields;) {
+    if (!isBlankOrTab(line[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < line.size() && isBlankOrTab(line[j])) ++j;
+    if (i > 0 && j < line.size() && line[i - 1] != ',' && line[j] != ',') separatedFields = true;
+    i = j;
+  }
+  if (!separatedFields) return false;
+  const FieldRules commaRules = decimalCommaFieldRules();
+  FieldCursor cursor(line, commaRules);
+  Field field;
+  double value = 0.0;
+  while (cursor.next(field)) {
+    if (readTableNumber(field.text, true, value) != NumberStatus::kNumber && !isMissingMark(field.text)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool prepareTableOptions(const TableOptions& options, FieldRules& rules, TableError& error) {
+  if (!options.column.chosen() || options.column.number < 0 || options.timeColumn.number < 0) {
+    error = TableError{TableError::Kind::kBadOptions, 0, "a column is counted from 1"};
+    return false;
+  }
+  if (!options.separators.empty()) {
+    if (std::optional<std::string> problem = separatorProblem(options.separators, options.decimalComma)) {
+      error = TableError{TableError::Kind::kBadOptions, 0, std::move(*problem)};
+      return false;
+    }
+  }
+  rules = !options.separators.empty() ? explicitFieldRules(options.separators, options.decimalComma)
+          : options.decimalComma      ? decimalCommaFieldRules()
+                                      : defaultFieldRules();
+  return true;
+}
+
+std::optional<TableError> utf16Problem(std::string_view start) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(start[i]); };
+  bool utf16 = start.size() >= 2 && ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF));
+  if (!utf16 && start.size() >= 4) {
+    const bool little = at(0) != 0 && at(1) == 0 && at(2) != 0 && at(3) == 0;
+    const bool big = at(0) == 0 && at(1) != 0 && at(2) == 0 && at(3) != 0;
+    utf16 = little || big;
+  }
+  if (!utf16) return std::nullopt;
+  return TableError{TableError::Kind::kEncoding, 0,
+                    "the file is UTF-16 text, which Tavelo does not read; save it as UTF-8 or ASCII text"};
+}
+
+std::string_view textToRead(std::string_view text) {
+  if (const void* z = text.empty() ? nullptr : std::memchr(text.data(), kCtrlZ, text.size())) {
+    text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(z) - text.data()));
+  }
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  return text;
+}
+
+TableError noMemoryError() { return TableError{TableError::Kind::kNoMemory, 0, "Could not allocate memory."}; }
+
+std::size_t TableReading::readLines(std::string_view text, bool stopAfterData, bool textEnds) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool hasCr = !text.empty() && std::memchr(p, '\r', text.size()) != nullptr;
+  // The next line feed and carriage return at or after p, each found once: a text of
+  // lone carriage returns (or of line feeds alone) is searched in one pass.
+  const char* lf = nullptr;
+  const char* cr = hasCr ? nullptr : end;
+  reserveFor(text);
+  while (p < end) {
+    if (lf == nullptr || lf < p) {
+      lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      if (lf == nullptr) lf = end;
+    }
+    if (cr == nullptr || cr < p) {
+      cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+      if (cr == nullptr) cr = end;
+    }
+    const char* const lineEnd = std::min(lf, cr);
+    const char* next = lineEnd;
+    if (next < end) next += (*next == '\r' && next + 1 < end && next[1] == '\n') ? 2 : 1;
+    ++lines_;
+    const bool wasData = dataSeen_;
+    if (!readLine(std::string_view(p, static_cast<std::size_t>(lineEnd - p)), lines_)) {
+      return static_cast<std::size_t>(next - text.data());
+    }
+    p = next;
+    if (stopAfterData && !wasData && dataSeen_) break;
+  }
+  if (textEnds && p == end && !dataSeen_) {
+    // The names and a column's name must exist even without data.
+    if (settleNames(std::nullopt, 0)) resolveColumns();
+  }
+  return static_cast<std::size_t>(p - text.data());
+}
+
+TableError TableReading::error(std::size_t linesBefore) const {
+  TableError error{failure_.kind, 0, failure_.detail};
+  if (failure_.line > 0) {
+    error.line = linesBefore + failure_.line;
+    error.message.assign("line ").append(std::to_string(error.line)).append(": ").append(failure_.detail);
+  }
+  return error;
+}
+
+// Room for the lines the text likely holds, from the line length at its start, so the
+// values are rarely copied as they grow. Only reserved, not touched: a guess too large
+// costs no memory in use, and one that cannot be had is no error.
+void TableReading::reserveFor(std::string_view text) {
+  constexpr std::size_t kSample = std::size_t{64} << 10;
+  const std::string_view start = text.substr(0, kSample);
+  const std::size_t lines = static_cast<std::size_t>(std::count(start.begin(), start.end(), '\n')) + 1;
+  const double linesPerByte = static_cast<double>(lines) / static_cast<double>(start.size() + 1);
+  const auto expected = static_cast<std::size_t>(linesPerByte * static_cast<double>(text.size()) * 1.1) + 16;
+  try {
+    table_.samples.reserve(expected);
+    if (options_.timeColumn.chosen()) table_.times.reserve(expected);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+bool TableReading::readLine(std::string_view line, std::size_t lineNumber) {
+  std::size_t first = 0;
+  while (first < line.size() && isBlankOrTab(line[first])) ++first;
+  if (first == line.size() || line[first] == '#') return true;  // blank, or a comment
+  if (isTableHeaderLine(line)) {
+    if (!dataSeen_) recordHeader(line);
+    return true;
+  }
+  if (!dataSeen_) {
+    if (!firstLineChecked_) {
+      const std::optional<bool> names = isNamesRow(line);
+      if (!names) return true;  // separators only
+      firstLineChecked_ = true;
+      if (*names) {
+        names_ = Pending{std::string(line), lineNumber, true};
+        return true;
+      }
+    }
+    dataSeen_ = true;
+    if (!settleFirstDataLine(line, lineNumber)) return false;
+  } else if (softFile_ && hasCommaInNumber(line) && !hasSpacedComma(line)) {
+    return failDecimalComma(line, lineNumber);
+  }
+  return readDataLine(line, lineNumber);
+}
+
+bool TableReading::settleFirstDataLine(std::string_view line, std::size_t lineNumber) {
+  const bool defaultSeparators = options_.separators.empty() && !rules_.decimalComma;
+  if (defaultSeparators && looksLikeDecimalComma(line)) return failDecimalComma(line, lineNumber);
+  const Split split = splitOfData(line);
+  const std::size_t fields = fieldCount(line);
+  softFile_ = defaultSeparators && split != Split::kHard && fields > 1;
+  return settleNames(split, fields) && resolveColumns();
+}
+
+bool TableReading::failDecimalComma(std::string_view line, std::size_t lineNumber) {
+  std::string detail = quoteForMessage(line);
+  detail.append(
+      " reads as numbers with a decimal comma; say --decimal-comma, or name the separators with "
+      "--separator");
+  return fail(TableError::Kind::kAmbiguous, lineNumber, std::move(detail));
+}
+
+// Splits the waiting names and units as the first data line (with `fields` fields)
+// splits, or as their own text shows when `split` is none (no data line).
+bool TableReading::settleNames(std::optional<Split> split, std::size_t fields) {
+  if (units_) {
+    table_.units = splitNames(units_->text, split, fields, false);
+    units_.reset();
+  }
+  if (!names_) return true;
+  const Pending pending = std::move(*names_);
+  names_.reset();
+  table_.names = splitNames(pending.text, split, fields, pending.namesRow);
+  if (!pending.namesRow || !split || table_.names.size() == fields) return true;
+  const std::size_t count = table_.names.size();
+  std::string detail("the names row has ");
+  detail.append(std::to_string(count))
+      .append(count == 1 ? " name" : " names")
+      .append(", but the first data line has ")
+      .append(std::to_string(fields))
+      .append(fields == 1 ? " field" : " fields");
+  return fail(TableError::Kind::kNamesCount, pending.line, std::move(detail));
+}
+
+void TableReading::recordHeader(std::string_view line) {
+  std::string_view text = line.substr(2);
+  if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  text = trimTrailing(text);
+  switch (line[0]) {
+    case 'T':
+      table_.title.assign(text);
+      table_.titleSeen = true;
+      break;
+    case 'C': names_ = Pending{std::string(text), 0, false}; break;
+    case 'U': units_ = Pending{std::string(text), 0, false}; break;
+    default: break;
+  }
+}
+
+// Whether the first line is a names row, split as its own text shows; nullopt when it
+// has no field with text.
+std::optional<bool> TableReading::isNamesRow(std::string_view line) const {
+  FieldCursor cursor(line, rules_);
+  Field field;
+  bool anyText = false;
+  while (cursor.next(field) && !anyText) anyText = !field.text.empty();
+  if (!anyText) return std::nullopt;
+  bool anyWord = false;
+  double value = 0.0;
+  for (const std::string& name : splitAt(line, splitOfNames(line))) {
+    if (name.empty()) continue;
+    if (readTableNumber(name, rules_.decimalComma, value) != NumberStatus::kNotNumber) return false;
+    if (!isMissingMark(name)) anyWord = true;
+  }
+  return anyWord;
+}
+
+TableReading::Split TableReading::splitOfData(std::string_view line) const {
+  const char* const end = line.data() + line.size();
+  for (const char* p = line.data(); p < end; ++p) {
+    if (rules_.hardAt(p, end) > 0) return Split::kHard;
+  }
+  const std::string_view inner = trimBlanks(line);
+  if (rules_.kindOf(' ') == FieldRules::kSoft && inner.find(' ') != std::string_view::npos) return Split::kBlanks;
+  return rules_.kindOf('\t') == FieldRules::kSoft ? Split::kTabs : Split::kBlanks;
+}
+
+TableReading::Split TableReading::splitOfNames(std::string_view text) const {
+  const char* const end = text.data() + text.size();
+  for (const char* p = text.data(); p < end; ++p) {
+    if (rules_.hardAt(p, end) > 0) return Split::kHard;
+  }
+  const bool tabs = rules_.kindOf('\t') == FieldRules::kSoft && trimBlanks(text).find('\t') != std::string_view::npos;
+  return tabs ? Split::kTabs : Split::kBlanks;
+}
+
+std::vector<std::string> TableReading::splitText(std::string_view text) const {
+  std::vector<std::string> fields;
+  FieldCursor cursor(text, rules_);
+  Field field;
+  while (cursor.next(field)) fields.push_back(unquote(field));
+  return fields;
+}
+
+// Cuts `text` into names: with kBlanks at every separator; with kHard at the hard
+// separators alone, with kTabs at each tab, blanks and tabs around a name dropped and a
+// name in quotes taken inside them.
+std::vector<std::string> TableReading::splitAt(std::string_view text, Split split) const {
+  if (split == Split::kBlanks) return splitText(text);
+  std::vector<std::string> names;
+  if (trimBlanks(text).empty()) return names;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const auto separatorAt = [&](const char* q) -> std::size_t {
+    if (q == end) return 0;
+    if (split == Split::kTabs) return *q == '\t' ? 1 : 0;
+    return rules_.hardAt(q, end);
+  };
+  const auto blankAt = [&](const char* q) {
+    return q < end && (*q == ' ' || (split == Split::kHard && *q == '\t')) && separatorAt(q) == 0;
+  };
+  for (;;) {
+    while (p < end && blankAt(p)) ++p;
+    const char* first = p;
+    bool taken = false;
+    if (p < end && *p == '"') {
+      const char* q = p + 1;
+      while (q < end && (*q != '"' || (q + 1 < end && q[1] == '"'))) q += *q == '"' ? 2 : 1;
+      const char* after = q < end ? q + 1 : end;
+      while (after < end && blankAt(after)) ++after;
+      if (q < end && (after == end || separatorAt(after) > 0)) {
+        names.push_back(unquote(Field{std::string_view(p + 1, static_cast<std::size_t>(q - p - 1)), true}));
+        p = after;
+        taken = true;
+      }
+    }
+    if (!taken) {
+      while (p < end && separatorAt(p) == 0) ++p;
+      std::string_view name(first, static_cast<std::size_t>(p - first));
+      while (!name.empty() && isBlankOrTab(name.back())) name.remove_suffix(1);
+      names.emplace_back(name);
+    }
+    if (p == end) break;
+    p += separatorAt(p);
+  }
+  return names;
+}
+
+std::vector<std::string> TableReading::splitNames(std::string_view text, std::optional<Split> split, std::size_t fields,
+                                                  bool strict) const {
+  if (!split) return splitAt(text, splitOfNames(text));
+  std::vector<std::string> names = splitAt(text, *split);
+  if (names.size() == fields || *split == Split::kBlanks) return names;
+  if (*split == Split::kTabs) {
+    std::vector<std::string> collapsed;
+    for (std::string& name : names) {
+      if (!name.empty()) collapsed.push_back(std::move(name));
+    }
+    names = splitAt(text, Split::kTabs);
+    if (collapsed.size() == fields) return collapsed;
+  }
+  if (strict) return names;
+  std::vector<std::string> every = splitText(text);
+  return every.size() == fields ? every : names;
+}
+
+std::size_t TableReading::fieldCount(std::string_view line) const {
+  FieldCursor cursor(line, rules_);
+  Field field;
+  std::size_t count = 0;
+  while (cursor.next(field)) ++count;
+  return count;
+}
+
+bool TableReading::resolveColumns() {
+  return resolve(options_.column, table_.column) && resolve(options_.timeColumn, table_.timeColumn);
+}
+
+bool TableReading::resolve(const ColumnChoice& choice, int& column) {
+  if (choice.name.empty()) {
+    column = choice.number;
+    return true;
+  }
+  const ColumnLookup lookup = resolveColumn(table_.names, choice.name);
+  if (lookup.column > 0) {
+    column = lookup.column;
+    return true;
+  }
+  return fail(TableError::Kind::kUnknownColumn, 0, lookup.error);
+}
+
+// The common data line, in one pass: the fields up to the last selected one unquoted,
+// each selected one a number that a separator or the line's end follows directly.
+// False, having taken nothing, for any other line: the general path reads it.
+bool TableReading::readCommonLine(std::string_view line) {
+  const int column = table_.column;
+  const int timeColumn = table_.timeColumn;
+  const int last = std::max(column, timeColumn);
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  double value = 0.0;
+  double timeValue = 0.0;
+  std::string_view timeText;
+  for (int k = 1; k <= last; ++k) {
+    while (p < end && rules_.kindOf(*p) == FieldRules::kSoft) ++p;
+    if (p == end) return false;
+    const bool selected = k == column || k == timeColumn;
+    if (const std::size_t hard = rules_.hardAt(p, end)) {  // an empty field
+      if (selected) return false;
+      p += hard;
+      continue;
+    }
+    if (*p == '"') return false;
+    if (selected) {
+      double number = 0.0;
+      const NumberScan scan = scanTableNumber(p, end, rules_.decimalComma, number);
+      if (scan.status != NumberStatus::kNumber) return false;
+      if (!rules_.endsField(scan.end, end)) return false;
+      if (k == column) value = number;
+      if (k == timeColumn) {
+        timeValue = number;
+        timeText = std::string_view(p, static_cast<std::size_t>(scan.end - p));
+      }
+      p = scan.end;
+    } else {
+      p = rules_.skipText(p, end);
+    }
+    while (p < end && rules_.kindOf(*p) == FieldRules::kSoft) ++p;
+    if (p < end) p += rules_.hardAt(p, end);
+  }
+  table_.samples.push_back(value);
+  if (timeColumn > 0) takeTime(timeValue, timeText);
+  ++table_.dataLines;
+  return true;
+}
+
+void TableReading::takeTime(double value, std::string_view field) {
+  table_.times.push_back(value);
+  if (!field.empty()) table_.timeDecimals = std::max(table_.timeDecimals, printedDecimals(field, rules_.decimalComma));
+}
+
+bool TableReading::readDataLine(std::string_view line, std::size_t lineNumber) {
+  if (!plain_ && readCommonLine(line)) return true;
+  const int column = table_.column;
+  const int timeColumn = table_.timeColumn;
+  const int last = std::max(column, timeColumn);
+  FieldCursor cursor(line, rules_);
+  Field field;
+  const Field* signal = nullptr;
+  const Field* time = nullptr;
+  Field signalField;
+  Field timeField;
+  for (int k = 1; k <= last && cursor.next(field); ++k) {
+    if (k == column) signalField = field, signal = &signalField;
+    if (k == timeColumn) timeField = field, time = &timeField;
+  }
+
+  double value = 0.0;
+  const NumberStatus status = read(signal, false, value);
+  double timeValue = 0.0;
+  const NumberStatus timeStatus = timeColumn > 0 ? read(time, true, timeValue) : NumberStatus::kNumber;
+  std::string_view timeText = timeStatus == NumberStatus::kNumber && time != nullptr ? time->text : std::string_view();
+  if (status != NumberStatus::kNumber || timeStatus != NumberStatus::kNumber) {
+    if (!hasText(line)) return true;  // separators only: a blank line
+    if (options_.missing == MissingRule::kError) {
+      const bool signalFirst =
+          status != NumberStatus::kNumber && (timeStatus == NumberStatus::kNumber || column < timeColumn);
+      return failValue(line, lineNumber, signalFirst ? column : timeColumn, signalFirst ? signal : time,
+                       signalFirst ? status : timeStatus);
+    }
+    const bool previous = options_.missing == MissingRule::kPrevious;
+    if (status != NumberStatus::kNumber) value = substitute(previous, table_.samples, leadingSamples_);
+    if (timeStatus != NumberStatus::kNumber) timeValue = substitute(previous, table_.times, leadingTimes_);
+  }
+  table_.samples.push_back(value);
+  if (timeColumn > 0) takeTime(timeValue, timeText);
+  ++table_.dataLines;
+  return true;
+}
+
+// What stands in for a missing value. In a part, the previous line's value is not known
+// while every value so far is a stand-in: those are counted and filled in at the join.
+double TableReading::substitute(bool previous, const std::vector<double>& values, std::size_t& leading) const {
+  if (!previous) return 0.0;
+  if (part_ && leading == values.size()) {
+    ++leading;
+    return 0.0;
+  }
+  return values.empty() ? 0.0 : values.back();
+}
+
+NumberStatus TableReading::read(const Field* field, bool asTime, double& value) const {
+  if (field == nullptr) return NumberStatus::kNotNumber;
+  return asTime ? readTimeValue(field->text, rules_.decimalComma, value)
+                : readTableNumber(field->text, rules_.decimalComma, value);
+}
+
+bool TableReading::hasText(std::string_view line) const {
+  FieldCursor cursor(line, rules_);
+  Field field;
+  while (cursor.next(field)) {
+    if (!field.text.empty()) return true;
+  }
+  return false;
+}
+
+bool TableReading::fail(TableError::Kind kind, std::size_t lineNumber, std::string detail) {
+  failure_ = Failure{kind, lineNumber, std::move(detail)};
+  return false;
+}
+
+bool TableReading::failValue(std::string_view line, std::size_t lineNumber, int column, const Field* field,
+                             NumberStatus status) {
+  std::string detail;
+  detail.append("column ").append(std::to_string(column)).append(" is ");
+  TableError::Kind kind = TableError::Kind::kNotNumber;
+  if (field == nullptr) {
+    kind = TableError::Kind::kMissing;
+    const std::size_t count = fieldCount(line);
+    detail.append("missing: the line has ").append(std::to_string(count)).append(count == 1 ? " field" : " fields");
+  } else if (field->text.empty()) {
+    detail.append("empty, not a number");
+  } else {
+    detail.append(quoteForMessage(field->text));
+    detail.append(status == NumberStatus::kOutOfRange ? ", out of range" : ", not a number");
+  }
+  return fail(kind, lineNumber, std::move(detail));
+}
+
+}  // namespace tavelo

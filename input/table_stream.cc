@@ -1,0 +1,194 @@
+#include "input/table_stream.h"
+
+#include <cstring>
+#include <new>
+
+#include "base/text_rules.h"
+#include "input/table_fields.h"
+#include "input/table_reading.h"
+
+namespace tavelo {
+
+// The stream keeps the last value it handed out at the front of the table's values, so
+// that a missing value after a block's start takes it as the serial reading would.
+struct TableStream::State {
+  TableOptions options;
+  FieldRules rules;
+  Table table;
+  std::unique_ptr<TableReading> reading;
+  std::string start;             // the first bytes, until the encoding is known
+  bool encodingChecked = false;  // whether the start was looked at for UTF-16
+  std::string carry;             // the text after the last complete line end
+  bool markChecked = false;      // whether the byte-order mark at the start was looked for
+  bool ended = false;            // a Ctrl-Z was met: the text ends there
+  bool failed = false;
+  std::size_t givenSamples = 0;  // values at the front of the table already taken
+  std::size_t givenTimes = 0;
+  TableError error;
+
+  bool fail(TableError failure) {
+    error = std::move(failure);
+    failed = true;
+    return false;
+  }
+
+  bool read(std::string_view text, bool textEnds) {
+    reading->readLines(text, false, textEnds);
+    if (reading->failed()) return fail(reading->error(0));
+    return true;
+  }
+
+  // Where the complete lines of `text` end: after its last line end, a carriage return
+  // that ends `text` excepted (its line feed may begin the next block).
+  static std::size_t completeEnd(std::string_view text) {
+    std::size_t i = text.size();
+    while (i > 0) {
+      const char c = text[i - 1];
+      if (c == '\n' || (c == '\r' && i < text.size())) return i;
+      --i;
+    }
+    return 0;
+  }
+
+  // Where the first line end of `text` ends, or 0 when it has none that is sure.
+  static std::size_t firstEnd(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n') return i + 1;
+      if (text[i] == '\r') {
+        if (i + 1 == text.size()) return 0;
+        return text[i + 1] == '\n' ? i + 2 : i + 1;
+      }
+    }
+    return 0;
+  }
+
+  // Reads the complete lines of `bytes` after those carried, and carries the rest.
+  bool readBlock(std::string_view bytes) {
+    if (!carry.empty()) {
+      const std::size_t first = firstEnd(bytes);
+      if (first == 0 && !(carry.back() == '\r' && !bytes.empty())) {
+        carry.append(bytes);
+        return true;
+      }
+      // A carried carriage return and what follows it: at least one whole line.
+      const std::size_t upTo = first != 0 ? first : completeEnd(bytes);
+      carry.append(bytes.substr(0, upTo));
+      bytes.remove_prefix(upTo);
+      std::string lines;
+      lines.swap(carry);
+      const std::size_t complete = completeEnd(lines);
+      carry.assign(lines, complete);
+      if (!read(std::string_view(lines).substr(0, complete), false)) return false;
+      if (!carry.empty()) {
+        carry.append(bytes);
+        return true;
+      }
+    }
+    const std::size_t complete = completeEnd(bytes);
+    if (complete > 0 && !read(bytes.substr(0, complete), false)) return false;
+    carry.assign(bytes.substr(complete));
+    return true;
+  }
+
+  // Reads bytes whose encoding is known to be readable.
+  bool pushText(std::string_view bytes) {
+    if (ended) return true;
+    if (const void* z = bytes.empty() ? nullptr : std::memchr(bytes.data(), kCtrlZ, bytes.size())) {
+      bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(z) - bytes.data()));
+      ended = true;
+    }
+    if (!markChecked) {
+      // The mark is looked for once three bytes (or the whole text) are there.
+      carry.append(bytes);
+      if (carry.size() < kByteOrderMark.size() && !ended) return true;
+      markChecked = true;
+      std::string head;
+      head.swap(carry);
+      std::string_view text(head);
+      if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+      return readBlock(text);
+    }
+    return readBlock(bytes);
+  }
+
+  // Looks at the first bytes for UTF-16 and reads them.
+  bool checkEncoding() {
+    encodingChecked = true;
+    if (std::optional<TableError> problem = utf16Problem(std::string_view(start).substr(0, kEncodingSample))) {
+      return fail(std::move(*problem));
+    }
+    std::string bytes;
+    bytes.swap(start);
+    return pushText(bytes);
+  }
+};
+
+TableStream::TableStream(const TableOptions& options) : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.options = options;
+  TableError problem;
+  if (!prepareTableOptions(s.options, s.rules, problem)) {
+    s.fail(std::move(problem));
+    return;
+  }
+  s.reading = std::make_unique<TableReading>(s.options, s.rules, s.table);
+}
+
+TableStream::~TableStream() = default;
+
+bool TableStream::push(std::string_view bytes) {
+  State& s = *state_;
+  if (s.failed) return false;
+  try {
+    if (!s.encodingChecked) {
+      s.start.append(bytes);
+      if (s.start.size() < kEncodingSample) return true;
+      return s.checkEncoding();
+    }
+    return s.pushText(bytes);
+  } catch (const std::bad_alloc&) {
+    return s.fail(noMemoryError());
+  }
+}
+
+bool TableStream::finish() {
+  State& s = *state_;
+  if (s.failed) return false;
+  try {
+    if (!s.encodingChecked && !s.checkEncoding()) return false;
+    if (!s.markChecked) {
+      s.markChecked = true;
+      if (std::string_view(s.carry).starts_with(kByteOrderMark)) s.carry.erase(0, kByteOrderMark.size());
+    }
+    std::string rest;
+    rest.swap(s.carry);
+    return s.read(rest, true);
+  } catch (const std::bad_alloc&) {
+    return s.fail(noMemoryError());
+  }
+}
+
+namespace {
+
+// Moves the values after the `given` ones at the front of `values` to `into`, keeping
+// the last one (as given) for a missing value that follows.
+void moveValues(std::vector<double>& values, std::size_t& given, std::vector<double>& into) {
+  into.assign(values.begin() + static_cast<std::ptrdiff_t>(given), values.end());
+  if (values.empty()) return;
+  values.erase(values.begin(), values.end() - 1);
+  given = 1;
+}
+
+}  // namespace
+
+void TableStream::take(std::vector<double>& into, std::vector<double>* times) {
+  State& s = *state_;
+  moveValues(s.table.samples, s.givenSamples, into);
+  if (times != nullptr) moveValues(s.table.times, s.givenTimes, *times);
+}
+
+bool TableStream::failed() const { return state_->failed; }
+const TableError& TableStream::error() const { return state_->error; }
+const Table& TableStream::table() const { return state_->table; }
+
+}  // namespace tavelo
