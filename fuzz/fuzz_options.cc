@@ -284,7 +284,8 @@ void checkAccepted(const tavelo::Options& o, const Built& built) {
     require(o.mode == RunMode::analysisBatch);
     require(!o.inputPaths.empty());
     require(o.fields.column > 0 || !o.columnName.empty());
-    require(o.frequencyHz > 0.0 || o.fields.frequency > 0.0f || o.frequencyColumn > 0);
+    require(o.frequencyHz > 0.0 || o.fields.frequency > 0.0f || o.frequencyColumn > 0 ||
+            !o.frequencyColumnName.empty());
     require(o.fields.outputPath.empty());
   }
 
@@ -302,7 +303,7 @@ void checkAccepted(const tavelo::Options& o, const Built& built) {
   // Named fields take the places of COLUMN and FREQUENCY: a column by name is never also
   // a number, and a frequency from a column is no number either.
   if (!o.columnName.empty()) require(o.fields.column == 0);
-  if (o.frequencyColumn > 0) require(o.fields.frequency == 0.0f);
+  if (o.frequencyColumn > 0 || !o.frequencyColumnName.empty()) require(o.fields.frequency == 0.0f);
   if (o.mode == RunMode::analysisBatch && o.fields.frequency > 0.0f) require(std::isfinite(o.frequencyHz));
 }
 
@@ -314,8 +315,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   current = &built.arguments;
   const std::vector<std::string_view> arguments(built.arguments.begin(), built.arguments.end());
 
-  const tavelo::OptionsResult parsed = tavelo::parseOptions(arguments);
-  const tavelo::OptionsResult again = tavelo::parseOptions(arguments);
+  const tavelo::Capabilities withPng{.pngPictures = true};
+  const tavelo::OptionsResult parsed = tavelo::parseOptions(arguments, withPng);
+  const tavelo::OptionsResult again = tavelo::parseOptions(arguments, withPng);
   require(parsed.error == again.error);
   require(!parsed.ok() || parsed.options == again.options);
   // A refusal is one message pointing to --help, on one line: a value it names shows no
@@ -345,11 +347,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (arguments.size() == 1 && arguments[0] == "--version")
     require(parsed.ok() && parsed.options.mode == tavelo::RunMode::version);
 
-  // The entry point refuses the pictures this run cannot make after the parse; what both
-  // accept keeps the rules.
-  if (parsed.ok() && tavelo::pictureRefusal(parsed.options).empty()) {
+  // What is accepted keeps the rules; a picture goes with the legacy transform or the
+  // analysis file, never with --accurate.
+  if (parsed.ok()) {
     checkAccepted(parsed.options, built);
-    (void)tavelo::firstOptionBeyondLegacyLayout(parsed.options);
+    require(!(parsed.options.accurate && !parsed.options.plotPath.empty()));
+  }
+  // A build without PNG pictures refuses exactly the lines that ask for one, and the
+  // lines it accepts read the same.
+  const tavelo::OptionsResult withoutPng = tavelo::parseOptions(arguments, tavelo::Capabilities{});
+  if (parsed.ok()) {
+    require(withoutPng.ok() == (parsed.options.plotFormat != tavelo::PlotFormat::png));
+    require(!withoutPng.ok() || withoutPng.options == parsed.options);
+  } else {
+    require(!withoutPng.ok());
   }
   return 0;
 }
