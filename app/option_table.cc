@@ -33,8 +33,11 @@ constexpr OptionSpec kOptions[] = {
     {OptionId::plotSize, "plot-size", 0, required, "WxH", "1200x700", result,
      "size of the plot in pixels, each side from 16 to 16384"},
     {OptionId::outputDir, "output-dir", 0, required, "DIR", "", result,
-     "compute every FILE with the same options into DIR/NAME.csv, .tsv or .txt, on every core; needs -c and -f; a "
-     "file that fails is named, the others go on"},
+     "compute every FILE with the same options into DIR/NAME.csv, .tsv or .txt (NAME: the FILE's name without its "
+     "last extension; DIR made when missing), on every core; two FILEs of one NAME, or an output that is an input, "
+     "are refused; with --plot each picture is DIR/NAME.svg or .png, with --peaks each table follows a line "
+     "'# input: FILE'; every FILE but - must be a regular file; needs -c and -f; a file that fails is named, the "
+     "others go on"},
 
     {OptionId::window, "window", 0, required, "NAME", "boxcar; hann with --segment", analysis,
      "boxcar, hann, hamming, blackman, blackmanharris, flattop, bartlett, kaiser:BETA or tukey:ALPHA"},
