@@ -5,11 +5,8 @@
 
 #include "app/analysis_request.h"
 #include "app/picture.h"
-#include "run/accurate_batch_run.h"
 #include "run/analysis_run.h"
-#include "run/batch_run.h"
 #include "run/many_files.h"
-#include "run/session.h"
 
 namespace tavelo {
 namespace {
@@ -26,15 +23,10 @@ std::string_view extensionOf(OutputFormat format) {
 
 // One input to `outputPath`, in the layout the options ask for.
 int runOne(const Options& options, const std::string& inputPath, const std::string& outputPath, MessageSink& messages) {
-  if (options.format != OutputFormat::legacy) {
-    AnalysisRequest request = analysisRequest(options, inputPath, outputPath);
-    request.picture = analysisPicture(options);
-    return runAnalysis(request, messages);
-  }
-  Session session(RunFields{inputPath, outputPath, options.fields.column, options.fields.frequency, 5});
-  session.allowStandardStreams(true);
-  if (options.accurate) return runAccurateBatch(session, messages);
-  return runBatch(session, messages, legacyPictureStep(options));
+  AnalysisRequest request = analysisRequest(options, inputPath, outputPath);
+  request.picture = analysisPicture(options);
+  request.legacyPicture = legacyPictureStep(options);
+  return runAnalysis(request, messages);
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "base/default_unit.h"
 #include "output/analysis_writer.h"
 #include "output/plot_svg.h"
-#include "run/messages.h"
 #include "spectrum/peaks.h"
 #include "ui/png_pictures.h"
 #include "ui/spectrum_view_data.h"
@@ -28,12 +28,7 @@ StepResult writePicture(const Options& options, const PlotSpectrum& spectrum, co
   const OutputFile::Status status = options.plotFormat == PlotFormat::png
                                         ? writePngPicture(options.plotPath, spectrum, settings, peaks)
                                         : writePlotSvg(options.plotPath, spectrum, settings, peaks);
-  switch (status) {
-    case OutputFile::Status::ok: return {};
-    case OutputFile::Status::openFailed: return StepResult(Failure::outputNotOpened, options.plotPath);
-    case OutputFile::Status::writeFailed: break;
-  }
-  return StepResult(Failure::outputNotWritten, options.plotPath);
+  return outputResult(status, options.plotPath);
 }
 
 }  // namespace
@@ -59,14 +54,14 @@ SpectrumStep legacyPictureStep(const Options& options) {
   };
 }
 
-std::function<std::string(const SpectralResult&, const AnalysisSource&)> analysisPicture(const Options& options) {
+std::function<StepResult(const SpectralResult&, const AnalysisSource&)> analysisPicture(const Options& options) {
   if (options.plotPath.empty()) return {};
   return [options](const SpectralResult& result, const AnalysisSource& source) {
     PlotSpectrum spectrum;
     spectrum.frequencies = result.frequencies;
     spectrum.values = result.values;
     spectrum.title = source.title;
-    const std::string unit = source.unit.empty() ? "unit" : source.unit;
+    const std::string unit = unitOrDefault(source.unit);
     const bool density = result.scaling == Scaling::kDensity;
     spectrum.valueName = density ? "PSD" : "Power";
     spectrum.valueUnit = density ? squaredUnit(unit) + "/Hz" : squaredUnit(unit);
@@ -77,8 +72,7 @@ std::function<std::string(const SpectralResult&, const AnalysisSource&)> analysi
         peaks.push_back({peak.frequency, peak.value});
       }
     }
-    const std::vector<std::string> failed = messageTexts(writePicture(options, spectrum, peaks), Face::batch);
-    return failed.empty() ? std::string() : failed.front();
+    return writePicture(options, spectrum, peaks);
   };
 }
 

@@ -7,7 +7,6 @@
 
 #include "app/options.h"
 #include "run/analysis_run.h"
-#include "run/batch_run.h"
 
 namespace tavelo {
 
@@ -19,6 +18,6 @@ std::string pictureRefusal(const Options& options);
 SpectrumStep legacyPictureStep(const Options& options);
 
 // The picture of the analysis result, for AnalysisRequest::picture; unset without --plot.
-std::function<std::string(const SpectralResult&, const AnalysisSource&)> analysisPicture(const Options& options);
+std::function<StepResult(const SpectralResult&, const AnalysisSource&)> analysisPicture(const Options& options);
 
 }  // namespace tavelo

@@ -30,4 +30,10 @@ bool accurateTransform(std::span<const Complex> samples, std::vector<std::comple
 // angle: the reference.
 bool accurateTransformPlain(std::span<const Complex> samples, std::vector<std::complex<double>>& spectrum);
 
+// The same transforms of real double-precision samples (imaginary parts zero), for a
+// record read in double precision: no sample is rounded to single precision first. The
+// scaling by 1/N is exact unless a sample is so small that the quotient is subnormal.
+bool accurateRealTransform(std::span<const double> samples, std::vector<std::complex<double>>& spectrum);
+bool accurateRealTransformPlain(std::span<const double> samples, std::vector<std::complex<double>>& spectrum);
+
 }  // namespace tavelo

@@ -55,7 +55,7 @@ TEST(SpectrumWriter, ManyBlocksAreWrittenInOrderAtEveryThreadCount) {
   for (const int threads : test::kThreadCounts) {
     const test::WorkerCount count(threads);
     const std::string path = dir.file("out-" + std::to_string(threads) + ".txt");
-    ASSERT_EQ(writeSpectrum(path, description, spectrum), WriteResult::ok);
+    ASSERT_EQ(writeSpectrum(path, description, spectrum), OutputFile::Status::ok);
     const test::FileContent written = test::readFile(path);
     ASSERT_EQ(written.bytes.size(), expected.size()) << test::threadsName(threads);
     EXPECT_TRUE(written.bytes == expected) << test::threadsName(threads);
@@ -75,7 +75,7 @@ TEST(SpectrumWriter, AColumnBeyondTheHundredthHasNoLabel) {
     const std::string path = dir.file("out.txt");
     ASSERT_EQ(writeSpectrum(path, SpectrumDescription{HeaderLines{"", false, names, true, units, true}, column, 2.0f},
                             spectrum),
-              WriteResult::ok);
+              OutputFile::Status::ok);
     const std::string bytes = test::readFile(path).bytes;
     const std::string l(label);
     const std::string u(unit);
