@@ -84,5 +84,23 @@ TEST(SpectrumWriter, AColumnBeyondTheHundredthHasNoLabel) {
   }
 }
 
+// A table's own name and unit replace the fields of the header texts, whole (a quoted
+// name holds a blank); an empty unit is the default one, a long one is cut to 99.
+TEST(SpectrumLabels, TheTablesNameAndUnitReplaceTheHeaderFields) {
+  SpectrumDescription description(HeaderLines{"Deck", true, "t s", true, "s V", true}, 2, 4.0f);
+  EXPECT_EQ(spectrumLabels(description).label, "s");
+  EXPECT_EQ(spectrumLabels(description).unit, "V");
+  description.name = "strain gauge";
+  description.unit = std::string(120, 'u');
+  const SpectrumLabels labels = spectrumLabels(description);
+  EXPECT_EQ(labels.title, "Deck");
+  EXPECT_EQ(labels.label, "strain gauge");
+  EXPECT_EQ(labels.unit, std::string(99, 'u'));
+  description.unit = "";
+  const std::string header = spectrumHeaderLines(description);
+  EXPECT_NE(header.find("C: frequency strain gaugeMag strain gaugePower "), std::string::npos);
+  EXPECT_NE(header.find("U: *hertz* *unit* *unit_unit* "), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tavelo
