@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/default_unit.h"
 #include "output/line_blocks.h"
 
 namespace tavelo {
@@ -50,7 +51,7 @@ std::string squaredUnit(std::string_view unit) {
 
 namespace {
 
-std::string unitOf(const AnalysisSource& source) { return source.unit.empty() ? "unit" : oneLine(source.unit); }
+std::string unitOf(const AnalysisSource& source) { return unitOrDefault(oneLine(source.unit)); }
 
 void key(std::string& out, std::string_view name, std::string_view value) {
   out += "# ";
@@ -159,7 +160,7 @@ std::string formatAnalysis(const AnalysisSource& source, const SpectralResult& r
 }
 
 std::string formatPeaks(const std::vector<Peak>& peaks, Scaling scaling, std::string_view unit) {
-  const std::string u = unit.empty() ? std::string("unit") : std::string(unit);
+  const std::string u = unitOrDefault(unit);
   std::string out = "# frequency [Hz]\t" + valueHeading(scaling, u) + "\t" + decibelHeading(scaling, u) + "\n";
   for (const Peak& peak : peaks) {
     appendNumber(out, peak.frequency);
