@@ -119,15 +119,22 @@ StepResult streamWelch(const AnalysisRequest& request, RunState& state) {
   return {};
 }
 
+// The padded count of `count` samples, the smallest power of two not below it (1 for none),
+// as the legacy load pads its set; 0 beyond the set's limit.
+std::size_t paddedCount(std::size_t count) {
+  std::size_t padded = 1;
+  while (padded < count && padded < kMaxSamples) padded *= 2;
+  return padded < count ? 0 : padded;
+}
+
 // The samples in single precision (each double rounded to the nearest float), padded
-// with zeros to the next power of two, as the legacy load pads its set. A decimal text
+// with zeros to the next power of two. A decimal text
 // read in double precision and then rounded can differ in the last bit from the same text
 // read directly in single precision, as the legacy rules read it (a double rounding); a
 // run with options reads every number in double precision first.
 StepResult singlePrecisionSet(const std::vector<double>& samples, SampleSet& set) {
-  std::size_t padded = 1;
-  while (padded < samples.size()) padded *= 2;
-  if (padded > kMaxSamples) return StepResult(Failure::noMemory);
+  const std::size_t padded = paddedCount(samples.size());
+  if (padded == 0) return StepResult(Failure::noMemory);
   try {
     set.samples.assign(padded, Complex());
   } catch (const std::bad_alloc&) {
@@ -186,9 +193,9 @@ StepResult estimateStep(Session& session, const AnalysisRequest& request, RunSta
       return session.compute(false);
     }
     case RunOutput::accurate: {
-      std::size_t padded = 1;
-      while (padded < samples.size()) padded *= 2;
-      if (padded > kMaxSamples) return StepResult(Failure::noMemory);
+      // Padded as the legacy set is, with zeros.
+      const std::size_t padded = paddedCount(samples.size());
+      if (padded == 0) return StepResult(Failure::noMemory);
       try {
         samples.resize(padded, 0.0);
       } catch (const std::bad_alloc&) {
