@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -130,6 +131,26 @@ INSTANTIATE_TEST_SUITE_P(
                     {"S: sampling frequency = 2Hz"}},
         ReadingCase{"TitleFromTheTable", "T: Gearbox run 3\n1\n3\n", kOneAtEight, 0, 2.0, 2.0, {"T: Gearbox run 3"}}),
     test::RowName());
+
+// On the example files (header lines, names, units, numbers that round alike by either
+// reading) a legacy-format run with options writes the five-field run's file.
+TEST(LegacyLayoutReadingExamples, WriteTheFiveFieldRunsFile) {
+  TempDir dir;
+  for (const auto& [example, column, frequency] :
+       {std::tuple{"tone.dat", "1", "1000"}, {"bridge.dat", "2", "100"}, {"gearbox.dat", "2", "1000"}}) {
+    SCOPED_TRACE(example);
+    const std::string input = test::sourceFile(std::string("examples/") + example);
+    const std::string five = dir.file("five.txt");
+    const std::string options = dir.file("options.txt");
+    ASSERT_EQ(runProgram(taveloBinary(), {input, five, column, frequency, "x"}).exitStatus, 0);
+    ASSERT_EQ(
+        runProgram(taveloBinary(), {input, "-o", options, "-c", column, "-f", frequency, "--format=legacy"}).exitStatus,
+        0);
+    const test::FileContent expected = readFile(five);
+    ASSERT_TRUE(expected.exists);
+    EXPECT_TRUE(readFile(options).bytes == expected.bytes);
+  }
+}
 
 // A field that is no number, without --missing, ends the run before any file is written,
 // with the reader's message naming the line, in both layouts.
