@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/prefault.h"
 #include "input/frequency_from_column.h"
 #include "input/input_file.h"
 #include "input/table_stream.h"
@@ -17,6 +18,7 @@
 #include "output/output_file.h"
 #include "run/messages.h"
 #include "spectrum/accurate_transform.h"
+#include "spectrum/for_chunks.h"
 #include "spectrum/peaks.h"
 
 namespace tavelo {
@@ -136,11 +138,13 @@ StepResult singlePrecisionSet(const std::vector<double>& samples, SampleSet& set
   const std::size_t padded = paddedCount(samples.size());
   if (padded == 0) return StepResult(Failure::noMemory);
   try {
-    set.samples.assign(padded, Complex());
+    resizeZeroed(set.samples, padded);
   } catch (const std::bad_alloc&) {
     return StepResult(Failure::noMemory);
   }
-  for (std::size_t i = 0; i < samples.size(); ++i) set.samples[i] = Complex(static_cast<float>(samples[i]));
+  forChunks(samples.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) set.samples[i] = Complex(static_cast<float>(samples[i]));
+  });
   set.N = static_cast<int>(padded);
   set.dataPoints = static_cast<int>(samples.size());
   set.zerosPadded = set.N - set.dataPoints;
@@ -197,7 +201,7 @@ StepResult estimateStep(Session& session, const AnalysisRequest& request, RunSta
       const std::size_t padded = paddedCount(samples.size());
       if (padded == 0) return StepResult(Failure::noMemory);
       try {
-        samples.resize(padded, 0.0);
+        resizeZeroed(samples, padded);
       } catch (const std::bad_alloc&) {
         return StepResult(Failure::noMemory);
       }
