@@ -8,13 +8,10 @@
 #include "app/picture.h"
 #include "output/analysis_writer.h"
 #include "output/output_file.h"
-#include "run/accurate_batch_run.h"
 #include "run/analysis_run.h"
-#include "run/batch_run.h"
 #include "run/many_files.h"
 #include "run/messages.h"
 #include "run/output_names.h"
-#include "run/session.h"
 #include "spectrum/peaks.h"
 #include "ui/png_pictures.h"
 
@@ -36,15 +33,10 @@ std::string_view pictureExtensionOf(PlotFormat format) { return format == PlotFo
 
 // One input to `outputPath`, in the layout the options ask for.
 int runOne(const Options& options, const std::string& inputPath, const std::string& outputPath, MessageSink& messages) {
-  if (options.format != OutputFormat::legacy) {
-    AnalysisRequest request = analysisRequest(options, inputPath, outputPath);
-    request.picture = analysisPicture(options);
-    return runAnalysis(request, messages);
-  }
-  Session session(RunFields{inputPath, outputPath, options.fields.column, options.fields.frequency, 5});
-  session.allowStandardStreams(true);
-  if (options.accurate) return runAccurateBatch(session, messages);
-  return runBatch(session, messages, legacyPictureStep(options));
+  AnalysisRequest request = analysisRequest(options, inputPath, outputPath);
+  request.picture = analysisPicture(options);
+  request.legacyPicture = legacyPictureStep(options);
+  return runAnalysis(request, messages);
 }
 
 // One input of a run over many: its file and picture in the folder, and its peaks table
@@ -58,13 +50,8 @@ int runInFolder(const Options& options, const std::string& input, FileReport& re
   const std::string output = outputPathFor(dir, input, extensionOf(options.format));
   const std::string picture =
       options.plotPath.empty() ? std::string() : outputPathFor(dir, input, pictureExtensionOf(options.plotFormat));
-  if (options.format == OutputFormat::legacy) {
-    Session session(RunFields{input, output, options.fields.column, options.fields.frequency, 5});
-    session.allowStandardStreams(true);
-    if (options.accurate) return runAccurateBatch(session, report);
-    return runBatch(session, report, legacyPictureStep(options, picture));
-  }
   AnalysisRequest request = analysisRequest(options, input, output);
+  request.legacyPicture = legacyPictureStep(options, picture);
   const AnalysisPicture drawn = analysisPicture(options, picture);
   // runAnalysis would write the table to standard output at once: it is made in the step
   // after the file instead, after the picture as runAnalysis orders them, and kept.
@@ -72,12 +59,12 @@ int runInFolder(const Options& options, const std::string& input, FileReport& re
   const std::size_t peaks = static_cast<std::size_t>(options.peaks);
   request.picture = [&](const SpectralResult& result, const AnalysisSource& source) {
     if (drawn) {
-      if (std::string failed = drawn(result, source); !failed.empty()) return failed;
+      if (StepResult failed = drawn(result, source); !failed.ok()) return failed;
     }
     if (peaks > 0) {
       report.output = "# input: " + input + "\n" + formatPeaks(findPeaks(result, peaks), result.scaling, source.unit);
     }
-    return std::string();
+    return StepResult();
   };
   return runAnalysis(request, report);
 }

@@ -14,6 +14,9 @@ AnalysisRequest analysisRequest(const Options& options, const std::string& input
   request.reading.timeColumn.number = options.frequencyColumn;
   request.reading.timeColumn.name = options.frequencyColumnName;
   request.frequency = options.frequencyHz;
+  request.legacyFrequency = options.fields.frequency;
+  if (options.format == OutputFormat::legacy)
+    request.output = options.accurate ? RunOutput::accurate : RunOutput::legacy;
   request.welch = options.segment > 0;
   // The defaults of the reference: the periodogram's boxcar, Welch's hann.
   request.spectral = request.welch ? welchDefaults(static_cast<std::size_t>(options.segment)) : periodogramDefaults();

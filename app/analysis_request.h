@@ -5,8 +5,10 @@
 
 namespace tavelo {
 
-// The analysis run that `options` ask for, for the input `inputPath` and the output
-// `outputPath` ("-" standard output, empty none).
+// The run that `options` ask for, for the input `inputPath` and the output `outputPath`
+// ("-" standard output, empty none): read by the analysis mode's rules whatever the
+// layout, then the legacy file (of the legacy or the accurate transform) or the analysis
+// file. The pictures are left unset.
 AnalysisRequest analysisRequest(const Options& options, const std::string& inputPath, const std::string& outputPath);
 
 }  // namespace tavelo

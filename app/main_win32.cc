@@ -1,9 +1,9 @@
 // Tavelo's entry point on Windows: the command line is one text. Five command-line fields
 // run the batch run, fewer open the window, and every message is a message box, as the
-// legacy program does. A command line with options is split into arguments by the
-// runtime's rules and read by the same rules as on Linux; its messages go to the
-// standard error the program was given or to the console it was started from, so that a
-// script never waits on a message box, and are message boxes only when there is neither.
+// legacy program does; app/dispatch.h runs what the command line asks for. A command line with options is split into
+// arguments by the runtime's rules and read by the same rules as on Linux; its messages go to the standard error the
+// program was given or to the console it was started from, so that a script never waits on a message box, and are
+// message boxes only when there is neither.
 
 #include <windows.h>
 
@@ -15,12 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/analysis_mode.h"
 #include "app/command_line.h"
+#include "app/dispatch.h"
 #include "app/options.h"
-#include "app/usage.h"
-#include "run/accurate_batch_run.h"
-#include "run/batch_run.h"
 #include "run/messages.h"
 #include "ui/message_box_sink.h"
 #include "ui/png_pictures.h"
@@ -105,35 +102,21 @@ int runWithOptions(const std::vector<std::string_view>& arguments, tavelo::Messa
   const bool window = parsed.ok() && parsed.options.mode == tavelo::RunMode::window;
   const TextStreams streams = window ? TextStreams{} : findTextStreams();
   StreamSink lines(streams.error);
-  tavelo::MessageSink& messages = streams.error != nullptr ? static_cast<tavelo::MessageSink&>(lines) : boxes;
+  tavelo::Entry entry;
+  entry.messages = streams.error != nullptr ? static_cast<tavelo::MessageSink*>(&lines) : &boxes;
   // The usage or the version: exit status 0, or 1 with a message when the stream given
   // cannot take it (a full disk, a closed pipe).
-  const auto say = [&](std::string_view text) {
+  entry.print = [&](std::string_view text) {
     if (streams.output == nullptr) {
       boxes.show(text);
       return 0;
     }
     if (writeAll(streams.output, consoleLines(std::string(text) + (text.ends_with('\n') ? "" : "\n")))) return 0;
-    messages.show(tavelo::messages::couldNotWrite("standard output"));
+    entry.messages->show(tavelo::messages::couldNotWrite("standard output"));
     return 1;
   };
-
-  if (!parsed.ok()) {
-    messages.show(parsed.error);
-    return 2;
-  }
-  const tavelo::Options& options = parsed.options;
-  if (options.mode == tavelo::RunMode::help) return say(tavelo::usageText());
-  if (options.mode == tavelo::RunMode::version) return say("Tavelo " TAVELO_VERSION);
-  if (options.mode == tavelo::RunMode::analysisBatch) {
-    const tavelo::AnalysisModeResult result = tavelo::runAnalysisMode(options, messages);
-    if (!result.refusal.empty()) messages.show(result.refusal);
-    return result.refusal.empty() ? result.exitStatus : 2;
-  }
-  tavelo::Session session(options.fields);
-  if (options.mode == tavelo::RunMode::window) return tavelo::runWindow(session, boxes, 0, nullptr);
-  if (options.accurate) return tavelo::runAccurateBatch(session, messages);
-  return tavelo::runBatch(session, messages);
+  entry.window = [&](tavelo::Session& session) { return tavelo::runWindow(session, boxes, 0, nullptr); };
+  return tavelo::dispatch(parsed, entry);
 }
 
 }  // namespace
@@ -152,7 +135,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // lead bytes), not the runtime's.
   const char* commandLine = ::GetCommandLineA();
   const std::string_view text = tavelo::stripProgramName(commandLine ? commandLine : "", &isLeadByte);
-  tavelo::Session session(tavelo::parseCommandLine(text));
-  if (session.fields().fieldCount == 5) return tavelo::runBatch(session, messages);
-  return tavelo::runWindow(session, messages, 0, nullptr);
+  tavelo::OptionsResult parsed;
+  parsed.options.fields = tavelo::parseCommandLine(text);
+  parsed.options.mode = parsed.options.fields.fieldCount == 5 ? tavelo::RunMode::legacyBatch : tavelo::RunMode::window;
+  tavelo::Entry entry;
+  entry.messages = &messages;
+  entry.window = [&](tavelo::Session& session) { return tavelo::runWindow(session, messages, 0, nullptr); };
+  // The legacy text command line has no standard streams: "-" is a file's name.
+  entry.standardStreams = false;
+  return tavelo::dispatch(parsed, entry);
 }

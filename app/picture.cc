@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "base/default_unit.h"
 #include "output/analysis_writer.h"
 #include "output/plot_svg.h"
-#include "run/messages.h"
 #include "spectrum/peaks.h"
 #include "ui/png_pictures.h"
 #include "ui/spectrum_view_data.h"
@@ -40,12 +40,7 @@ StepResult writePicture(const PictureSpec& spec, const PlotSpectrum& spectrum, c
   const OutputFile::Status status = spec.format == PlotFormat::png
                                         ? writePngPicture(spec.path, spectrum, spec.settings, peaks)
                                         : writePlotSvg(spec.path, spectrum, spec.settings, peaks);
-  switch (status) {
-    case OutputFile::Status::ok: return {};
-    case OutputFile::Status::openFailed: return StepResult(Failure::outputNotOpened, spec.path);
-    case OutputFile::Status::writeFailed: break;
-  }
-  return StepResult(Failure::outputNotWritten, spec.path);
+  return outputResult(status, spec.path);
 }
 
 }  // namespace
@@ -71,7 +66,7 @@ AnalysisPicture analysisPicture(const Options& options, const std::string& path)
     spectrum.frequencies = result.frequencies;
     spectrum.values = result.values;
     spectrum.title = source.title;
-    const std::string unit = source.unit.empty() ? "unit" : source.unit;
+    const std::string unit = unitOrDefault(source.unit);
     const bool density = result.scaling == Scaling::kDensity;
     spectrum.valueName = density ? "PSD" : "Power";
     spectrum.valueUnit = density ? squaredUnit(unit) + "/Hz" : squaredUnit(unit);
@@ -80,8 +75,7 @@ AnalysisPicture analysisPicture(const Options& options, const std::string& path)
     if (spec.peaks > 0) {
       for (const Peak& peak : findPeaks(result, spec.peaks)) peaks.push_back({peak.frequency, peak.value});
     }
-    const std::vector<std::string> failed = messageTexts(writePicture(spec, spectrum, peaks), Face::batch);
-    return failed.empty() ? std::string() : failed.front();
+    return writePicture(spec, spectrum, peaks);
   };
 }
 

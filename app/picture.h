@@ -7,7 +7,6 @@
 
 #include "app/options.h"
 #include "run/analysis_run.h"
-#include "run/batch_run.h"
 
 namespace tavelo {
 
@@ -19,7 +18,7 @@ SpectrumStep legacyPictureStep(const Options& options, const std::string& path);
 
 // The picture of the analysis result, for AnalysisRequest::picture; unset without --plot.
 // It goes to `path`, by default the --plot path.
-using AnalysisPicture = std::function<std::string(const SpectralResult&, const AnalysisSource&)>;
+using AnalysisPicture = std::function<StepResult(const SpectralResult&, const AnalysisSource&)>;
 AnalysisPicture analysisPicture(const Options& options);
 AnalysisPicture analysisPicture(const Options& options, const std::string& path);
 

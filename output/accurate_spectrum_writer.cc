@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-#include "base/limits.h"
-#include "output/line_blocks.h"
 #include "output/number_forms.h"
-#include "output/output_file.h"
 
 namespace tavelo {
 
@@ -25,32 +22,21 @@ char* accurateSpectrumLine(char* out, std::complex<double> value, int r, float f
   return out;
 }
 
-WriteResult writeAccurateSpectrum(const OutputTarget& target, const SpectrumDescription& description,
-                                  std::span<const std::complex<double>> spectrum) {
-  if (target.path.size() >= static_cast<std::size_t>(kPathCapacity)) return WriteResult::openFailed;
-  OutputFile file;
-  switch (file.open(target)) {
-    case OutputFile::Status::ok: break;
-    case OutputFile::Status::openFailed: return WriteResult::openFailed;
-    case OutputFile::Status::writeFailed: return WriteResult::writeFailed;
-  }
-  file.write(spectrumHeaderLines(description));
-
+OutputFile::Status writeAccurateSpectrum(const OutputTarget& target, const SpectrumDescription& description,
+                                         std::span<const std::complex<double>> spectrum) {
   const int count = static_cast<int>(spectrum.size());
-  const auto format = [&](char* out, int first, int last) {
+  // An empty spectrum (never the case after a successful transform) writes no lines.
+  const int lines = spectrum.empty() ? 0 : count / 2 + 1;
+  return writeSpectrumFile(target, description, lines, [&](char* out, int first, int last) {
     for (int r = first; r < last; ++r) {
       out = accurateSpectrumLine(out, spectrum[static_cast<std::size_t>(r)], r, description.frequency, count);
     }
     return out;
-  };
-  // An empty spectrum (never the case after a successful transform) writes no lines.
-  const int lines = spectrum.empty() ? 0 : count / 2 + 1;
-  if (!writeLineBlocks(file, lines, kSpectrumLineLength, format)) return WriteResult::writeFailed;
-  return file.commit() == OutputFile::Status::ok ? WriteResult::ok : WriteResult::writeFailed;
+  });
 }
 
-WriteResult writeAccurateSpectrum(const std::string& path, const SpectrumDescription& description,
-                                  std::span<const std::complex<double>> spectrum) {
+OutputFile::Status writeAccurateSpectrum(const std::string& path, const SpectrumDescription& description,
+                                         std::span<const std::complex<double>> spectrum) {
   return writeAccurateSpectrum(OutputTarget{path, false}, description, spectrum);
 }
 

@@ -10,9 +10,8 @@
 #include <span>
 #include <string>
 
-#include "output/spectrum_writer.h"
-
 #include "output/output_file.h"
+#include "output/spectrum_writer.h"
 
 namespace tavelo {
 
@@ -21,13 +20,12 @@ namespace tavelo {
 // returns their end.
 char* accurateSpectrumLine(char* out, std::complex<double> value, int r, float fs, int count);
 
-// Writes lines 0 .. N/2 of `spectrum` (N values, as accurateTransform left them) to
-// `path`, after the header lines that `description` gives; safe writing as for the
-// legacy file.
-WriteResult writeAccurateSpectrum(const OutputTarget& target, const SpectrumDescription& description,
-                                  std::span<const std::complex<double>> spectrum);
+// Writes lines 0 .. N/2 of `spectrum` (N values, as accurateTransform left them) with
+// the legacy file's writer (writeSpectrumFile): the same header and safe writing.
+OutputFile::Status writeAccurateSpectrum(const OutputTarget& target, const SpectrumDescription& description,
+                                         std::span<const std::complex<double>> spectrum);
 // The same for the file at `path`.
-WriteResult writeAccurateSpectrum(const std::string& path, const SpectrumDescription& description,
-                                  std::span<const std::complex<double>> spectrum);
+OutputFile::Status writeAccurateSpectrum(const std::string& path, const SpectrumDescription& description,
+                                         std::span<const std::complex<double>> spectrum);
 
 }  // namespace tavelo

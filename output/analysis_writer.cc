@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/default_unit.h"
 #include "output/line_blocks.h"
 
 namespace tavelo {
@@ -53,7 +54,7 @@ std::string squaredUnit(std::string_view unit) {
 
 namespace {
 
-std::string unitOf(const AnalysisSource& source) { return source.unit.empty() ? "unit" : oneLine(source.unit); }
+std::string unitOf(const AnalysisSource& source) { return unitOrDefault(oneLine(source.unit)); }
 
 // A heading in the names row: quoted, its quotes doubled, when it holds the separator or
 // a quote (a unit "N, m" from the file), so that the row keeps one name per column.
@@ -177,7 +178,7 @@ std::string formatAnalysis(const AnalysisSource& source, const SpectralResult& r
 }
 
 std::string formatPeaks(const std::vector<Peak>& peaks, Scaling scaling, std::string_view unit) {
-  const std::string u = unit.empty() ? std::string("unit") : std::string(unit);
+  const std::string u = unitOrDefault(unit);
   std::string out = "# frequency [Hz]\t" + valueHeading(scaling, u) + "\t" + decibelHeading(scaling, u) + "\n";
   for (const Peak& peak : peaks) {
     appendNumber(out, peak.frequency);

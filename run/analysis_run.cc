@@ -1,6 +1,7 @@
 #include "run/analysis_run.h"
 
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -8,16 +9,24 @@
 #include <string_view>
 #include <vector>
 
+#include "base/prefault.h"
 #include "input/frequency_from_column.h"
 #include "input/input_file.h"
 #include "input/table_stream.h"
 #include "input/whole_file.h"
+#include "output/accurate_spectrum_writer.h"
 #include "output/output_file.h"
 #include "run/messages.h"
+#include "spectrum/accurate_transform.h"
+#include "spectrum/for_chunks.h"
 #include "spectrum/peaks.h"
 
 namespace tavelo {
 namespace {
+
+// The most samples a set for the legacy transforms may hold, padding included, as the
+// legacy load allows.
+constexpr std::size_t kMaxSamples = std::size_t{1} << 30;
 
 // The column's name and unit from the table's header, empty where it has none.
 std::string fieldOf(const std::vector<std::string>& fields, int column) {
@@ -25,25 +34,33 @@ std::string fieldOf(const std::vector<std::string>& fields, int column) {
                                                                           : std::string();
 }
 
+StepResult tableFailure(const TableError& error) {
+  return error.kind == TableError::Kind::kNoMemory ? StepResult(Failure::noMemory)
+                                                   : StepResult::describedBy(error.message);
+}
+
 // Writes `text` pieces to the output file or standard output and puts it in place.
 class AnalysisOutput {
  public:
-  // The failure's message, or empty when the target was opened.
-  std::string open(const std::string& path) {
+  StepResult open(const std::string& path) {
     path_ = path;
-    const OutputFile::Status status = path == "-" ? file_.openStandardOutput() : file_.open(path);
-    if (status == OutputFile::Status::ok) return {};
-    return status == OutputFile::Status::openFailed ? messages::couldNotOpen(path) : messages::couldNotWrite(path);
+    return outputResult(path == "-" ? file_.openStandardOutput() : file_.open(path), path);
   }
   bool write(std::string_view text) { return file_.write(text) == OutputFile::Status::ok; }
-  std::string commit() {
-    return file_.commit() == OutputFile::Status::ok ? std::string() : messages::couldNotWrite(path_);
-  }
+  StepResult commit() { return outputResult(file_.commit(), path_); }
   const std::string& path() const { return path_; }
 
  private:
   OutputFile file_;
   std::string path_;
+};
+
+// What the steps hand on to each other.
+struct RunState {
+  AnalysisInput input;  // the table (without its samples once they are transformed)
+  std::optional<SpectralResult> estimate;
+  std::vector<std::complex<double>> accurate;
+  SpectrumDescription description;
 };
 
 // The size of each read of a streamed input: large enough that a read costs nothing
@@ -54,19 +71,12 @@ constexpr std::size_t kStreamBlock = std::size_t{4} << 20;
 // neither the text nor the column is ever held whole. The result, the header and the
 // messages are those of reading the whole input first. It needs the sampling frequency
 // before the first sample, so a frequency from a time column takes the whole-input path.
-struct StreamedWelch {
-  Table header;  // the title, names, units and column; no values
-  std::optional<SpectralOutcome> outcome;
-  std::string error;
-};
-
-StreamedWelch streamWelch(const AnalysisRequest& request) {
-  StreamedWelch result;
+StepResult streamWelch(const AnalysisRequest& request, RunState& state) {
   InputFile file;
   switch (file.open(request.inputPath, true)) {
     case InputFile::Status::ok: break;
-    case InputFile::Status::noMemory: result.error = std::string(messages::kCouldNotAllocate); return result;
-    case InputFile::Status::notOpened: result.error = messages::couldNotOpen(request.inputPath); return result;
+    case InputFile::Status::noMemory: return StepResult(Failure::noMemory);
+    case InputFile::Status::notOpened: return StepResult(Failure::inputNotOpened, request.inputPath);
   }
   SpectralOptions options = request.spectral;
   options.samplingFrequency = request.frequency;
@@ -81,8 +91,7 @@ StreamedWelch streamWelch(const AnalysisRequest& request) {
     if (!refused) welchStream = std::make_unique<WelchStream>(options);
     block = std::make_unique<char[]>(kStreamBlock);
   } catch (const std::bad_alloc&) {
-    result.error = std::string(messages::kCouldNotAllocate);
-    return result;
+    return StepResult(Failure::noMemory);
   }
   TableStream stream(request.reading);
   const auto feed = [&] {
@@ -96,119 +105,222 @@ StreamedWelch streamWelch(const AnalysisRequest& request) {
     feed();
   }
   // A failed read is no end of the text: the whole-input path cannot open such a file.
-  if (file.readFailed()) {
-    result.error = messages::couldNotOpen(request.inputPath);
-    return result;
-  }
+  if (file.readFailed()) return StepResult(Failure::inputNotOpened, request.inputPath);
   if (!stream.failed()) {
     stream.finish();
     feed();
   }
-  if (stream.failed()) {
-    const TableError& error = stream.error();
-    result.error = error.kind == TableError::Kind::kNoMemory ? std::string(messages::kCouldNotAllocate) : error.message;
-    return result;
-  }
-  if (!frequencyOk) {
-    result.error = std::string(messages::kFrequencyError);
-    return result;
-  }
-  result.header = stream.table();
-  result.header.samples.clear();
-  if (refused) {
-    result.outcome = SpectralOutcome{std::nullopt, *refused};
-  } else {
-    result.outcome = welchStream->finish();
-  }
-  return result;
+  if (stream.failed()) return tableFailure(stream.error());
+  if (!frequencyOk) return StepResult(Failure::frequencyError);
+  state.input.table = stream.table();
+  state.input.table.samples.clear();
+  state.input.frequency = request.frequency;
+  const SpectralOutcome outcome = refused ? SpectralOutcome{std::nullopt, *refused} : welchStream->finish();
+  if (!outcome.result) return StepResult::describedBy(outcome.error);
+  state.estimate = std::move(*outcome.result);
+  return {};
 }
 
-}  // namespace
+// The padded count of `count` samples, the smallest power of two not below it (1 for none),
+// as the legacy load pads its set; 0 beyond the set's limit.
+std::size_t paddedCount(std::size_t count) {
+  std::size_t padded = 1;
+  while (padded < count && padded < kMaxSamples) padded *= 2;
+  return padded < count ? 0 : padded;
+}
 
-AnalysisInputResult readAnalysisInput(const AnalysisRequest& request) {
-  AnalysisInputResult result;
-  const WholeFile whole = request.inputPath == "-" ? readStandardInput() : readWholeFile(request.inputPath);
-  switch (whole.status) {
-    case WholeFile::Status::kRead: break;
-    case WholeFile::Status::kNoMemory: result.error = std::string(messages::kCouldNotAllocate); return result;
-    case WholeFile::Status::kNotOpened:
-    case WholeFile::Status::kReadError: result.error = messages::couldNotOpen(request.inputPath); return result;
+// The samples in single precision (each double rounded to the nearest float), padded
+// with zeros to the next power of two. A decimal text
+// read in double precision and then rounded can differ in the last bit from the same text
+// read directly in single precision, as the legacy rules read it (a double rounding); a
+// run with options reads every number in double precision first.
+StepResult singlePrecisionSet(const std::vector<double>& samples, SampleSet& set) {
+  const std::size_t padded = paddedCount(samples.size());
+  if (padded == 0) return StepResult(Failure::noMemory);
+  try {
+    resizeZeroed(set.samples, padded);
+  } catch (const std::bad_alloc&) {
+    return StepResult(Failure::noMemory);
   }
-  TableResult read = readTable(whole.bytes, request.reading);
-  if (!read.ok()) {
-    result.error =
-        read.error.kind == TableError::Kind::kNoMemory ? std::string(messages::kCouldNotAllocate) : read.error.message;
-    return result;
+  forChunks(samples.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) set.samples[i] = Complex(static_cast<float>(samples[i]));
+  });
+  set.N = static_cast<int>(padded);
+  set.dataPoints = static_cast<int>(samples.size());
+  set.zerosPadded = set.N - set.dataPoints;
+  return {};
+}
+
+// The legacy file's description of a table: its title, the column's name and unit, the
+// column and the frequency in single precision.
+StepResult describeTable(const AnalysisRequest& request, const AnalysisInput& input, SpectrumDescription& description) {
+  const Table& table = input.table;
+  description.header.titleSeen = table.titleSeen;
+  description.header.titleText = table.title;
+  description.column = table.column;
+  description.name = fieldOf(table.names, table.column);
+  description.unit = fieldOf(table.units, table.column);
+  description.frequency =
+      request.legacyFrequency > 0.0f ? request.legacyFrequency : static_cast<float>(input.frequency);
+  return Session::checkFrequency(description.frequency);
+}
+
+// Step 1: the input, by the legacy rules or the analysis mode's (streamed for Welch's
+// average with a given frequency, which also makes the estimate).
+StepResult readStep(Session& session, const AnalysisRequest& request, RunState& state) {
+  if (request.legacyReading) {
+    const RunFields& fields = session.fields();
+    if (StepResult refused = Session::checkFields(fields.column, fields.frequency); !refused.ok()) return refused;
+    if (StepResult failed = session.readHeader(request.inputPath); !failed.ok()) return failed;
+    return session.inputData(request.inputPath, fields.column, fields.frequency);
   }
-  result.input.table = std::move(read.table);
-  result.input.frequency = request.frequency;
-  if (request.reading.timeColumn.chosen()) {
-    const ColumnFrequency fromTimes = frequencyFromColumn(result.input.table);
-    if (!fromTimes.error.empty()) {
-      result.error = fromTimes.error;
-      return result;
+  if (request.output == RunOutput::analysis && request.welch && !request.reading.timeColumn.chosen()) {
+    return streamWelch(request, state);
+  }
+  if (StepResult failed = readTableInput(request, state.input); !failed.ok()) return failed;
+  if (request.output == RunOutput::analysis) return {};
+  return describeTable(request, state.input, state.description);
+}
+
+// Step 2: the estimate the request asks for.
+StepResult estimateStep(Session& session, const AnalysisRequest& request, RunState& state) {
+  std::vector<double>& samples = state.input.table.samples;
+  switch (request.output) {
+    case RunOutput::legacy: {
+      if (!request.legacyReading) {
+        SampleSet set;
+        if (StepResult failed = singlePrecisionSet(samples, set); !failed.ok()) return failed;
+        samples = {};
+        session.adopt(std::move(set), state.description);
+      }
+      // The window never sees statistics of a batch run, so they are not computed.
+      return session.compute(false);
     }
-    result.input.frequency = fromTimes.frequency;
+    case RunOutput::accurate: {
+      // Padded as the legacy set is, with zeros.
+      const std::size_t padded = paddedCount(samples.size());
+      if (padded == 0) return StepResult(Failure::noMemory);
+      try {
+        resizeZeroed(samples, padded);
+      } catch (const std::bad_alloc&) {
+        return StepResult(Failure::noMemory);
+      }
+      // The count is a power of two, so a refusal can only be the result's memory.
+      if (!accurateRealTransform(samples, state.accurate)) return StepResult(Failure::noMemory);
+      samples = {};
+      return {};
+    }
+    case RunOutput::analysis: break;
   }
-  if (!(result.input.frequency > 0.0) || !std::isfinite(result.input.frequency)) {
-    result.error = std::string(messages::kFrequencyError);
-  }
-  return result;
+  if (state.estimate) return {};  // streamed: made while reading
+  SpectralOptions options = request.spectral;
+  options.samplingFrequency = state.input.frequency;
+  SpectralOutcome outcome = request.welch ? welch(samples.data(), samples.size(), options)
+                                          : periodogram(samples.data(), samples.size(), options);
+  if (!outcome.result) return StepResult::describedBy(outcome.error);
+  state.estimate = std::move(*outcome.result);
+  return {};
 }
 
-int runAnalysis(const AnalysisRequest& request, MessageSink& messages) {
-  const auto fail = [&](const std::string& message) {
-    messages.show(message);
-    return 1;
-  };
-  // Welch's method needs only the current segments: a long record streams through it.
-  const bool streamed = request.welch && !request.reading.timeColumn.chosen();
-  AnalysisInputResult read;
-  StreamedWelch streamedWelch;
-  SpectralOutcome outcome;
-  if (streamed) {
-    streamedWelch = streamWelch(request);
-    if (!streamedWelch.error.empty()) return fail(streamedWelch.error);
-    outcome = std::move(*streamedWelch.outcome);
-  } else {
-    read = readAnalysisInput(request);
-    if (!read.error.empty()) return fail(read.error);
-    SpectralOptions options = request.spectral;
-    options.samplingFrequency = read.input.frequency;
-    const Table& whole = read.input.table;
-    outcome = request.welch ? welch(whole.samples.data(), whole.samples.size(), options)
-                            : periodogram(whole.samples.data(), whole.samples.size(), options);
-  }
-  const Table& table = streamed ? streamedWelch.header : read.input.table;
-  if (!outcome.result) return fail(outcome.error);
-  const SpectralResult& result = *outcome.result;
-
+AnalysisSource sourceOf(const AnalysisRequest& request, const Table& table) {
   AnalysisSource source;
   source.inputPath = request.inputPath;
   source.column = table.column;
   source.columnName = fieldOf(table.names, table.column);
   source.unit = fieldOf(table.units, table.column);
   source.title = table.title;
+  return source;
+}
 
-  // The file is complete and in place before the peaks are shown.
-  if (!request.outputPath.empty()) {
-    AnalysisOutput output;
-    if (std::string refused = output.open(request.outputPath); !refused.empty()) return fail(refused);
-    if (!writeAnalysis(source, result, request.format, [&](std::string_view text) { return output.write(text); })) {
-      return fail(messages::couldNotWrite(output.path()));
-    }
-    if (std::string failed = output.commit(); !failed.empty()) return fail(failed);
+// Step 3: the file the request asks for, complete and in place.
+StepResult writeStep(Session& session, const AnalysisRequest& request, const RunState& state) {
+  switch (request.output) {
+    case RunOutput::legacy: return session.outputData(request.outputPath);
+    case RunOutput::accurate:
+      return outputResult(
+          writeAccurateSpectrum(session.outputTarget(request.outputPath), state.description, state.accurate),
+          request.outputPath);
+    case RunOutput::analysis: break;
   }
-  if (request.picture) {
-    if (std::string failed = request.picture(result, source); !failed.empty()) return fail(failed);
+  if (request.outputPath.empty()) return {};
+  AnalysisOutput output;
+  if (StepResult refused = output.open(request.outputPath); !refused.ok()) return refused;
+  if (!writeAnalysis(sourceOf(request, state.input.table), *state.estimate, request.format,
+                     [&](std::string_view text) { return output.write(text); })) {
+    return StepResult(Failure::outputNotWritten, output.path());
   }
-  if (request.peaks > 0) {
-    AnalysisOutput output;
-    if (std::string refused = output.open("-"); !refused.empty()) return fail(refused);
-    output.write(formatPeaks(findPeaks(result, request.peaks), result.scaling, source.unit));
-    if (std::string failed = output.commit(); !failed.empty()) return fail(failed);
+  return output.commit();
+}
+
+// Step 4: the picture, after the file.
+StepResult pictureStep(const Session& session, const AnalysisRequest& request, const RunState& state) {
+  if (request.output == RunOutput::analysis) {
+    return request.picture ? request.picture(*state.estimate, sourceOf(request, state.input.table)) : StepResult();
   }
+  return request.output == RunOutput::legacy && request.legacyPicture ? request.legacyPicture(session) : StepResult();
+}
+
+// Step 5: the peaks table on standard output, once the file is in place.
+StepResult peaksStep(const AnalysisRequest& request, const RunState& state) {
+  if (request.output != RunOutput::analysis || request.peaks == 0) return {};
+  const SpectralResult& result = *state.estimate;
+  AnalysisOutput output;
+  if (StepResult refused = output.open("-"); !refused.ok()) return refused;
+  output.write(formatPeaks(findPeaks(result, request.peaks), result.scaling,
+                           fieldOf(state.input.table.units, state.input.table.column)));
+  return output.commit();
+}
+
+}  // namespace
+
+StepResult readTableInput(const AnalysisRequest& request, AnalysisInput& input) {
+  const WholeFile whole = request.inputPath == "-" ? readStandardInput() : readWholeFile(request.inputPath);
+  switch (whole.status) {
+    case WholeFile::Status::kRead: break;
+    case WholeFile::Status::kNoMemory: return StepResult(Failure::noMemory);
+    case WholeFile::Status::kNotOpened:
+    case WholeFile::Status::kReadError: return StepResult(Failure::inputNotOpened, request.inputPath);
+  }
+  TableResult read = readTable(whole.bytes, request.reading);
+  if (!read.ok()) return tableFailure(read.error);
+  input.table = std::move(read.table);
+  input.frequency = request.frequency;
+  if (request.reading.timeColumn.chosen()) {
+    const ColumnFrequency fromTimes = frequencyFromColumn(input.table);
+    if (!fromTimes.error.empty()) return StepResult::describedBy(fromTimes.error);
+    input.frequency = fromTimes.frequency;
+  }
+  if (!(input.frequency > 0.0) || !std::isfinite(input.frequency)) return StepResult(Failure::frequencyError);
+  return {};
+}
+
+AnalysisInputResult readAnalysisInput(const AnalysisRequest& request) {
+  AnalysisInputResult result;
+  const std::vector<std::string> texts = messageTexts(readTableInput(request, result.input));
+  if (!texts.empty()) result.error = texts.front();
+  return result;
+}
+
+int runSteps(Session& session, const AnalysisRequest& request, MessageSink& messages) {
+  const auto failed = [&](const StepResult& result) {
+    for (const std::string& text : messageTexts(result, Face::batch)) messages.show(text);
+    return !result.ok();
+  };
+  RunState state;
+  if (failed(readStep(session, request, state)) || failed(estimateStep(session, request, state)) ||
+      failed(writeStep(session, request, state)) || failed(pictureStep(session, request, state)) ||
+      failed(peaksStep(request, state))) {
+    return 1;
+  }
+  session.releaseSamples();
   return 0;
+}
+
+int runAnalysis(const AnalysisRequest& request, MessageSink& messages) {
+  Session session(
+      RunFields{request.inputPath, request.outputPath, request.reading.column.number, request.legacyFrequency, 5});
+  session.allowStandardStreams(true);
+  return runSteps(session, request, messages);
 }
 
 }  // namespace tavelo

@@ -1,11 +1,19 @@
 #pragma once
 
-// The analysis mode's run of one input: the whole input read under the analysis mode's
-// rules, its spectral estimate (the periodogram of the whole record, or Welch's average
-// with a segment length), then the self-describing analysis file and the peaks table.
+// The run of one input: one chain of steps (read, estimate, write, picture, peaks), with
+// the reading, the estimate and the writer chosen by the request:
+// - the legacy rules (the session's header scan and load, the fields of the five-field
+//   command line), the legacy single-precision transform and the legacy file: the run
+//   without options;
+// - the analysis mode's rules (readTable: double precision, loud errors, names, quotes,
+//   decimal comma, the last line read) for every run with an option, then
+//   - the legacy file of the legacy transform of the samples rounded to single precision,
+//   - the legacy file of the accurate transform of the doubles, or
+//   - the analysis file of a spectral estimate (the periodogram of the whole record, or
+//     Welch's average with a segment length) and the peaks table.
 // Welch's average with a given frequency streams the input through the estimate in blocks
 // instead, holding neither the text nor the column; the result and messages are the same.
-// Like every step below the entry point it shows nothing itself: messages go to the sink.
+// Every step returns a StepResult; the first failure ends the run with its messages.
 
 #include <cstddef>
 #include <functional>
@@ -14,26 +22,51 @@
 #include "input/table_reader.h"
 #include "output/analysis_writer.h"
 #include "run/message_sink.h"
+#include "run/session.h"
 #include "spectrum/spectral_density.h"
 
 namespace tavelo {
 
+// The computation and the file a run makes.
+enum class RunOutput {
+  analysis,  // the analysis file (and the peaks table) of the spectral estimate
+  legacy,    // the legacy file of the legacy single-precision transform
+  accurate,  // the legacy file of the accurate double-precision transform
+};
+
+// A step of its own after the legacy file is written (a picture of the spectrum): it
+// fails the run as any step does.
+using SpectrumStep = std::function<StepResult(const Session& session)>;
+
 struct AnalysisRequest {
   std::string inputPath;   // "-" is standard input
   std::string outputPath;  // "-" is standard output; empty: no analysis file
+  // The legacy rules with the session's fields (column, single-precision frequency), as
+  // the run without options reads; otherwise `reading` by the analysis mode's rules.
+  bool legacyReading = false;
   TableOptions reading;    // the column (number or name), the time column, the reading rules
   double frequency = 0.0;  // hertz; 0 when the time column gives it
-  bool welch = false;      // spectral.segment is set: Welch's method
+  // The frequency the legacy file names, read from its text in single precision; 0: the
+  // frequency found, rounded to single precision.
+  float legacyFrequency = 0.0f;
+  RunOutput output = RunOutput::analysis;
+  bool welch = false;  // spectral.segment is set: Welch's method
   SpectralOptions spectral;
   AnalysisFormat format = AnalysisFormat::kCsv;
   std::size_t peaks = 0;  // the peaks table of that many peaks on standard output; 0: none
-  // A picture of the result, made after the analysis file: the message of its failure,
-  // empty on success. Unset: none.
-  std::function<std::string(const SpectralResult& result, const AnalysisSource& source)> picture;
+  // A picture of the analysis result, made after the analysis file. Unset: none.
+  std::function<StepResult(const SpectralResult& result, const AnalysisSource& source)> picture;
+  // A picture of the legacy spectrum, made after the legacy file. Unset: none.
+  SpectrumStep legacyPicture;
 };
 
-// Exit status of an analysis run: 0 when everything was written, 1 when a step failed
-// (its message shown), and no partial analysis file is ever left.
+// Runs the request's steps in `session` (which holds the legacy spectrum while the run
+// goes on, and the fields when the reading is the legacy one), stopping at the first
+// failure with its messages. Returns the exit status: 0 when everything was written, 1
+// when a step failed; no partial output file is ever left.
+int runSteps(Session& session, const AnalysisRequest& request, MessageSink& messages);
+
+// The same in a session of its own, in which "-" names standard input and output.
 int runAnalysis(const AnalysisRequest& request, MessageSink& messages);
 
 // What the result was computed from, for the analysis file's description.
@@ -42,7 +75,12 @@ struct AnalysisInput {
   double frequency = 0.0;
 };
 
-// The reading and the frequency of `request`; an empty error on success.
+// The reading step of a request read by the analysis mode's rules: the whole input, and
+// its frequency (given, or from the time column).
+StepResult readTableInput(const AnalysisRequest& request, AnalysisInput& input);
+
+// The reading and the frequency of `request`, with the reading step's message; an empty
+// error on success.
 struct AnalysisInputResult {
   AnalysisInput input;
   std::string error;

@@ -5,7 +5,8 @@ namespace tavelo {
 std::vector<std::string> messageTexts(const StepResult& result, Face face) {
   switch (result.failure) {
     case Failure::none: return {};
-    case Failure::headerNotOpened: return {messages::couldNotOpen(result.path)};
+    case Failure::headerNotOpened:
+    case Failure::inputNotOpened: return {messages::couldNotOpen(result.path)};
     case Failure::columnError: return {std::string(messages::kColumnError)};
     case Failure::frequencyError: return {std::string(messages::kFrequencyError)};
     case Failure::loadFailed: {
@@ -19,8 +20,15 @@ std::vector<std::string> messageTexts(const StepResult& result, Face face) {
     case Failure::transformFailed: return {std::string(messages::kCouldNotComputeFft)};
     case Failure::outputNotOpened: return {messages::couldNotOpen(result.path)};
     case Failure::outputNotWritten: return {messages::couldNotWrite(result.path)};
+    case Failure::noMemory: return {std::string(messages::kCouldNotAllocate)};
+    case Failure::described: return {result.text};
   }
   return {};
+}
+
+std::string outputMessage(OutputFile::Status status, const std::string& path) {
+  const std::vector<std::string> texts = messageTexts(outputResult(status, path));
+  return texts.empty() ? std::string() : texts.front();
 }
 
 }  // namespace tavelo

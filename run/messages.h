@@ -6,7 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "run/session.h"
+#include "output/output_file.h"
+#include "run/step_result.h"
 
 namespace tavelo::messages {
 
@@ -44,6 +45,11 @@ enum class Face { batch, window };
 
 // The texts a step's result shows, in the order they are shown; none for success. A
 // failed load shows the loader's own message first, when it has one.
-std::vector<std::string> messageTexts(const StepResult& result, Face face);
+std::vector<std::string> messageTexts(const StepResult& result, Face face = Face::batch);
+
+// The one text of writing `path` with `status`: empty when it was written, otherwise
+// "Could not open PATH." or "Could not write PATH.". Every writer's status reaches the
+// user through it.
+std::string outputMessage(OutputFile::Status status, const std::string& path);
 
 }  // namespace tavelo

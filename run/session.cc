@@ -53,7 +53,7 @@ StepResult Session::inputData(const std::string& path, int column, float frequen
   pending_.reset();
   pendingPath_.clear();
   if (!result.ok()) return StepResult(Failure::loadFailed, path, result.error);
-  // Nothing can fail from here on (moves only): the earlier set is released only now.
+  // Nothing can fail from here on (moves only): the earlier set is released last.
   adopt(std::move(result.set), SpectrumDescription{header_, column, frequency});
   return {};
 }
@@ -77,12 +77,7 @@ StepResult Session::compute(bool withStatistics) {
 
 StepResult Session::outputData(const std::string& path) {
   if (state_ != SessionState::spectrumReady) return {};
-  switch (writeSpectrum(outputTarget(path), loaded_, spectrum())) {
-    case WriteResult::ok: return {};
-    case WriteResult::openFailed: return StepResult(Failure::outputNotOpened, path);
-    case WriteResult::writeFailed: return StepResult(Failure::outputNotWritten, path);
-  }
-  return {};
+  return outputResult(writeSpectrum(outputTarget(path), loaded_, spectrum()), path);
 }
 
 void Session::releaseSamples() {

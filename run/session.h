@@ -16,6 +16,7 @@
 #include "input/input_file.h"
 #include "input/sample_loader.h"
 #include "output/spectrum_writer.h"
+#include "run/step_result.h"
 #include "spectrum/complex.h"
 #include "spectrum/statistics.h"
 
@@ -38,29 +39,6 @@ enum class SessionState {
   noData,         // nothing loaded yet
   dataLoaded,     // a sample set is loaded and not yet transformed
   spectrumReady,  // the loaded set has been transformed into its spectrum
-};
-
-// What a step found wrong; the path it concerns travels with it.
-enum class Failure {
-  none,
-  headerNotOpened,   // the header scan could not open the input
-  columnError,       // a column below 1
-  frequencyError,    // a frequency that is not finite and above zero
-  loadFailed,        // the load could not open the input, or see loadError
-  transformFailed,   // the transform refused the count
-  outputNotOpened,   // the output cannot be opened
-  outputNotWritten,  // writing or putting the output in place failed
-};
-
-struct StepResult {
-  StepResult() = default;
-  explicit StepResult(Failure failed, std::string about = {}, LoadError load = LoadError::none)
-      : failure(failed), loadError(load), path(std::move(about)) {}
-
-  Failure failure = Failure::none;
-  LoadError loadError = LoadError::none;  // with loadFailed
-  std::string path;                       // the file the failure concerns, if any
-  bool ok() const { return failure == Failure::none; }
 };
 
 class Session {

@@ -78,9 +78,11 @@ bool allocate(std::vector<Value>& v, std::size_t size) {
 }
 
 inline Value widened(Complex c, double scale) { return Value(double(c.real()) * scale, double(c.imag()) * scale); }
+inline Value widened(double x, double scale) { return Value(x * scale, 0.0); }
 
 // Step 1 as the plain path takes it: out[i] = samples[rev(i)] / N.
-void placeReversed(std::span<const Complex> samples, Value* out, int m, double scale) {
+template <class Sample>
+void placeReversed(std::span<const Sample> samples, Value* out, int m, double scale) {
   const int count = 1 << m;
   for (int i = 0; i < count; ++i) out[i] = widened(samples[static_cast<std::size_t>(bitReverse(i, m))], scale);
 }
@@ -101,14 +103,14 @@ unsigned reversed(unsigned v, int bits) {
 constexpr int kTileBits = 5;
 constexpr unsigned kTileSide = 1u << kTileBits;
 
-void placeTiles(std::span<const Complex> samples, Value* out, int m, double scale, unsigned midFirst,
-                unsigned midLast) {
+template <class Sample>
+void placeTiles(std::span<const Sample> samples, Value* out, int m, double scale, unsigned midFirst, unsigned midLast) {
   const int midBits = m - 2 * kTileBits;
-  Complex tile[kTileSide][kTileSide];
+  Sample tile[kTileSide][kTileSide];
   for (unsigned mid = midFirst; mid < midLast; ++mid) {
     const std::size_t source = std::size_t{reversed(mid, midBits)} << kTileBits;
     for (unsigned high = 0; high < kTileSide; ++high) {
-      const Complex* row = samples.data() + ((std::size_t{high} << (m - kTileBits)) | source);
+      const Sample* row = samples.data() + ((std::size_t{high} << (m - kTileBits)) | source);
       for (unsigned low = 0; low < kTileSide; ++low) tile[high][low] = row[low];
     }
     for (unsigned high = 0; high < kTileSide; ++high) {
@@ -119,9 +121,8 @@ void placeTiles(std::span<const Complex> samples, Value* out, int m, double scal
   }
 }
 
-}  // namespace
-
-bool accurateTransform(std::span<const Complex> samples, std::vector<Value>& spectrum) {
+template <class Sample>
+bool transformFast(std::span<const Sample> samples, std::vector<Value>& spectrum) {
   spectrum.clear();
   const int count = samples.size() > (std::size_t{1} << 30) ? 0 : static_cast<int>(samples.size());
   const int m = stageCount(count);
@@ -178,7 +179,8 @@ bool accurateTransform(std::span<const Complex> samples, std::vector<Value>& spe
   return true;
 }
 
-bool accurateTransformPlain(std::span<const Complex> samples, std::vector<Value>& spectrum) {
+template <class Sample>
+bool transformPlain(std::span<const Sample> samples, std::vector<Value>& spectrum) {
   spectrum.clear();
   const int count = samples.size() > (std::size_t{1} << 30) ? 0 : static_cast<int>(samples.size());
   const int m = stageCount(count);
@@ -197,6 +199,21 @@ bool accurateTransformPlain(std::span<const Complex> samples, std::vector<Value>
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool accurateTransform(std::span<const Complex> samples, std::vector<Value>& spectrum) {
+  return transformFast(samples, spectrum);
+}
+bool accurateTransformPlain(std::span<const Complex> samples, std::vector<Value>& spectrum) {
+  return transformPlain(samples, spectrum);
+}
+bool accurateRealTransform(std::span<const double> samples, std::vector<Value>& spectrum) {
+  return transformFast(samples, spectrum);
+}
+bool accurateRealTransformPlain(std::span<const double> samples, std::vector<Value>& spectrum) {
+  return transformPlain(samples, spectrum);
 }
 
 }  // namespace tavelo

@@ -1,16 +1,17 @@
 #pragma once
 
-// The true discrete Fourier transform of a padded single-precision sample set, in double
-// precision:
+// The true discrete Fourier transform of a padded sample set (single-precision complex
+// samples, or real doubles), in double precision:
 //   spectrum[r] = (1/N) * sum over n of samples[n] * exp(-2*pi*i*r*n/N),  r = 0 .. N-1,
 // the forward scaling of the legacy transform. It is radix-2 decimation in time: the
 // twiddle of the butterfly at offset k of a group of length L is
 //   (cos(2*pi*k/L), -sin(2*pi*k/L)),
 // the standard library's cosine and sine of the double angle (2*pi*k, rounded, divided
 // exactly by L), so no twiddle carries the rounding of a single-precision angle. The
-// samples are widened exactly and the scaling by the power of two 1/N is exact.
+// samples are widened exactly and the scaling by the power of two 1/N is exact (for a
+// double sample, unless the quotient is subnormal).
 //
-// Both functions return false, with `spectrum` empty, unless samples.size() is 2^m for m
+// Every function returns false, with `spectrum` empty, unless samples.size() is 2^m for m
 // from 0 to 30, or when the memory for the result cannot be had. They do not throw.
 
 #include <complex>
@@ -29,5 +30,10 @@ bool accurateTransform(std::span<const Complex> samples, std::vector<std::comple
 // One butterfly after the other on the calling thread, each twiddle computed from its own
 // angle: the reference.
 bool accurateTransformPlain(std::span<const Complex> samples, std::vector<std::complex<double>>& spectrum);
+
+// The same transforms of real double-precision samples (imaginary parts zero), for a
+// record read in double precision: no sample is rounded to single precision first.
+bool accurateRealTransform(std::span<const double> samples, std::vector<std::complex<double>>& spectrum);
+bool accurateRealTransformPlain(std::span<const double> samples, std::vector<std::complex<double>>& spectrum);
 
 }  // namespace tavelo

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <complex>
 
+#include "base/default_unit.h"
 #include "output/analysis_writer.h"
 #include "spectrum/accurate_transform.h"
 #include "spectrum/complex.h"
@@ -30,7 +31,7 @@ PlotSeries analysisSeries(std::span<const float> samples, double frequency, cons
   for (const Peak& peak : findPeaks(result, kPlotPeaks)) series.peaks.push_back({peak.frequency, peak.value});
   series.frequencies = result.frequencies;
   series.values = result.values;
-  const std::string shownUnit = unit.empty() ? "unit" : unit;
+  const std::string shownUnit = unitOrDefault(unit);
   const bool density = result.scaling == Scaling::kDensity;
   series.valueName = density ? "PSD" : "Power";
   series.valueUnit = density ? squaredUnit(shownUnit) + "/Hz" : squaredUnit(shownUnit);

@@ -5,9 +5,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "base/field_splitter.h"
-#include "base/limits.h"
-#include "base/text_rules.h"
 #include "output/output_file.h"
 #include "output/spectrum_writer.h"
 #include "run/messages.h"
@@ -16,20 +13,8 @@
 namespace tavelo::ui {
 namespace {
 
-constexpr std::string_view kDefaultTitle = "Fast Fourier Transform";
-constexpr std::size_t kMaxTextLength = kTitleCapacity - 1;
 // Peaks marked in the view.
 constexpr std::size_t kViewPeaks = 5;
-
-// Field `column` of a names or units line, picked as the spectrum file picks it.
-std::string pickField(std::string_view text, int column, int maxFields) {
-  if (column < 1) return "";
-  std::array<const char*, kMaxLineFields> table{};
-  std::array<char, kLineCapacity + 1> scratch{};
-  const int count = splitFields(kDataSeparators, text, 0, kLineCapacity, table, maxFields, scratch);
-  if (column > count) return "";
-  return table[static_cast<std::size_t>(column - 1)];
-}
 
 void appendNumber(std::string& out, double value) {
   char text[32];
@@ -42,12 +27,7 @@ std::string writeText(const std::string& path, const std::string& text) {
   OutputFile::Status status = file.open(path);
   if (status == OutputFile::Status::ok) status = file.write(text);
   if (status == OutputFile::Status::ok) status = file.commit();
-  switch (status) {
-    case OutputFile::Status::ok: return "";
-    case OutputFile::Status::openFailed: return messages::couldNotOpen(path);
-    case OutputFile::Status::writeFailed: return messages::couldNotWrite(path);
-  }
-  return "";
+  return outputMessage(status, path);
 }
 
 }  // namespace
@@ -92,13 +72,11 @@ PlotSpectrum SpectrumViewData::plotSpectrum() const {
 SpectrumViewData spectrumViewData(const Session& session) {
   SpectrumViewData data;
   const SpectrumDescription& loaded = session.loaded();
-  const HeaderLines& header = loaded.header;
   data.inputPath = session.fields().inputPath;
-  data.title = header.titleSeen ? header.titleText : std::string(kDefaultTitle);
-  data.title.resize(std::min(data.title.size(), kMaxTextLength));
-  if (header.namesSeen) data.label = pickField(header.namesText, loaded.column, 100);
-  if (header.unitSeen) data.unit = pickField(header.unitText, loaded.column, loaded.column);
-  data.unit.resize(std::min(data.unit.size(), kMaxTextLength));
+  SpectrumLabels labels = spectrumLabels(loaded);
+  data.title = std::move(labels.title);
+  data.label = std::move(labels.label);
+  data.unit = std::move(labels.unit);
 
   data.samplingFrequency = loaded.frequency;
 
@@ -124,12 +102,7 @@ SpectrumViewData spectrumViewData(const Session& session) {
     if (format == SpectrumDataFormat::csv) return writeText(path, spectrumCsv(shown));
     if (session.state() != SessionState::spectrumReady || spectrumViewData(session).magnitudes != shown.magnitudes)
       return std::string(messages::kSpectrumNoLongerLoaded);
-    switch (writeSpectrum(path, session.loaded(), session.spectrum())) {
-      case WriteResult::ok: return "";
-      case WriteResult::openFailed: return messages::couldNotOpen(path);
-      case WriteResult::writeFailed: return messages::couldNotWrite(path);
-    }
-    return "";
+    return outputMessage(writeSpectrum(path, session.loaded(), session.spectrum()), path);
   };
   return data;
 }

@@ -126,7 +126,8 @@ struct FailureCase {
 class AccurateFailure : public testing::TestWithParam<FailureCase> {};
 
 // The same messages, in the same order, as the batch run without options gives, and
-// exit status 1.
+// exit status 1, for the failures both readings word alike (a short line is worded by the
+// analysis reader: tests/e2e/legacy_layout_reading_test.cc).
 TEST_P(AccurateFailure, SaysWhatTheBatchRunSays) {
   const FailureCase& c = GetParam();
   TempDir dir;
@@ -145,7 +146,6 @@ TEST_P(AccurateFailure, SaysWhatTheBatchRunSays) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, AccurateFailure,
                          testing::Values(FailureCase{"MissingInput", "missing.dat", nullptr, "out.txt", "1"},
-                                         FailureCase{"ShortLine", "in.dat", "1 2\n3\n", "out.txt", "2"},
                                          FailureCase{"OutputFolderMissing", "in.dat", "1\n2\n", "no/out.txt", "1"},
                                          FailureCase{"FullDisk", "in.dat", "1\n2\n", "/dev/full", "1"}),
                          test::RowName());

@@ -105,11 +105,11 @@ Files writeBoth(const TempDir& dir, const std::vector<Complex>& samples, float f
 
   std::vector<std::complex<double>> spectrum;
   EXPECT_TRUE(accurateTransform(samples, spectrum));
-  EXPECT_EQ(writeAccurateSpectrum(files.accurate, header(frequency), spectrum), WriteResult::ok);
+  EXPECT_EQ(writeAccurateSpectrum(files.accurate, header(frequency), spectrum), OutputFile::Status::ok);
 
   std::vector<Complex> legacy = samples;
   EXPECT_TRUE(transform(legacy.data(), static_cast<int>(legacy.size()), true));
-  EXPECT_EQ(writeSpectrum(files.legacy, header(frequency), legacy), WriteResult::ok);
+  EXPECT_EQ(writeSpectrum(files.legacy, header(frequency), legacy), OutputFile::Status::ok);
   return files;
 }
 
@@ -128,8 +128,9 @@ TEST(AccurateFile, HasTheLegacyHeaderAndLineCount) {
 TEST(AccurateFile, RefusesATargetItCannotOpen) {
   TempDir dir;
   const std::vector<std::complex<double>> spectrum(4);
-  EXPECT_EQ(writeAccurateSpectrum(dir.file("missing/out.txt"), header(1.0f), spectrum), WriteResult::openFailed);
-  EXPECT_EQ(writeAccurateSpectrum(dir.file(std::string(300, 'p')), header(1.0f), spectrum), WriteResult::openFailed);
+  EXPECT_EQ(writeAccurateSpectrum(dir.file("missing/out.txt"), header(1.0f), spectrum), OutputFile::Status::openFailed);
+  EXPECT_EQ(writeAccurateSpectrum(dir.file(std::string(300, 'p')), header(1.0f), spectrum),
+            OutputFile::Status::openFailed);
   EXPECT_FALSE(readFile(dir.file("missing/out.txt")).exists);
 }
 

@@ -60,7 +60,7 @@ SpectrumDescription description() {
 TEST(WriterAllocation, WritesTheWholeSpectrumWhenMemoryIsThere) {
   TempDir dir;
   const std::string out = dir.write("out.txt", kEarlier);
-  ASSERT_EQ(writeSpectrum(out, description(), spectrum()), WriteResult::ok);
+  ASSERT_EQ(writeSpectrum(out, description(), spectrum()), OutputFile::Status::ok);
   const std::string bytes = readFile(out).bytes;
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 4 + (1 << 16) + 1);
 }
@@ -69,12 +69,12 @@ TEST(WriterAllocation, ABlockThatCannotBeFormattedFailsTheWriteAndKeepsTheEarlie
   TempDir dir;
   const std::string out = dir.write("out.txt", kEarlier);
   const std::vector<Complex> values = spectrum();
-  WriteResult result;
+  OutputFile::Status result;
   {
     AllocationLimit limit(1 << 20);
     result = writeSpectrum(out, description(), values);
   }
-  EXPECT_EQ(result, WriteResult::writeFailed);
+  EXPECT_EQ(result, OutputFile::Status::writeFailed);
   EXPECT_EQ(readFile(out).bytes, kEarlier);
   EXPECT_EQ(filesIn(dir), std::vector<std::string>{"out.txt"});
 }

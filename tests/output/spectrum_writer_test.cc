@@ -55,7 +55,7 @@ TEST(SpectrumWriter, ManyBlocksAreWrittenInOrderAtEveryThreadCount) {
   for (const int threads : test::kThreadCounts) {
     const test::WorkerCount count(threads);
     const std::string path = dir.file("out-" + std::to_string(threads) + ".txt");
-    ASSERT_EQ(writeSpectrum(path, description, spectrum), WriteResult::ok);
+    ASSERT_EQ(writeSpectrum(path, description, spectrum), OutputFile::Status::ok);
     const test::FileContent written = test::readFile(path);
     ASSERT_EQ(written.bytes.size(), expected.size()) << test::threadsName(threads);
     EXPECT_TRUE(written.bytes == expected) << test::threadsName(threads);
@@ -75,13 +75,31 @@ TEST(SpectrumWriter, AColumnBeyondTheHundredthHasNoLabel) {
     const std::string path = dir.file("out.txt");
     ASSERT_EQ(writeSpectrum(path, SpectrumDescription{HeaderLines{"", false, names, true, units, true}, column, 2.0f},
                             spectrum),
-              WriteResult::ok);
+              OutputFile::Status::ok);
     const std::string bytes = test::readFile(path).bytes;
     const std::string l(label);
     const std::string u(unit);
     EXPECT_NE(bytes.find("C: frequency " + l + "Mag " + l + "Power "), std::string::npos) << column;
     EXPECT_NE(bytes.find("U: *hertz* *" + u + "* *" + u + "_" + u + "*"), std::string::npos) << column;
   }
+}
+
+// A table's own name and unit replace the fields of the header texts, whole (a quoted
+// name holds a blank); an empty unit is the default one, a long one is cut to 99.
+TEST(SpectrumLabels, TheTablesNameAndUnitReplaceTheHeaderFields) {
+  SpectrumDescription description(HeaderLines{"Deck", true, "t s", true, "s V", true}, 2, 4.0f);
+  EXPECT_EQ(spectrumLabels(description).label, "s");
+  EXPECT_EQ(spectrumLabels(description).unit, "V");
+  description.name = "strain gauge";
+  description.unit = std::string(120, 'u');
+  const SpectrumLabels labels = spectrumLabels(description);
+  EXPECT_EQ(labels.title, "Deck");
+  EXPECT_EQ(labels.label, "strain gauge");
+  EXPECT_EQ(labels.unit, std::string(99, 'u'));
+  description.unit = "";
+  const std::string header = spectrumHeaderLines(description);
+  EXPECT_NE(header.find("C: frequency strain gaugeMag strain gaugePower "), std::string::npos);
+  EXPECT_NE(header.find("U: *hertz* *unit* *unit_unit* "), std::string::npos);
 }
 
 }  // namespace

@@ -221,8 +221,28 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"OutputNotWritten",
                     StepResult(Failure::outputNotWritten, "out.txt"),
                     {"Could not write out.txt."},
-                    {"Could not write out.txt."}}),
+                    {"Could not write out.txt."}},
+        MessageCase{"InputNotOpened",
+                    StepResult(Failure::inputNotOpened, "in.csv"),
+                    {"Could not open in.csv."},
+                    {"Could not open in.csv."}},
+        MessageCase{
+            "NoMemory", StepResult(Failure::noMemory), {"Could not allocate memory."}, {"Could not allocate memory."}},
+        MessageCase{"DescribedByTheReader",
+                    StepResult::describedBy("line 2: column 1 is \"NA\", not a number"),
+                    {"line 2: column 1 is \"NA\", not a number"},
+                    {"line 2: column 1 is \"NA\", not a number"}}),
     test::RowName());
+
+// Every writer's three-way status reaches the user as one text, through one function.
+TEST(OutputMessage, OneTextForEachStatus) {
+  EXPECT_EQ(outputMessage(OutputFile::Status::ok, "out.svg"), "");
+  EXPECT_EQ(outputMessage(OutputFile::Status::openFailed, "out.svg"), "Could not open out.svg.");
+  EXPECT_EQ(outputMessage(OutputFile::Status::writeFailed, "out.svg"), "Could not write out.svg.");
+  EXPECT_TRUE(outputResult(OutputFile::Status::ok, "out.svg").ok());
+  EXPECT_EQ(outputResult(OutputFile::Status::openFailed, "out.svg").failure, Failure::outputNotOpened);
+  EXPECT_EQ(outputResult(OutputFile::Status::writeFailed, "out.svg").path, "out.svg");
+}
 
 TEST(BatchRun, ChecksTheFieldsBeforeItOpensAnyFileAndStopsAtTheFirstFailure) {
   test::TempDir dir;

@@ -163,5 +163,39 @@ TEST(AccurateTransform, ToneOnABinLeavesNoFalseLines) {
   EXPECT_LT(falseLine, 1e-7);
 }
 
+// Real double samples: the fast path equals the plain one bit for bit, and samples that
+// are floats give the very spectrum of the single-precision set.
+TEST(AccurateRealTransform, EqualsThePlainPathAndTheSinglePrecisionSet) {
+  for (const int count : {1, 2, 64, 1 << 15}) {
+    std::mt19937 generator(static_cast<unsigned>(count));
+    std::uniform_real_distribution<double> uniform(-1000.0, 1000.0);
+    std::vector<double> reals(static_cast<std::size_t>(count));
+    std::vector<double> floats(reals.size());
+    std::vector<Complex> set(reals.size());
+    for (std::size_t i = 0; i < reals.size(); ++i) {
+      reals[i] = uniform(generator);
+      set[i] = Complex(static_cast<float>(reals[i]));
+      floats[i] = set[i].real();
+    }
+    std::vector<Value> fast;
+    std::vector<Value> plain;
+    ASSERT_TRUE(accurateRealTransform(reals, fast));
+    ASSERT_TRUE(accurateRealTransformPlain(reals, plain));
+    ASSERT_EQ(fast.size(), reals.size());
+    std::vector<Value> fromFloats;
+    std::vector<Value> fromSet;
+    ASSERT_TRUE(accurateRealTransform(floats, fromFloats));
+    ASSERT_TRUE(accurateTransform(set, fromSet));
+    for (std::size_t r = 0; r < reals.size(); ++r) {
+      ASSERT_TRUE(same(fast[r].real(), plain[r].real()) && same(fast[r].imag(), plain[r].imag())) << count << " " << r;
+      ASSERT_TRUE(same(fromFloats[r].real(), fromSet[r].real()) && same(fromFloats[r].imag(), fromSet[r].imag()))
+          << count << " " << r;
+    }
+  }
+  std::vector<Value> spectrum(2);
+  EXPECT_FALSE(accurateRealTransform(std::vector<double>(3, 1.0), spectrum));
+  EXPECT_TRUE(spectrum.empty());
+}
+
 }  // namespace
 }  // namespace tavelo

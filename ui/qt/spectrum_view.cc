@@ -119,15 +119,6 @@ bool endsWith(const std::string& path, std::string_view ending) {
   return true;
 }
 
-std::string messageFor(OutputFile::Status status, const std::string& path) {
-  switch (status) {
-    case OutputFile::Status::ok: return "";
-    case OutputFile::Status::openFailed: return messages::couldNotOpen(path);
-    case OutputFile::Status::writeFailed: return messages::couldNotWrite(path);
-  }
-  return "";
-}
-
 }  // namespace
 
 QString spectrumViewTitle(const SpectrumViewData* spectrum) {
@@ -364,7 +355,7 @@ std::string SpectrumView::saveImage(const std::string& path) const {
   const std::span<const PlotPeak> peaks = shownPeaks();
   const OutputFile::Status status = endsWith(path, ".svg") ? writePlotSvg(path, spectrum, settings_, peaks)
                                                            : writePlotPng(path, spectrum, settings_, peaks);
-  return messageFor(status, path);
+  return outputMessage(status, path);
 }
 
 std::string SpectrumView::saveData(const std::string& path, SpectrumDataFormat format) const {
