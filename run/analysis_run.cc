@@ -116,7 +116,7 @@ StreamedWelch streamWelch(const AnalysisRequest& request) {
   result.header = stream.table();
   result.header.samples.clear();
   if (refused) {
-    result.outcome = SpectralOutcome{std::nullopt, *refused};
+    result.outcome = SpectralOutcome{std::nullopt, *refused, false};
   } else {
     result.outcome = welchStream->finish();
   }
@@ -180,7 +180,7 @@ int runAnalysis(const AnalysisRequest& request, MessageSink& messages) {
                             : periodogram(whole.samples.data(), whole.samples.size(), options);
   }
   const Table& table = streamed ? streamedWelch.header : read.input.table;
-  if (!outcome.result) return fail(outcome.error);
+  if (!outcome.result) return fail(outcome.noMemory ? std::string(messages::kCouldNotAllocate) : outcome.error);
   const SpectralResult& result = *outcome.result;
 
   AnalysisSource source;

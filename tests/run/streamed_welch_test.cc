@@ -21,6 +21,7 @@
 #include "run/message_sink.h"
 #include "spectrum/spectral_density.h"
 #include "tests/input/analysis_fixture.h"
+#include "tests/support/allocation_limit.h"
 
 namespace tavelo {
 namespace {
@@ -168,6 +169,47 @@ TEST_F(StreamedWelch, ReportsFailuresInTheWholeInputOrder) {
   const Outcome outcome = run(missing);
   EXPECT_NE(outcome.message.find(missing.inputPath), std::string::npos) << outcome.message;
   EXPECT_TRUE(outcome.file.empty());
+}
+
+// Memory that runs out inside the estimate, streamed or whole, is the run's one
+// no-memory message and no file.
+TEST_F(StreamedWelch, OutOfMemoryInTheEstimateIsItsMessage) {
+  std::string text;
+  for (int i = 0; i < 60000; ++i) text += std::to_string(i % 17) + "\n";
+  {
+    std::ofstream out(input_, std::ios::binary);
+    out << text;
+  }
+  struct Case {
+    const char* name;
+    bool welch;
+    std::size_t segment;
+    std::size_t overlap;
+    std::size_t nfft;
+    Average average;
+    std::size_t limit;
+  };
+  // The reading holds blocks of 4 MiB; each of the median's tasks on the worker threads
+  // holds 16 bins of 59969 segments, 7.7 MB.
+  for (const Case& c : {Case{"periodogram", false, 0, 0, 1000000000, Average::kMean, 64 << 20},
+                        Case{"welch", true, 100, 50, 1000000000, Average::kMean, 64 << 20},
+                        Case{"median", true, 32, 31, 0, Average::kMedian, 6 << 20}}) {
+    AnalysisRequest r = request(1, "", MissingRule::kError, c.welch ? c.segment : 1);
+    r.inputPath = input_;
+    r.outputPath = output_;
+    r.welch = c.welch;
+    if (!c.welch) r.spectral = periodogramDefaults();
+    if (c.welch) r.spectral.overlap = c.overlap;
+    r.spectral.nfft = c.nfft;
+    r.spectral.average = c.average;
+    Outcome outcome;
+    {
+      const test::AllocationLimit limit(c.limit);
+      outcome = run(r);
+    }
+    EXPECT_EQ(outcome.message, "Could not allocate memory.") << c.name;
+    EXPECT_TRUE(outcome.file.empty()) << c.name;
+  }
 }
 
 }  // namespace
