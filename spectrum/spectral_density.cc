@@ -239,8 +239,13 @@ struct WelchStream::State {
   // The mean's sums: every term is a power, none negative, so a plain running sum loses
   // at most segments * 2^-53 of its value.
   std::vector<double> sums;
+  // The sums are of the powers times 2^-sumShift: 0 unless the powers come near the top
+  // of the double range, where their sum would leave it while their mean does not.
+  int sumShift = 0;
+  double sumBound = 0.0;                        // at least the largest sum, over 2^(512 + sumShift)
   std::vector<std::vector<double>> everyBatch;  // median: each batch's spectra, kept as they are
   AccurateSum meanSquares;
+  AccurateSum scaledMeanSquares;           // over 2^512: the sum when the plain one leaves the range
   std::optional<SpectralOutcome> failure;  // what ended the estimate early
 
   explicit State(const SpectralOptions& o)
@@ -290,14 +295,33 @@ struct WelchStream::State {
     // Summed in the order of the segments, so the threads do not change the result.
     if (options.average == Average::kMean) {
       if (sums.empty()) sums.assign(bins, 0.0);
+      double largest = 0.0;
+      for (double value : batchSpectra) largest = std::max(largest, value);
+      // The bound is kept over 2^512, where it cannot leave the range itself.
+      sumBound += double(count) * std::ldexp(largest, -sumShift - 512);
+      while (sumBound > std::ldexp(1.0, 1000 - 512) && std::isfinite(sumBound)) {
+        // Scaled sums stay exact to their rounding: only bins below 2^-958 of the
+        // largest lose digits, far below what the sum can resolve.
+        constexpr int kStep = 64;
+        for (double& sum : sums) sum = std::ldexp(sum, -kStep);
+        sumShift += kStep;
+        sumBound = std::ldexp(sumBound, -kStep);
+      }
       for (std::size_t i = 0; i < count; ++i) {
         const double* spectrum = batchSpectra.data() + i * bins;
-        for (std::size_t k = 0; k < bins; ++k) sums[k] += spectrum[k];
+        if (sumShift == 0) {
+          for (std::size_t k = 0; k < bins; ++k) sums[k] += spectrum[k];
+        } else {
+          for (std::size_t k = 0; k < bins; ++k) sums[k] += std::ldexp(spectrum[k], -sumShift);
+        }
       }
     } else {
       everyBatch.push_back(batchSpectra);
     }
-    for (std::size_t i = 0; i < count; ++i) meanSquares.add(batchMeanSquares[i]);
+    for (std::size_t i = 0; i < count; ++i) {
+      meanSquares.add(batchMeanSquares[i]);
+      scaledMeanSquares.add(std::ldexp(batchMeanSquares[i], -512));
+    }
     segments += count;
   }
 
@@ -378,7 +402,7 @@ SpectralOutcome WelchStream::State::finish() {
   const std::size_t bins = engine->bins();
   result.values.resize(bins);
   if (options.average == Average::kMean) {
-    for (std::size_t k = 0; k < bins; ++k) result.values[k] = sums[k] / double(segments);
+    for (std::size_t k = 0; k < bins; ++k) result.values[k] = std::ldexp(sums[k] / double(segments), sumShift);
   } else {
     const double bias = medianBias(segments);
     const std::size_t n = segments;
@@ -407,7 +431,9 @@ SpectralOutcome WelchStream::State::finish() {
       }
     });
   }
-  finishParseval(result, meanSquares.value() / double(segments));
+  const double meanSquare = meanSquares.value() / double(segments);
+  finishParseval(
+      result, std::isfinite(meanSquare) ? meanSquare : std::ldexp(scaledMeanSquares.value() / double(segments), 512));
   return {std::move(result), {}, false};
 }
 

@@ -79,7 +79,7 @@ struct SpectralResult {
   bool welch = false;
   double samplingFrequency = 1.0;
   WindowSpec window;
-  Detrend detrend = Detrend::kConstant;
+  Detrend detrend = Detrend::kNone;  // a result made by other means says no detrend
   Scaling scaling = Scaling::kDensity;
   Average average = Average::kMean;
   std::size_t segmentLength = 0;  // the segment used: the record's length when it is shorter

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -169,6 +170,36 @@ TEST_F(StreamedWelch, ReportsFailuresInTheWholeInputOrder) {
   const Outcome outcome = run(missing);
   EXPECT_NE(outcome.message.find(missing.inputPath), std::string::npos) << outcome.message;
   EXPECT_TRUE(outcome.file.empty());
+}
+
+// A segment longer than the record: one segment of the record's length, and the file
+// says the segment and the overlap used (half the record's length unless given), streamed
+// and whole alike.
+TEST_F(StreamedWelch, ARecordShorterThanTheSegmentSaysWhatWasUsed) {
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += std::to_string((i * 37) % 101) + "\n";
+  struct Case {
+    std::size_t segment;
+    std::optional<std::size_t> overlap;
+    const char* segmentLine;
+    const char* overlapLine;
+  };
+  for (const Case& c : {Case{100000000, std::nullopt, "# segment length: 1000\n", "# overlap: 500\n"},
+                        Case{2147483647, 999, "# segment length: 1000\n", "# overlap: 999\n"},
+                        Case{1001, std::nullopt, "# segment length: 1000\n", "# overlap: 500\n"},
+                        Case{999, std::nullopt, "# segment length: 999\n", "# overlap: 499\n"}}) {
+    AnalysisRequest r = request(1, "", MissingRule::kError, c.segment);
+    r.spectral.overlap = c.overlap;
+    expectSameAsWhole(text, r, "segment " + std::to_string(c.segment));
+    r.inputPath = input_;
+    r.outputPath = output_;
+    r.welch = true;
+    const Outcome outcome = run(r);
+    EXPECT_EQ(outcome.message, "");
+    EXPECT_NE(outcome.file.find(c.segmentLine), std::string::npos) << c.segment;
+    EXPECT_NE(outcome.file.find(c.overlapLine), std::string::npos) << c.segment;
+    EXPECT_NE(outcome.file.find("# segments: 1\n"), std::string::npos) << c.segment;
+  }
 }
 
 // Memory that runs out inside the estimate, streamed or whole, is the run's one

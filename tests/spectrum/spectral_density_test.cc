@@ -431,7 +431,8 @@ class FarFromOne : public testing::TestWithParam<ScaledCase> {};
 
 TEST_P(FarFromOne, ScaledByTheSquareAndFinite) {
   const ScaledCase& c = GetParam();
-  const std::vector<double> x = record(4096, 12);
+  std::vector<double> x = record(4096, 12);
+  for (double& value : x) value *= 1.5;
   std::vector<double> scaled(x.size());
   for (std::size_t i = 0; i < x.size(); ++i) scaled[i] = std::ldexp(x[i], c.exponent);
   SpectralOptions o = c.welch ? welchDefaults(1024) : periodogramDefaults();
@@ -463,6 +464,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ScaledCase{"PeriodogramSpectrumNoDetrend", 500, false, Scaling::kSpectrum, Detrend::kNone},
                     ScaledCase{"WelchDensity", 510, true, Scaling::kDensity, Detrend::kConstant},
                     ScaledCase{"WelchSpectrum", 505, true, Scaling::kSpectrum, Detrend::kLinear},
+                    // Each segment's power at the tone is a third of the largest double:
+                    // its mean is finite, the sum of the seven is not.
+                    ScaledCase{"WelchNearTheTop", 511, true, Scaling::kSpectrum, Detrend::kConstant},
                     ScaledCase{"Tiny", -480, false, Scaling::kSpectrum, Detrend::kConstant},
                     ScaledCase{"TinyWelch", -480, true, Scaling::kSpectrum, Detrend::kConstant}),
     test::RowName());
@@ -511,6 +515,32 @@ INSTANTIATE_TEST_SUITE_P(
                     // Each median task holds 16 bins of 4969 segments: 636 kB.
                     MemoryCase{"MedianInTheWorkers", 5000, 32, 31, 0, Average::kMedian, 256 << 10}),
     test::RowName());
+
+// A segment far longer than the record costs what the record's length needs: under a
+// limit of 256 kB per block, a segment of 10^8 or 2^31 - 1 samples on 1000 samples runs
+// as one segment of 1000, streamed in pieces too.
+TEST(WelchMemory, SizedByTheSegmentUsed) {
+  const std::vector<double> x = record(1000, 8);
+  for (std::size_t segment : {std::size_t{100000000}, std::size_t{2147483647}}) {
+    SpectralOptions o = welchDefaults(segment);
+    const SpectralOutcome whole = welch(x.data(), x.size(), o);
+    ASSERT_TRUE(whole.result) << whole.error;
+    const test::AllocationLimit limit(256 << 10);
+    for (Average average : {Average::kMean, Average::kMedian}) {
+      o.average = average;
+      WelchStream stream(o);
+      for (std::size_t at = 0; at < x.size(); at += 300)
+        stream.push(x.data() + at, std::min<std::size_t>(300, x.size() - at));
+      const SpectralOutcome outcome = stream.finish();
+      ASSERT_TRUE(outcome.result) << outcome.error;
+      EXPECT_EQ(outcome.result->segmentLength, 1000u);
+      EXPECT_EQ(outcome.result->overlap, 500u);
+      if (average == Average::kMean) {
+        EXPECT_EQ(outcome.result->values, whole.result->values);
+      }
+    }
+  }
+}
 
 TEST(WelchMedian, RefusesBeyondItsLimitAndTheMeanRuns) {
   // 1000 segments of 16 at half overlap hold 9000 values.
