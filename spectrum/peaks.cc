@@ -245,9 +245,9 @@ EdgeFit fitWithImage(const Kernel& kernel, const std::vector<double>& v, std::si
     if (height) *height = scale * scale;
     return misfit;
   };
-  constexpr int kPhases = 32;
+  constexpr int kPhases = 12;
   const double phaseStep = std::numbers::pi / kPhases;
-  const double step = 0.02 * std::max(1.0, z / 2.0);
+  const double step = 0.05 * std::max(1.0, z / 2.0);
   double bestNu = double(k);
   double bestPhi = 0.0;
   double best = evaluate(bestNu, bestPhi, nullptr);
@@ -322,8 +322,11 @@ std::vector<Peak> findPeaks(const SpectralResult& result, std::size_t count) {
     if (aboveLeft && notBelowRight && v[k] > floor) maxima.push_back(k);
   }
   if (maxima.empty()) return {};
-  std::sort(maxima.begin(), maxima.end(),
-            [&](std::size_t a, std::size_t b) { return v[a] > v[b] || (v[a] == v[b] && a < b); });
+  // Taken largest first (the lower bin first among equals) from a heap: usually only a
+  // few of many maxima are looked at.
+  const auto later = [&](std::size_t a, std::size_t b) { return v[a] < v[b] || (v[a] == v[b] && a > b); };
+  std::make_heap(maxima.begin(), maxima.end(), later);
+  auto unseen = maxima.end();
 
   const Kernel kernel(result);
   const double z = double(result.nfft) / double(std::max<std::size_t>(result.segmentLength, 1));
@@ -339,8 +342,10 @@ std::vector<Peak> findPeaks(const SpectralResult& result, std::size_t count) {
   const double range = std::max(0.5, 0.6 * z);
   std::vector<std::size_t> kept;  // the maxima taken, as bins
   std::vector<Peak> peaks;
-  for (std::size_t k : maxima) {
-    if (peaks.size() == count) break;
+  while (peaks.size() < count && unseen != maxima.begin()) {
+    std::pop_heap(maxima.begin(), unseen, later);
+    --unseen;
+    const std::size_t k = *unseen;
     if (detrended && double(k) <= lobe + 1e-6 * z) continue;
     const bool apart = std::all_of(kept.begin(), kept.end(),
                                    [&](std::size_t other) { return std::fabs(double(k) - double(other)) >= lobe; });

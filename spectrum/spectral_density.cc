@@ -25,14 +25,32 @@ struct Workspace {
 // square, sum or transform of any length a plan can have leaves the double range.
 constexpr int kScaledFrom = 400;
 
-// The power of two that brings y[0..count) near 1 when its largest magnitude lies beyond
-// 2^+-kScaledFrom, else 0. A record holding an infinity or only NaNs and zeros keeps its
-// own values.
-int scaleShift(const double* y, std::size_t count) {
+// Copies from[begin..end) to to[begin..end); returns the largest magnitude among them.
+double copyMeasuring(const double* from, double* to, std::size_t begin, std::size_t end) {
   double largest = 0.0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const double magnitude = std::fabs(y[i]);
-    if (magnitude > largest) largest = magnitude;
+  for (std::size_t i = begin; i < end; ++i) {
+    const double value = from[i];
+    to[i] = value;
+    const double magnitude = std::fabs(value);
+    largest = magnitude > largest ? magnitude : largest;
+  }
+  return largest;
+}
+
+// Copies from[0..count) to to[0..count); returns the power of two that brings them near 1
+// when their largest magnitude lies beyond 2^+-kScaledFrom, else 0. A record holding an
+// infinity or only NaNs and zeros keeps its own values.
+int copyWithScaleShift(const double* from, double* to, std::size_t count) {
+  double largest = 0.0;
+  if (count <= kChunkLength) {
+    largest = copyMeasuring(from, to, 0, count);
+  } else {
+    // Each chunk's on the workers, as the other passes over a long record.
+    std::vector<double> largestOf((count + kChunkLength - 1) / kChunkLength, 0.0);
+    forChunks(count, [&](std::size_t begin, std::size_t end) {
+      largestOf[begin / kChunkLength] = copyMeasuring(from, to, begin, end);
+    });
+    for (double value : largestOf) largest = std::max(largest, value);
   }
   if (largest == 0.0 || !std::isfinite(largest)) return 0;
   const int exponent = std::ilogb(largest);
@@ -72,10 +90,9 @@ class SegmentEngine {
     resizeZeroed(work.spectrum, bins_);
     resizeZeroed(work.scratch, plan_.scratchSize());
     double* y = work.samples.data();
-    std::copy(samples, samples + length_, y);
     // Detrend and window are linear and a power of two scales exactly: the scaled
     // segment's powers, scaled back by the square, are the segment's own.
-    const int shift = scaleShift(y, length_);
+    const int shift = copyWithScaleShift(samples, y, length_);
     if (shift != 0) {
       for (std::size_t i = 0; i < length_; ++i) y[i] = std::ldexp(y[i], -shift);
     }
@@ -149,7 +166,9 @@ SpectralResult describe(const SpectralOptions& options, const SegmentEngine& eng
 // leaves the double range only when the integral itself does.
 void finishParseval(SpectralResult& result, double meanSquare) {
   const std::vector<double>& values = result.values;
-  const int shift = scaleShift(values.data(), values.size());
+  double largest = 0.0;
+  for (double value : values) largest = value > largest ? value : largest;
+  const int shift = std::isfinite(largest) && largest > std::ldexp(1.0, kScaledFrom) ? std::ilogb(largest) : 0;
   double integral = 0.0;
   if (shift > 0) {
     integral = pairwiseSum(0, values.size(), [&](std::size_t k) { return std::ldexp(values[k], -shift); });
@@ -242,10 +261,13 @@ struct WelchStream::State {
   // The sums are of the powers times 2^-sumShift: 0 unless the powers come near the top
   // of the double range, where their sum would leave it while their mean does not.
   int sumShift = 0;
-  double sumBound = 0.0;                        // at least the largest sum, over 2^(512 + sumShift)
-  std::vector<std::vector<double>> everyBatch;  // median: each batch's spectra, kept as they are
+  double sumBound = 0.0;          // at least the largest sum, over 2^(512 + sumShift)
+  double sumPerMeanSquare = 0.0;  // a segment's values sum to at most its mean square times this
+  // The median's store: each batch's spectra, kept as they are.
+  std::vector<std::vector<double>> everyBatch;
   AccurateSum meanSquares;
-  AccurateSum scaledMeanSquares;           // over 2^512: the sum when the plain one leaves the range
+  // The same over 2^512: the sum when the plain one leaves the range.
+  AccurateSum scaledMeanSquares;
   std::optional<SpectralOutcome> failure;  // what ended the estimate early
 
   explicit State(const SpectralOptions& o)
@@ -278,6 +300,12 @@ struct WelchStream::State {
       return false;
     }
     engine = std::make_unique<SegmentEngine>(segment, nfft, options);
+    // The values' sum is meanSquare / resolution for a density and meanSquare times the
+    // noise bandwidth over the resolution for a spectrum; twice that for the rounding.
+    const double perResolution = double(nfft) / options.samplingFrequency;
+    const double bandwidth =
+        options.samplingFrequency * engine->windowSquares() / (engine->windowSum() * engine->windowSum());
+    sumPerMeanSquare = 2.0 * perResolution * (options.scaling == Scaling::kSpectrum ? bandwidth : 1.0);
     return true;
   }
 
@@ -295,10 +323,12 @@ struct WelchStream::State {
     // Summed in the order of the segments, so the threads do not change the result.
     if (options.average == Average::kMean) {
       if (sums.empty()) sums.assign(bins, 0.0);
+      // Every value of a segment is at most its mean square times sumPerMeanSquare (the
+      // values are powers, none negative, and their sum is that product): a bound at no
+      // cost beyond the mean squares already at hand.
       double largest = 0.0;
-      for (double value : batchSpectra) largest = std::max(largest, value);
-      // The bound is kept over 2^512, where it cannot leave the range itself.
-      sumBound += double(count) * std::ldexp(largest, -sumShift - 512);
+      for (std::size_t i = 0; i < count; ++i) largest = std::max(largest, batchMeanSquares[i]);
+      sumBound += double(count) * std::ldexp(largest, -sumShift - 512) * sumPerMeanSquare;
       while (sumBound > std::ldexp(1.0, 1000 - 512) && std::isfinite(sumBound)) {
         // Scaled sums stay exact to their rounding: only bins below 2^-958 of the
         // largest lose digits, far below what the sum can resolve.
