@@ -67,6 +67,11 @@ struct RunState {
 // beside the parsing of it, small beside any memory limit.
 constexpr std::size_t kStreamBlock = std::size_t{4} << 20;
 
+// An estimate that could not be made: out of memory, or the estimate's own reason.
+StepResult estimateFailure(const SpectralOutcome& outcome) {
+  return outcome.noMemory ? StepResult(Failure::noMemory) : StepResult::describedBy(outcome.error);
+}
+
 // Welch's estimate of a long record, read in blocks and fed to the estimate as it is read:
 // neither the text nor the column is ever held whole. The result, the header and the
 // messages are those of reading the whole input first. It needs the sampling frequency
@@ -115,8 +120,8 @@ StepResult streamWelch(const AnalysisRequest& request, RunState& state) {
   state.input.table = stream.table();
   state.input.table.samples.clear();
   state.input.frequency = request.frequency;
-  const SpectralOutcome outcome = refused ? SpectralOutcome{std::nullopt, *refused} : welchStream->finish();
-  if (!outcome.result) return StepResult::describedBy(outcome.error);
+  const SpectralOutcome outcome = refused ? SpectralOutcome{std::nullopt, *refused, false} : welchStream->finish();
+  if (!outcome.result) return estimateFailure(outcome);
   state.estimate = std::move(*outcome.result);
   return {};
 }
@@ -217,7 +222,7 @@ StepResult estimateStep(Session& session, const AnalysisRequest& request, RunSta
   options.samplingFrequency = state.input.frequency;
   SpectralOutcome outcome = request.welch ? welch(samples.data(), samples.size(), options)
                                           : periodogram(samples.data(), samples.size(), options);
-  if (!outcome.result) return StepResult::describedBy(outcome.error);
+  if (!outcome.result) return estimateFailure(outcome);
   state.estimate = std::move(*outcome.result);
   return {};
 }

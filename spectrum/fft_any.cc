@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "spectrum/for_chunks.h"
+#include "spectrum/parallel_tasks.h"
 #include "base/parallel_for.h"
 #include "base/prefault.h"
 
@@ -336,12 +337,12 @@ struct SplitPlan {
 
   void run(C* data, C* table) const {
     const std::size_t longest = std::max(n1, n2);
-    const int columnTasks = static_cast<int>((n2 + kBatch - 1) / kBatch);
-    parallelFor(columnTasks, [&](int task) {
+    const std::size_t columnTasks = (n2 + kBatch - 1) / kBatch;
+    parallelTasks(columnTasks, [&](std::size_t task) {
       thread_local std::vector<C> buffer;
       buffer.resize(kBatch * longest + longest);
       C* work = buffer.data() + kBatch * longest;
-      const std::size_t first = static_cast<std::size_t>(task) * kBatch;
+      const std::size_t first = task * kBatch;
       const std::size_t count = std::min(kBatch, n2 - first);
       for (std::size_t j1 = 0; j1 < n1; ++j1) {
         const C* src = data + j1 * n2 + first;
@@ -358,12 +359,12 @@ struct SplitPlan {
         for (std::size_t c = 0; c < count; ++c) dst[c] = buffer[c * n1 + k1];
       }
     });
-    const int rowTasks = static_cast<int>((n1 + kBatch - 1) / kBatch);
-    parallelFor(rowTasks, [&](int task) {
+    const std::size_t rowTasks = (n1 + kBatch - 1) / kBatch;
+    parallelTasks(rowTasks, [&](std::size_t task) {
       thread_local std::vector<C> buffer;
       buffer.resize(kBatch * longest + longest);
       C* work = buffer.data() + kBatch * longest;
-      const std::size_t first = static_cast<std::size_t>(task) * kBatch;
+      const std::size_t first = task * kBatch;
       const std::size_t count = std::min(kBatch, n1 - first);
       for (std::size_t c = 0; c < count; ++c) {
         C* row = buffer.data() + c * n2;

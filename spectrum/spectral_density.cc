@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "spectrum/accurate_sum.h"
 #include "spectrum/pairwise_sum.h"
 #include "spectrum/fft_any.h"
 #include "spectrum/for_chunks.h"
+#include "spectrum/parallel_tasks.h"
 #include "base/parallel_for.h"
 #include "base/prefault.h"
 
@@ -18,6 +20,42 @@ struct Workspace {
   std::vector<ComplexDouble> spectrum;
   std::vector<ComplexDouble> scratch;
 };
+
+// Magnitudes beyond 2^+-kScaledFrom are brought near 1 before the squares: below it no
+// square, sum or transform of any length a plan can have leaves the double range.
+constexpr int kScaledFrom = 400;
+
+// Copies from[begin..end) to to[begin..end); returns the largest magnitude among them.
+double copyMeasuring(const double* from, double* to, std::size_t begin, std::size_t end) {
+  double largest = 0.0;
+  for (std::size_t i = begin; i < end; ++i) {
+    const double value = from[i];
+    to[i] = value;
+    const double magnitude = std::fabs(value);
+    largest = magnitude > largest ? magnitude : largest;
+  }
+  return largest;
+}
+
+// Copies from[0..count) to to[0..count); returns the power of two that brings them near 1
+// when their largest magnitude lies beyond 2^+-kScaledFrom, else 0. A record holding an
+// infinity or only NaNs and zeros keeps its own values.
+int copyWithScaleShift(const double* from, double* to, std::size_t count) {
+  double largest = 0.0;
+  if (count <= kChunkLength) {
+    largest = copyMeasuring(from, to, 0, count);
+  } else {
+    // Each chunk's on the workers, as the other passes over a long record.
+    std::vector<double> largestOf((count + kChunkLength - 1) / kChunkLength, 0.0);
+    forChunks(count, [&](std::size_t begin, std::size_t end) {
+      largestOf[begin / kChunkLength] = copyMeasuring(from, to, begin, end);
+    });
+    for (double value : largestOf) largest = std::max(largest, value);
+  }
+  if (largest == 0.0 || !std::isfinite(largest)) return 0;
+  const int exponent = std::ilogb(largest);
+  return exponent > kScaledFrom || exponent < -kScaledFrom ? exponent : 0;
+}
 
 // Everything one segment length needs: the window, its sums, the transform's plan.
 class SegmentEngine {
@@ -52,7 +90,12 @@ class SegmentEngine {
     resizeZeroed(work.spectrum, bins_);
     resizeZeroed(work.scratch, plan_.scratchSize());
     double* y = work.samples.data();
-    std::copy(samples, samples + length_, y);
+    // Detrend and window are linear and a power of two scales exactly: the scaled
+    // segment's powers, scaled back by the square, are the segment's own.
+    const int shift = copyWithScaleShift(samples, y, length_);
+    if (shift != 0) {
+      for (std::size_t i = 0; i < length_; ++i) y[i] = std::ldexp(y[i], -shift);
+    }
     detrend(y, length_, detrend_);
     forChunks(length_, [&](std::size_t begin, std::size_t end) {
       for (std::size_t i = begin; i < end; ++i) y[i] *= window_[i];
@@ -68,8 +111,12 @@ class SegmentEngine {
         const double power = (x[k].real() * x[k].real() + x[k].imag() * x[k].imag()) * scale_;
         spectrum[k] = k == 0 || k >= single ? power : power * 2.0;
       }
+      if (shift != 0) {
+        for (std::size_t k = begin; k < end; ++k) spectrum[k] = std::ldexp(spectrum[k], 2 * shift);
+      }
     });
-    return energy / windowSquares_;
+    const double meanSquare = energy / windowSquares_;
+    return shift != 0 ? std::ldexp(meanSquare, 2 * shift) : meanSquare;
   }
 
  private:
@@ -115,12 +162,27 @@ SpectralResult describe(const SpectralOptions& options, const SegmentEngine& eng
   return result;
 }
 
+// The sum of values whose largest lies beyond 2^kScaledFrom is taken scaled, so that it
+// leaves the double range only when the integral itself does.
 void finishParseval(SpectralResult& result, double meanSquare) {
-  double integral = pairwiseSum(result.values.data(), result.values.size()) * result.resolution;
+  const std::vector<double>& values = result.values;
+  double largest = 0.0;
+  for (double value : values) largest = value > largest ? value : largest;
+  const int shift = std::isfinite(largest) && largest > std::ldexp(1.0, kScaledFrom) ? std::ilogb(largest) : 0;
+  double integral = 0.0;
+  if (shift > 0) {
+    integral = pairwiseSum(0, values.size(), [&](std::size_t k) { return std::ldexp(values[k], -shift); });
+  } else {
+    integral = pairwiseSum(values.data(), values.size());
+  }
+  integral *= result.resolution;
   if (result.scaling == Scaling::kSpectrum) integral /= result.noiseBandwidth;
-  result.parsevalIntegral = integral;
+  result.parsevalIntegral = shift > 0 ? std::ldexp(integral, shift) : integral;
   result.parsevalMeanSquare = meanSquare;
 }
+
+SpectralOutcome refusal(std::string error) { return {std::nullopt, std::move(error), false}; }
+SpectralOutcome noMemory() { return {std::nullopt, "there is not enough memory for the estimate", true}; }
 
 // The median's bias relative to the mean for n exponentially distributed values.
 double medianBias(std::size_t n) {
@@ -157,24 +219,28 @@ SpectralOptions welchDefaults(std::size_t segment) {
 }
 
 SpectralOutcome periodogram(const double* values, std::size_t count, const SpectralOptions& options) {
-  if (const auto error = checkFrequency(options.samplingFrequency)) return {std::nullopt, *error};
-  if (count == 0) return {std::nullopt, "there are no samples"};
+  if (const auto error = checkFrequency(options.samplingFrequency)) return refusal(*error);
+  if (count == 0) return refusal("there are no samples");
   std::size_t length = count;
   std::size_t nfft = count;
   if (options.nfft != 0) {
     nfft = options.nfft;
     length = std::min(count, options.nfft);
   }
-  const SegmentEngine engine(length, nfft, options);
-  SpectralResult result = describe(options, engine, length, nfft);
-  result.welch = false;
-  result.average = Average::kMean;
-  result.segments = 1;
-  result.samplesUsed = length;
-  resizeZeroed(result.values, engine.bins());
-  const double meanSquare = engine.run(values, result.values.data(), threadWorkspace());
-  finishParseval(result, meanSquare);
-  return {std::move(result), {}};
+  try {
+    const SegmentEngine engine(length, nfft, options);
+    SpectralResult result = describe(options, engine, length, nfft);
+    result.welch = false;
+    result.average = Average::kMean;
+    result.segments = 1;
+    result.samplesUsed = length;
+    resizeZeroed(result.values, engine.bins());
+    const double meanSquare = engine.run(values, result.values.data(), threadWorkspace());
+    finishParseval(result, meanSquare);
+    return {std::move(result), {}, false};
+  } catch (const std::bad_alloc&) {
+    return noMemory();
+  }
 }
 
 struct WelchStream::State {
@@ -183,8 +249,8 @@ struct WelchStream::State {
   std::size_t overlap;
   std::size_t step;
   std::size_t batch;
-  std::unique_ptr<SegmentEngine> engine;
-  std::vector<double> pending;  // from the start of the next segment on
+  std::unique_ptr<SegmentEngine> engine;  // made when the first segment is complete
+  std::vector<double> pending;            // from the start of the next segment on
   std::vector<double> batchSpectra;
   std::vector<double> batchMeanSquares;
   std::size_t total = 0;
@@ -192,8 +258,17 @@ struct WelchStream::State {
   // The mean's sums: every term is a power, none negative, so a plain running sum loses
   // at most segments * 2^-53 of its value.
   std::vector<double> sums;
-  std::vector<std::vector<double>> everyBatch;  // median: each batch's spectra, kept as they are
+  // The sums are of the powers times 2^-sumShift: 0 unless the powers come near the top
+  // of the double range, where their sum would leave it while their mean does not.
+  int sumShift = 0;
+  double sumBound = 0.0;          // at least the largest sum, over 2^(512 + sumShift)
+  double sumPerMeanSquare = 0.0;  // a segment's values sum to at most its mean square times this
+  // The median's store: each batch's spectra, kept as they are.
+  std::vector<std::vector<double>> everyBatch;
   AccurateSum meanSquares;
+  // The same over 2^512: the sum when the plain one leaves the range.
+  AccurateSum scaledMeanSquares;
+  std::optional<SpectralOutcome> failure;  // what ended the estimate early
 
   explicit State(const SpectralOptions& o)
       : options(o),
@@ -206,27 +281,98 @@ struct WelchStream::State {
 
   std::size_t nfftFor(std::size_t length) const { return options.nfft != 0 ? options.nfft : length; }
 
+  void fail(SpectralOutcome outcome) {
+    failure = std::move(outcome);
+    // What was held for the estimate is given back at once.
+    pending = {};
+    batchSpectra = {};
+    sums = {};
+    everyBatch = {};
+    engine.reset();
+  }
+
+  // The engine of the segment in effect; false when the options cannot run on it.
+  bool makeEngine() {
+    const std::size_t nfft = nfftFor(segment);
+    if (nfft < segment) {
+      fail(refusal(segment == options.segment ? "nfft must be at least the segment length"
+                                              : "nfft must be at least the record's length"));
+      return false;
+    }
+    engine = std::make_unique<SegmentEngine>(segment, nfft, options);
+    // The values' sum is meanSquare / resolution for a density and meanSquare times the
+    // noise bandwidth over the resolution for a spectrum; twice that for the rounding.
+    const double perResolution = double(nfft) / options.samplingFrequency;
+    const double bandwidth =
+        options.samplingFrequency * engine->windowSquares() / (engine->windowSum() * engine->windowSum());
+    sumPerMeanSquare = 2.0 * perResolution * (options.scaling == Scaling::kSpectrum ? bandwidth : 1.0);
+    return true;
+  }
+
   void transform(const double* first, std::size_t count) {
     const std::size_t bins = engine->bins();
+    if (options.average == Average::kMedian && (segments + count) * bins > options.medianValueLimit) {
+      fail(refusal(kMedianTooLarge));
+      return;
+    }
     batchSpectra.resize(count * bins);
     batchMeanSquares.resize(count);
-    parallelFor(static_cast<int>(count), [&](int index) {
-      const auto i = static_cast<std::size_t>(index);
+    parallelTasks(count, [&](std::size_t i) {
       batchMeanSquares[i] = engine->run(first + i * step, batchSpectra.data() + i * bins, threadWorkspace());
     });
     // Summed in the order of the segments, so the threads do not change the result.
     if (options.average == Average::kMean) {
       if (sums.empty()) sums.assign(bins, 0.0);
+      // Every value of a segment is at most its mean square times sumPerMeanSquare (the
+      // values are powers, none negative, and their sum is that product): a bound at no
+      // cost beyond the mean squares already at hand.
+      double largest = 0.0;
+      for (std::size_t i = 0; i < count; ++i) largest = std::max(largest, batchMeanSquares[i]);
+      sumBound += double(count) * std::ldexp(largest, -sumShift - 512) * sumPerMeanSquare;
+      while (sumBound > std::ldexp(1.0, 1000 - 512) && std::isfinite(sumBound)) {
+        // Scaled sums stay exact to their rounding: only bins below 2^-958 of the
+        // largest lose digits, far below what the sum can resolve.
+        constexpr int kStep = 64;
+        for (double& sum : sums) sum = std::ldexp(sum, -kStep);
+        sumShift += kStep;
+        sumBound = std::ldexp(sumBound, -kStep);
+      }
       for (std::size_t i = 0; i < count; ++i) {
         const double* spectrum = batchSpectra.data() + i * bins;
-        for (std::size_t k = 0; k < bins; ++k) sums[k] += spectrum[k];
+        if (sumShift == 0) {
+          for (std::size_t k = 0; k < bins; ++k) sums[k] += spectrum[k];
+        } else {
+          for (std::size_t k = 0; k < bins; ++k) sums[k] += std::ldexp(spectrum[k], -sumShift);
+        }
       }
     } else {
       everyBatch.push_back(batchSpectra);
     }
-    for (std::size_t i = 0; i < count; ++i) meanSquares.add(batchMeanSquares[i]);
+    for (std::size_t i = 0; i < count; ++i) {
+      meanSquares.add(batchMeanSquares[i]);
+      scaledMeanSquares.add(std::ldexp(batchMeanSquares[i], -512));
+    }
     segments += count;
   }
+
+  void push(const double* values, std::size_t count) {
+    total += count;
+    const std::size_t full = (batch - 1) * step + segment;
+    while (count > 0) {
+      const std::size_t take = std::min(count, full - pending.size());
+      pending.insert(pending.end(), values, values + take);
+      values += take;
+      count -= take;
+      if (pending.size() == full) {
+        if (!engine && !makeEngine()) return;
+        transform(pending.data(), batch);
+        if (failure) return;
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(batch * step));
+      }
+    }
+  }
+
+  SpectralOutcome finish();
 };
 
 std::optional<std::string> WelchStream::check(const SpectralOptions& options) {
@@ -235,73 +381,73 @@ std::optional<std::string> WelchStream::check(const SpectralOptions& options) {
   if (options.overlap && *options.overlap >= options.segment) {
     return "the overlap must be below the segment length";
   }
-  if (options.nfft != 0 && options.nfft < options.segment) return "nfft must be at least the segment length";
   return std::nullopt;
 }
 
-WelchStream::WelchStream(const SpectralOptions& options) : state_(std::make_unique<State>(options)) {
-  State& s = *state_;
-  s.engine = std::make_unique<SegmentEngine>(s.segment, s.nfftFor(s.segment), options);
-  s.pending.reserve((s.batch - 1) * s.step + s.segment);
-}
+WelchStream::WelchStream(const SpectralOptions& options) : state_(std::make_unique<State>(options)) {}
 
 WelchStream::~WelchStream() = default;
 
 void WelchStream::push(const double* values, std::size_t count) {
   State& s = *state_;
-  s.total += count;
-  const std::size_t full = (s.batch - 1) * s.step + s.segment;
-  while (count > 0) {
-    const std::size_t take = std::min(count, full - s.pending.size());
-    s.pending.insert(s.pending.end(), values, values + take);
-    values += take;
-    count -= take;
-    if (s.pending.size() == full) {
-      s.transform(s.pending.data(), s.batch);
-      s.pending.erase(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(s.batch * s.step));
-    }
+  if (s.failure) return;
+  try {
+    s.push(values, count);
+  } catch (const std::bad_alloc&) {
+    s.fail(noMemory());
   }
 }
 
 SpectralOutcome WelchStream::finish() {
   State& s = *state_;
-  if (s.total == 0) return {std::nullopt, "there are no samples"};
-  if (s.total < s.segment) {
-    // The whole record is the one segment, with the defaults that follow from its length.
-    s.segment = s.total;
-    s.overlap = s.options.overlap.value_or(s.segment / 2);
-    if (s.overlap >= s.segment) return {std::nullopt, "the overlap must be below the record's length"};
-    s.step = s.segment - s.overlap;
-    s.engine = std::make_unique<SegmentEngine>(s.segment, s.nfftFor(s.segment), s.options);
+  if (s.failure) return *s.failure;
+  try {
+    return s.finish();
+  } catch (const std::bad_alloc&) {
+    s.fail(noMemory());
+    return *s.failure;
   }
-  if (s.pending.size() >= s.segment) s.transform(s.pending.data(), (s.pending.size() - s.segment) / s.step + 1);
-  s.pending.clear();
+}
 
-  const std::size_t nfft = s.nfftFor(s.segment);
-  SpectralResult result = describe(s.options, *s.engine, s.segment, nfft);
+SpectralOutcome WelchStream::State::finish() {
+  if (total == 0) return refusal("there are no samples");
+  if (total < segment) {
+    // The whole record is the one segment, with the defaults that follow from its length.
+    segment = total;
+    overlap = options.overlap.value_or(segment / 2);
+    if (overlap >= segment) return refusal("the overlap must be below the record's length");
+    step = segment - overlap;
+  }
+  if (!engine && !makeEngine()) return *failure;
+  if (pending.size() >= segment) transform(pending.data(), (pending.size() - segment) / step + 1);
+  if (failure) return *failure;
+  pending = {};
+
+  const std::size_t nfft = nfftFor(segment);
+  SpectralResult result = describe(options, *engine, segment, nfft);
   result.welch = true;
-  result.overlap = s.overlap;
-  result.segments = s.segments;
-  result.samplesUsed = (s.segments - 1) * s.step + s.segment;
-  const std::size_t bins = s.engine->bins();
+  result.overlap = overlap;
+  result.segments = segments;
+  result.samplesUsed = (segments - 1) * step + segment;
+  const std::size_t bins = engine->bins();
   result.values.resize(bins);
-  if (s.options.average == Average::kMean) {
-    for (std::size_t k = 0; k < bins; ++k) result.values[k] = s.sums[k] / double(s.segments);
+  if (options.average == Average::kMean) {
+    for (std::size_t k = 0; k < bins; ++k) result.values[k] = std::ldexp(sums[k] / double(segments), sumShift);
   } else {
-    const double bias = medianBias(s.segments);
-    const std::size_t n = s.segments;
+    const double bias = medianBias(segments);
+    const std::size_t n = segments;
     // A few neighbouring bins at a time, so that each segment's values are read a cache
     // line at a time rather than one bin per line.
     constexpr std::size_t kBinsAtOnce = 16;
-    const int groups = static_cast<int>((bins + kBinsAtOnce - 1) / kBinsAtOnce);
-    parallelFor(groups, [&](int group) {
-      const std::size_t first = static_cast<std::size_t>(group) * kBinsAtOnce;
+    const std::size_t groups = (bins + kBinsAtOnce - 1) / kBinsAtOnce;
+    parallelTasks(groups, [&](std::size_t group) {
+      const std::size_t first = group * kBinsAtOnce;
       const std::size_t width = std::min(kBinsAtOnce, bins - first);
       std::vector<double> columns(width * n);
       std::size_t i = 0;
-      for (const std::vector<double>& batch : s.everyBatch) {
-        for (std::size_t at = 0; at < batch.size(); at += bins, ++i) {
-          for (std::size_t b = 0; b < width; ++b) columns[b * n + i] = batch[at + first + b];
+      for (const std::vector<double>& spectra : everyBatch) {
+        for (std::size_t at = 0; at < spectra.size(); at += bins, ++i) {
+          for (std::size_t b = 0; b < width; ++b) columns[b * n + i] = spectra[at + first + b];
         }
       }
       for (std::size_t b = 0; b < width; ++b) {
@@ -315,15 +461,21 @@ SpectralOutcome WelchStream::finish() {
       }
     });
   }
-  finishParseval(result, s.meanSquares.value() / double(s.segments));
-  return {std::move(result), {}};
+  const double meanSquare = meanSquares.value() / double(segments);
+  finishParseval(
+      result, std::isfinite(meanSquare) ? meanSquare : std::ldexp(scaledMeanSquares.value() / double(segments), 512));
+  return {std::move(result), {}, false};
 }
 
 SpectralOutcome welch(const double* values, std::size_t count, const SpectralOptions& options) {
-  if (const auto error = WelchStream::check(options)) return {std::nullopt, *error};
-  WelchStream stream(options);
-  stream.push(values, count);
-  return stream.finish();
+  if (const auto error = WelchStream::check(options)) return refusal(*error);
+  try {
+    WelchStream stream(options);
+    stream.push(values, count);
+    return stream.finish();
+  } catch (const std::bad_alloc&) {
+    return noMemory();
+  }
 }
 
 }  // namespace tavelo

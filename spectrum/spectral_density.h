@@ -18,6 +18,14 @@
 //                segment: the windowed data's mean square, normalised by the window's.
 // For the periodogram and Welch's mean they agree to rounding; the median does not keep
 // them equal (it is not linear), and reports both as they are.
+//
+// Segments whose largest magnitude is far from 1 (beyond 2^+-400) are scaled by a power of
+// two before the detrend and the squares and the powers scaled back after, so that
+// every result that is finite is computed finite; other segments are computed as they
+// stand.
+//
+// Memory that cannot be had is never thrown out of these functions: the outcome says
+// noMemory.
 
 #include <cstddef>
 #include <memory>
@@ -39,6 +47,14 @@ const char* scalingName(Scaling scaling);
 std::optional<Average> parseAverage(std::string_view text);  // "mean" or "median"
 const char* averageName(Average average);
 
+// Welch's median keeps every segment's spectrum, segments * (nfft / 2 + 1) values: at
+// most this many (256 MiB) by default, about one value per sample at half overlap.
+// Beyond, the estimate is refused with kMedianTooLarge.
+inline constexpr std::size_t kMedianValueLimit = std::size_t{1} << 25;
+inline constexpr const char* kMedianTooLarge =
+    "the median keeps every segment's spectrum, and this record needs more values of them than the median may hold "
+    "(33554432, 256 MiB); the mean keeps one";
+
 struct SpectralOptions {
   double samplingFrequency = 1.0;
   WindowSpec window;  // the periodogram's default, boxcar; Welch's is hann
@@ -47,8 +63,9 @@ struct SpectralOptions {
   std::size_t nfft = 0;  // 0: the segment's own length
   // Welch's method only.
   std::size_t segment = 0;
-  std::optional<std::size_t> overlap;  // none: segment / 2
+  std::optional<std::size_t> overlap;  // none: half the segment used, rounded down
   Average average = Average::kMean;
+  std::size_t medianValueLimit = kMedianValueLimit;  // the most values the median may hold
 };
 
 // The reference's defaults: boxcar for the periodogram, hann and half overlap for Welch.
@@ -62,11 +79,11 @@ struct SpectralResult {
   bool welch = false;
   double samplingFrequency = 1.0;
   WindowSpec window;
-  Detrend detrend = Detrend::kConstant;
+  Detrend detrend = Detrend::kNone;  // a result made by other means says no detrend
   Scaling scaling = Scaling::kDensity;
   Average average = Average::kMean;
-  std::size_t segmentLength = 0;
-  std::size_t overlap = 0;
+  std::size_t segmentLength = 0;  // the segment used: the record's length when it is shorter
+  std::size_t overlap = 0;        // the overlap used
   std::size_t segments = 0;
   std::size_t nfft = 0;
   std::size_t samplesUsed = 0;
@@ -78,7 +95,10 @@ struct SpectralResult {
 
 struct SpectralOutcome {
   std::optional<SpectralResult> result;
-  std::string error;  // when result is empty
+  std::string error;  // when result is empty: why, in the estimate's words
+  // Memory ran out (error then says so too): the caller reports it as its own
+  // no-memory message.
+  bool noMemory = false;
 };
 
 // The periodogram of values[0..count). An nfft below count uses the first nfft values, as
@@ -89,25 +109,34 @@ SpectralOutcome periodogram(const double* values, std::size_t count, const Spect
 SpectralOutcome welch(const double* values, std::size_t count, const SpectralOptions& options);
 
 // Welch's estimate fed in blocks: it keeps the samples of the segments not yet
-// transformed (a few segments' worth, so that segments are transformed in parallel) and,
-// for the mean, one running sum per frequency; the median needs every segment's value at
-// every frequency, segments * (nfft / 2 + 1) doubles. The result does not depend on how
-// the record is cut into blocks, nor on the number of threads.
+// transformed (a few segments' worth, so that segments are transformed in parallel, and
+// never more than were pushed) and, for the mean, one running sum per frequency; the
+// median needs every segment's value at every frequency, segments * (nfft / 2 + 1)
+// doubles, up to kMedianValueLimit. The result does not depend on how the record is cut
+// into blocks, nor on the number of threads.
+//
+// A record shorter than the segment is one segment of the record's length, as the
+// reference makes it: the overlap, unless given, is then half the record's length, and
+// a given overlap or nfft is checked against that length.
 class WelchStream {
  public:
-  // Why the options cannot run (a segment of 0, an overlap not below the segment, an
-  // nfft below the segment, a sampling frequency that is not a positive number), or none.
+  // Why the options cannot run whatever the record (a segment of 0, a given overlap not
+  // below the segment, a sampling frequency that is not a positive number), or none. An
+  // nfft below the segment is refused by finish() unless the record is shorter than
+  // both.
   static std::optional<std::string> check(const SpectralOptions& options);
 
-  // options must pass check().
+  // options must pass check(). Allocates nothing of the segment's size: the plan and the
+  // window are made when the first segment is complete, or at finish().
   explicit WelchStream(const SpectralOptions& options);
   ~WelchStream();
   WelchStream(const WelchStream&) = delete;
   WelchStream& operator=(const WelchStream&) = delete;
 
+  // Never throws: a failure (memory, the median's limit, an nfft below the segment) is
+  // kept, the rest of the pushes ignored, and finish() reports it.
   void push(const double* values, std::size_t count);
-  // The estimate of everything pushed. A record shorter than the segment is one segment
-  // of the record's length, as the reference makes it. Call once.
+  // The estimate of everything pushed. Call once.
   SpectralOutcome finish();
 
  private:

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "run/message_sink.h"
 #include "spectrum/spectral_density.h"
 #include "tests/input/analysis_fixture.h"
+#include "tests/support/allocation_limit.h"
+#include "tests/support/temp_dir.h"
 
 namespace tavelo {
 namespace {
@@ -68,16 +71,10 @@ Outcome run(const AnalysisRequest& request) {
 
 class StreamedWelch : public ::testing::Test {
  protected:
+  // A folder of the test's own: the tests of this suite may run at the same time.
   void SetUp() override {
-    // Named after the test: the tests of this suite may run at the same time.
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir());
-    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    input_ = (dir / ("streamed_welch_" + test + ".txt")).string();
-    output_ = (dir / ("streamed_welch_" + test + ".csv")).string();
-  }
-  void TearDown() override {
-    std::filesystem::remove(input_);
-    std::filesystem::remove(output_);
+    input_ = dir_.file("input.txt");
+    output_ = dir_.file("output.csv");
   }
 
   void expectSameAsWhole(const std::string& text, AnalysisRequest request, const std::string& where) {
@@ -94,6 +91,7 @@ class StreamedWelch : public ::testing::Test {
     EXPECT_TRUE(streamed.file == expected.file) << where << ": the analysis files differ";
   }
 
+  test::TempDir dir_;
   std::string input_;
   std::string output_;
 };
@@ -168,6 +166,77 @@ TEST_F(StreamedWelch, ReportsFailuresInTheWholeInputOrder) {
   const Outcome outcome = run(missing);
   EXPECT_NE(outcome.message.find(missing.inputPath), std::string::npos) << outcome.message;
   EXPECT_TRUE(outcome.file.empty());
+}
+
+// A segment longer than the record: one segment of the record's length, and the file
+// says the segment and the overlap used (half the record's length unless given), streamed
+// and whole alike.
+TEST_F(StreamedWelch, ARecordShorterThanTheSegmentSaysWhatWasUsed) {
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += std::to_string((i * 37) % 101) + "\n";
+  struct Case {
+    std::size_t segment;
+    std::optional<std::size_t> overlap;
+    const char* segmentLine;
+    const char* overlapLine;
+  };
+  for (const Case& c : {Case{100000000, std::nullopt, "# segment length: 1000\n", "# overlap: 500\n"},
+                        Case{2147483647, 999, "# segment length: 1000\n", "# overlap: 999\n"},
+                        Case{1001, std::nullopt, "# segment length: 1000\n", "# overlap: 500\n"},
+                        Case{999, std::nullopt, "# segment length: 999\n", "# overlap: 499\n"}}) {
+    AnalysisRequest r = request(1, "", MissingRule::kError, c.segment);
+    r.spectral.overlap = c.overlap;
+    expectSameAsWhole(text, r, "segment " + std::to_string(c.segment));
+    r.inputPath = input_;
+    r.outputPath = output_;
+    r.welch = true;
+    const Outcome outcome = run(r);
+    EXPECT_EQ(outcome.message, "");
+    EXPECT_NE(outcome.file.find(c.segmentLine), std::string::npos) << c.segment;
+    EXPECT_NE(outcome.file.find(c.overlapLine), std::string::npos) << c.segment;
+    EXPECT_NE(outcome.file.find("# segments: 1\n"), std::string::npos) << c.segment;
+  }
+}
+
+// Memory that runs out inside the estimate, streamed or whole, is the run's one
+// no-memory message and no file.
+TEST_F(StreamedWelch, OutOfMemoryInTheEstimateIsItsMessage) {
+  std::string text;
+  for (int i = 0; i < 60000; ++i) text += std::to_string(i % 17) + "\n";
+  {
+    std::ofstream out(input_, std::ios::binary);
+    out << text;
+  }
+  struct Case {
+    const char* name;
+    bool welch;
+    std::size_t segment;
+    std::size_t overlap;
+    std::size_t nfft;
+    Average average;
+    std::size_t limit;
+  };
+  // The reading holds blocks of 4 MiB; each of the median's tasks on the worker threads
+  // holds 16 bins of 59969 segments, 7.7 MB.
+  for (const Case& c : {Case{"periodogram", false, 0, 0, 1000000000, Average::kMean, 64 << 20},
+                        Case{"welch", true, 100, 50, 1000000000, Average::kMean, 64 << 20},
+                        Case{"median", true, 32, 31, 0, Average::kMedian, 6 << 20}}) {
+    AnalysisRequest r = request(1, "", MissingRule::kError, c.welch ? c.segment : 1);
+    r.inputPath = input_;
+    r.outputPath = output_;
+    r.welch = c.welch;
+    if (!c.welch) r.spectral = periodogramDefaults();
+    if (c.welch) r.spectral.overlap = c.overlap;
+    r.spectral.nfft = c.nfft;
+    r.spectral.average = c.average;
+    Outcome outcome;
+    {
+      const test::AllocationLimit limit(c.limit);
+      outcome = run(r);
+    }
+    EXPECT_EQ(outcome.message, "Could not allocate memory.") << c.name;
+    EXPECT_TRUE(outcome.file.empty()) << c.name;
+  }
 }
 
 }  // namespace

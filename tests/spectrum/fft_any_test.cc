@@ -1,15 +1,19 @@
 #include "spectrum/fft_any.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "spectrum/parallel_tasks.h"
 #include "tests/spectrum/scipy_reference.h"
+#include "tests/support/thread_counts.h"
 
 namespace tavelo {
 namespace {
@@ -144,6 +148,26 @@ TEST(FftAny, FirstOutputsOnly) {
     y.resize(c.outputs);
     const std::vector<ComplexDouble> want(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(c.outputs));
     EXPECT_LT(relativeError(y, want), 1e-14) << c.n << " " << c.outputs;
+  }
+}
+
+// Memory that runs out in one task on a worker thread reaches the caller as std::bad_alloc
+// once every task has ended, at every thread count; without a failure every task runs.
+TEST(ParallelTasks, MemoryRunningOutInATaskIsThrownToTheCaller) {
+  for (int threads : test::kThreadCounts) {
+    const test::WorkerCount workers(threads);
+    std::atomic<int> ran{0};
+    EXPECT_THROW(parallelTasks(200,
+                               [&](std::size_t i) {
+                                 ran++;
+                                 if (i == 37) throw std::bad_alloc();
+                               }),
+                 std::bad_alloc)
+        << test::threadsName(threads);
+    EXPECT_GE(ran.load(), 38) << test::threadsName(threads);
+    std::vector<int> done(200, 0);
+    parallelTasks(done.size(), [&](std::size_t i) { done[i] = 1; });
+    EXPECT_EQ(std::count(done.begin(), done.end(), 1), 200) << test::threadsName(threads);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/spectrum/scipy_reference.h"
+#include "tests/support/allocation_limit.h"
 #include "tests/support/named_case.h"
 
 namespace tavelo {
@@ -139,6 +140,18 @@ std::vector<SpectralCase> spectralCases() {
   cases.push_back(welchCase(2, 256, std::nullopt, Average::kMean));
   cases.push_back(
       welchCase(3000, 4096, std::nullopt, Average::kMean, "hann", Detrend::kConstant, Scaling::kDensity, 8192));
+  // ... with an overlap given below the record's length, an nfft between the record's
+  // length and the segment, and an odd record (the default overlap rounds down).
+  cases.push_back(welchCase(1000, 4096, 300, Average::kMean));
+  cases.push_back(welchCase(7, 16, 3, Average::kMedian, "hann", Detrend::kLinear));
+  cases.push_back(
+      welchCase(1000, 4096, std::nullopt, Average::kMean, "flattop", Detrend::kNone, Scaling::kSpectrum, 2048));
+  cases.push_back(welchCase(4095, 4096, std::nullopt, Average::kMedian, "blackman"));
+  // An odd segment's default overlap, and nfft equal to the segment.
+  cases.push_back(welchCase(10000, 255, std::nullopt, Average::kMean));
+  cases.push_back(welchCase(10000, 255, std::nullopt, Average::kMedian, "hamming", Detrend::kLinear));
+  cases.push_back(
+      welchCase(5000, 256, std::nullopt, Average::kMean, "hann", Detrend::kConstant, Scaling::kDensity, 256));
   // Segments of one and two samples.
   cases.push_back(welchCase(100, 1, 0, Average::kMean, "boxcar", Detrend::kNone));
   cases.push_back(welchCase(101, 2, 1, Average::kMedian, "hann", Detrend::kNone));
@@ -295,7 +308,6 @@ INSTANTIATE_TEST_SUITE_P(Options, WelchRefuses,
                          testing::Values(BadOptions{"SegmentZero", 0, std::nullopt, 0, 1.0},
                                          BadOptions{"OverlapEqualsSegment", 256, 256, 0, 1.0},
                                          BadOptions{"OverlapAboveSegment", 256, 1000, 0, 1.0},
-                                         BadOptions{"NfftBelowSegment", 256, std::nullopt, 255, 1.0},
                                          BadOptions{"FrequencyZero", 256, std::nullopt, 0, 0.0},
                                          BadOptions{"FrequencyNegative", 256, std::nullopt, 0, -5.0},
                                          BadOptions{"FrequencyNan", 256, std::nullopt, 0, NAN}),
@@ -311,7 +323,247 @@ TEST(SpectralRefuses, EmptyRecordsAndAShortRecordAgainstItsOverlap) {
   const std::vector<double> x = record(100, 2);
   const SpectralOutcome outcome = welch(x.data(), x.size(), o);
   EXPECT_FALSE(outcome.result);
-  EXPECT_FALSE(outcome.error.empty());
+  EXPECT_EQ(outcome.error, "the overlap must be below the record's length");
+  EXPECT_FALSE(outcome.noMemory);
+}
+
+// What the segment used and the overlap used are, and when nfft is too short, on records
+// shorter and longer than the segment, by the reference's rules: a segment longer than the
+// record becomes the record's length, the overlap unless given is half the segment used
+// (rounded down), a given overlap and nfft are checked against the segment used.
+struct UsedCase {
+  const char* name;
+  std::size_t length;
+  std::size_t segment;
+  std::optional<std::size_t> overlap;
+  std::size_t nfft;
+  std::size_t segmentUsed;  // 0: refused
+  std::size_t overlapUsed;
+  std::size_t segments;
+};
+
+class WelchSegmentUsed : public testing::TestWithParam<UsedCase> {};
+
+TEST_P(WelchSegmentUsed, AsTheReferenceChoosesIt) {
+  const UsedCase& c = GetParam();
+  SpectralOptions o = welchDefaults(c.segment);
+  o.overlap = c.overlap;
+  o.nfft = c.nfft;
+  const std::vector<double> x = record(c.length, 3);
+  const SpectralOutcome outcome = welch(x.data(), x.size(), o);
+  if (c.segmentUsed == 0) {
+    EXPECT_FALSE(outcome.result);
+    EXPECT_FALSE(outcome.error.empty());
+    EXPECT_FALSE(outcome.noMemory);
+    return;
+  }
+  ASSERT_TRUE(outcome.result) << outcome.error;
+  EXPECT_EQ(outcome.result->segmentLength, c.segmentUsed);
+  EXPECT_EQ(outcome.result->overlap, c.overlapUsed);
+  EXPECT_EQ(outcome.result->segments, c.segments);
+  EXPECT_EQ(outcome.result->nfft, c.nfft ? c.nfft : c.segmentUsed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WelchSegmentUsed,
+    testing::Values(UsedCase{"ShortDefaultOverlap", 1000, 4096, std::nullopt, 0, 1000, 500, 1},
+                    UsedCase{"ShortOddDefaultOverlap", 999, 100000000, std::nullopt, 0, 999, 499, 1},
+                    UsedCase{"ShortHalfTheSegment", 1000, 2048, std::nullopt, 0, 1000, 500, 1},
+                    UsedCase{"ShortGivenOverlap", 1000, 4096, 999, 0, 1000, 999, 1},
+                    UsedCase{"ShortGivenOverlapTooLong", 1000, 4096, 1000, 0, 0, 0, 0},
+                    UsedCase{"ShortNfftBetween", 1000, 4096, std::nullopt, 2048, 1000, 500, 1},
+                    UsedCase{"ShortNfftEqual", 1000, 4096, std::nullopt, 1000, 1000, 500, 1},
+                    UsedCase{"ShortNfftBelowTheRecord", 1000, 4096, std::nullopt, 999, 0, 0, 0},
+                    UsedCase{"OneSample", 1, 256, std::nullopt, 0, 1, 0, 1},
+                    UsedCase{"ExactlyOneSegment", 256, 256, std::nullopt, 256, 256, 128, 1},
+                    UsedCase{"OddSegment", 10000, 255, std::nullopt, 0, 255, 127, (10000 - 127) / 128},
+                    UsedCase{"NfftEqualsSegment", 5000, 256, std::nullopt, 256, 256, 128, (5000 - 128) / 128},
+                    UsedCase{"NfftBelowTheSegment", 5000, 256, std::nullopt, 255, 0, 0, 0},
+                    UsedCase{"NfftBelowTheSegmentOnAPartialBatch", 300, 256, std::nullopt, 255, 0, 0, 0}),
+    test::RowName());
+
+// Welch through WelchStream fed in uneven pushes against the reference's numbers
+// directly, not against welch(), which is itself one WelchStream.
+TEST(WelchStreamAgainstScipy, UnevenPushes) {
+  if (!test::scipyAvailable()) GTEST_SKIP() << test::kNoScipy;
+  for (const SpectralCase& c :
+       {welchCase(20011, 1000, std::nullopt, Average::kMean), welchCase(20011, 777, 500, Average::kMedian, "flattop"),
+        welchCase(3001, 4096, std::nullopt, Average::kMedian, "blackman", Detrend::kLinear, Scaling::kSpectrum),
+        welchCase(70001, 256, 0, Average::kMean, "boxcar", Detrend::kNone, Scaling::kDensity, 300, 50.0)}) {
+    const std::vector<double> x = record(c.length, 17);
+    WelchStream stream(c.options);
+    // Pushes of 0, 1 and a few thousand samples, cutting segments anywhere.
+    std::mt19937 generator(5);
+    std::uniform_int_distribution<std::size_t> size(0, 3000);
+    std::size_t at = 0;
+    for (int i = 0; at < x.size(); ++i) {
+      const std::size_t take = std::min(i % 3 == 0 ? i % 2 : size(generator), x.size() - at);
+      stream.push(x.data() + at, take);
+      at += take;
+    }
+    const SpectralOutcome outcome = stream.finish();
+    ASSERT_TRUE(outcome.result) << c.name << ": " << outcome.error;
+    const SpectralResult& r = *outcome.result;
+    const auto theirs = test::scipyReference("welch", x, referenceArguments(c));
+    ASSERT_TRUE(theirs);
+    const std::size_t bins = r.values.size();
+    ASSERT_EQ(theirs->size(), 2 * bins) << c.name;
+    double largest = 0.0;
+    for (std::size_t k = 0; k < bins; ++k) largest = std::max(largest, std::fabs((*theirs)[bins + k]));
+    for (std::size_t k = 0; k < bins; ++k) {
+      EXPECT_EQ(r.frequencies[k], (*theirs)[k]) << c.name << " " << k;
+      EXPECT_NEAR(r.values[k], (*theirs)[bins + k], 1e-9 * largest) << c.name << " " << k;
+    }
+  }
+}
+
+// Records whose magnitudes lie far from 1: every value is the ordinary record's scaled by
+// the square of the factor, none infinite, and the Parseval relation holds.
+struct ScaledCase {
+  const char* name;
+  int exponent;  // the record is the ordinary one times 2^exponent
+  bool welch;
+  Scaling scaling;
+  Detrend detrend;
+};
+
+class FarFromOne : public testing::TestWithParam<ScaledCase> {};
+
+TEST_P(FarFromOne, ScaledByTheSquareAndFinite) {
+  const ScaledCase& c = GetParam();
+  std::vector<double> x = record(4096, 12);
+  for (double& value : x) value *= 1.5;
+  std::vector<double> scaled(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) scaled[i] = std::ldexp(x[i], c.exponent);
+  SpectralOptions o = c.welch ? welchDefaults(1024) : periodogramDefaults();
+  o.window = WindowSpec{WindowKind::kHann, 0.0};
+  o.scaling = c.scaling;
+  o.detrend = c.detrend;
+  o.samplingFrequency = 1e6;
+  const SpectralOutcome ordinary = c.welch ? welch(x.data(), x.size(), o) : periodogram(x.data(), x.size(), o);
+  const SpectralOutcome far =
+      c.welch ? welch(scaled.data(), scaled.size(), o) : periodogram(scaled.data(), scaled.size(), o);
+  ASSERT_TRUE(ordinary.result && far.result);
+  const std::vector<double>& mine = ordinary.result->values;
+  const std::vector<double>& theirs = far.result->values;
+  ASSERT_EQ(mine.size(), theirs.size());
+  const double largest = *std::max_element(mine.begin(), mine.end());
+  for (std::size_t k = 0; k < mine.size(); ++k) {
+    ASSERT_TRUE(std::isfinite(theirs[k])) << k;
+    EXPECT_NEAR(std::ldexp(theirs[k], -2 * c.exponent), mine[k], 1e-12 * largest) << k;
+  }
+  const SpectralResult& r = *far.result;
+  ASSERT_TRUE(std::isfinite(r.parsevalIntegral) && std::isfinite(r.parsevalMeanSquare));
+  EXPECT_GT(r.parsevalMeanSquare, 0.0);
+  EXPECT_NEAR(r.parsevalIntegral, r.parsevalMeanSquare, 1e-9 * r.parsevalMeanSquare);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FarFromOne,
+    testing::Values(ScaledCase{"PeriodogramDensity", 510, false, Scaling::kDensity, Detrend::kLinear},
+                    ScaledCase{"PeriodogramSpectrumNoDetrend", 500, false, Scaling::kSpectrum, Detrend::kNone},
+                    ScaledCase{"WelchDensity", 510, true, Scaling::kDensity, Detrend::kConstant},
+                    ScaledCase{"WelchSpectrum", 505, true, Scaling::kSpectrum, Detrend::kLinear},
+                    // Each segment's power at the tone is a third of the largest double:
+                    // its mean is finite, the sum of the seven is not.
+                    ScaledCase{"WelchNearTheTop", 511, true, Scaling::kSpectrum, Detrend::kConstant},
+                    ScaledCase{"Tiny", -480, false, Scaling::kSpectrum, Detrend::kConstant},
+                    ScaledCase{"TinyWelch", -480, true, Scaling::kSpectrum, Detrend::kConstant}),
+    test::RowName());
+
+// Memory that cannot be had, in the plan, in a huge nfft, and inside the median's tasks
+// on the worker threads: the outcome says so and nothing is thrown.
+struct MemoryCase {
+  const char* name;
+  std::size_t length;
+  std::size_t segment;  // 0: the periodogram
+  std::optional<std::size_t> overlap;
+  std::size_t nfft;
+  Average average;
+  std::size_t limit;  // the largest block that can be had, in bytes
+};
+
+class OutOfMemory : public testing::TestWithParam<MemoryCase> {};
+
+TEST_P(OutOfMemory, IsTheOutcomeNeverAThrow) {
+  const MemoryCase& c = GetParam();
+  const std::vector<double> x = record(c.length, 4);
+  SpectralOptions o = c.segment ? welchDefaults(c.segment) : periodogramDefaults();
+  o.nfft = c.nfft;
+  o.overlap = c.overlap;
+  o.average = c.average;
+  const auto estimate = [&] { return c.segment ? welch(x.data(), x.size(), o) : periodogram(x.data(), x.size(), o); };
+  {
+    const test::AllocationLimit limit(c.limit);
+    const SpectralOutcome outcome = estimate();
+    EXPECT_FALSE(outcome.result);
+    EXPECT_TRUE(outcome.noMemory);
+    EXPECT_FALSE(outcome.error.empty());
+  }
+  if (c.nfft < (std::size_t{1} << 24)) {
+    const SpectralOutcome outcome = estimate();
+    EXPECT_TRUE(outcome.result) << outcome.error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutOfMemory,
+    testing::Values(MemoryCase{"PeriodogramPlan", 1000, 0, std::nullopt, std::size_t{1} << 20, Average::kMean, 1 << 20},
+                    MemoryCase{"PeriodogramNfftBillion", 1000, 0, std::nullopt, 1000000000, Average::kMean, 64 << 20},
+                    MemoryCase{"WelchNfftBillion", 1000, 100, std::nullopt, 1000000000, Average::kMean, 64 << 20},
+                    MemoryCase{"WelchPlan", 100000, 1 << 16, std::nullopt, 0, Average::kMean, 256 << 10},
+                    // Each median task holds 16 bins of 4969 segments: 636 kB.
+                    MemoryCase{"MedianInTheWorkers", 5000, 32, 31, 0, Average::kMedian, 256 << 10}),
+    test::RowName());
+
+// A segment far longer than the record costs what the record's length needs: under a
+// limit of 256 kB per block, a segment of 10^8 or 2^31 - 1 samples on 1000 samples runs
+// as one segment of 1000, streamed in pieces too.
+TEST(WelchMemory, SizedByTheSegmentUsed) {
+  const std::vector<double> x = record(1000, 8);
+  for (std::size_t segment : {std::size_t{100000000}, std::size_t{2147483647}}) {
+    SpectralOptions o = welchDefaults(segment);
+    const SpectralOutcome whole = welch(x.data(), x.size(), o);
+    ASSERT_TRUE(whole.result) << whole.error;
+    const test::AllocationLimit limit(256 << 10);
+    for (Average average : {Average::kMean, Average::kMedian}) {
+      o.average = average;
+      WelchStream stream(o);
+      for (std::size_t at = 0; at < x.size(); at += 300)
+        stream.push(x.data() + at, std::min<std::size_t>(300, x.size() - at));
+      const SpectralOutcome outcome = stream.finish();
+      ASSERT_TRUE(outcome.result) << outcome.error;
+      EXPECT_EQ(outcome.result->segmentLength, 1000u);
+      EXPECT_EQ(outcome.result->overlap, 500u);
+      if (average == Average::kMean) {
+        EXPECT_EQ(outcome.result->values, whole.result->values);
+      }
+    }
+  }
+}
+
+TEST(WelchMedian, RefusesBeyondItsLimitAndTheMeanRuns) {
+  // 1000 segments of 16 at half overlap hold 9000 values.
+  const std::vector<double> x = record(8008, 6);
+  SpectralOptions o = welchDefaults(16);
+  o.average = Average::kMedian;
+  o.medianValueLimit = 8999;
+  for (std::size_t block : {std::size_t{8008}, std::size_t{7}}) {
+    WelchStream stream(o);
+    for (std::size_t at = 0; at < x.size(); at += block) stream.push(x.data() + at, std::min(block, x.size() - at));
+    const SpectralOutcome outcome = stream.finish();
+    EXPECT_FALSE(outcome.result);
+    EXPECT_EQ(outcome.error, kMedianTooLarge);
+    EXPECT_FALSE(outcome.noMemory);
+  }
+  o.medianValueLimit = 9000;
+  const SpectralOutcome atTheLimit = welch(x.data(), x.size(), o);
+  ASSERT_TRUE(atTheLimit.result) << atTheLimit.error;
+  EXPECT_EQ(atTheLimit.result->segments, 1000u);
+  o.medianValueLimit = 0;
+  o.average = Average::kMean;
+  EXPECT_TRUE(welch(x.data(), x.size(), o).result);
+  EXPECT_GE(kMedianValueLimit, std::size_t{1} << 25);
 }
 
 TEST(SpectralNames, ParseBack) {
