@@ -25,7 +25,7 @@ AnalysisRequest analysisRequest(const Options& options, const std::string& input
   request.spectral.scaling = options.scaling;
   request.spectral.nfft = static_cast<std::size_t>(options.nfft);
   if (request.welch) {
-    request.spectral.overlap = static_cast<std::size_t>(options.overlap);
+    if (options.overlap) request.spectral.overlap = static_cast<std::size_t>(*options.overlap);
     request.spectral.average = options.average;
   }
   request.format = options.format == OutputFormat::tsv ? AnalysisFormat::kTsv : AnalysisFormat::kCsv;

@@ -45,10 +45,12 @@ constexpr OptionSpec kOptions[] = {
     {OptionId::scaling, "scaling", 0, required, "MODE", "density", analysis,
      "density (unit^2/Hz) or spectrum (unit^2)"},
     {OptionId::segment, "segment", 0, required, "N", "the periodogram of the whole record", analysis,
-     "Welch's method over segments of N samples"},
+     "Welch's method over segments of N samples; a record shorter than N is one segment of its own length"},
     {OptionId::overlap, "overlap", 0, required, "M", "N/2", analysis,
      "samples shared by neighbouring segments, below N"},
-    {OptionId::average, "average", 0, required, "MODE", "mean", analysis, "mean or median of the segments"},
+    {OptionId::average, "average", 0, required, "MODE", "mean", analysis,
+     "mean or median of the segments; the median keeps every segment's spectrum (about one value per sample at "
+     "half overlap) and refuses a record that needs more than 33554432 values (256 MiB)"},
     {OptionId::nfft, "nfft", 0, required, "N", "the data's or the segment's length", analysis,
      "transform length, zero padded, not below the segment"},
 

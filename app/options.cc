@@ -479,9 +479,9 @@ class Parser {
       if (averageGiven_) return fail("--average needs --segment");
       return;
     }
-    o.overlap = overlap_.value_or(o.segment / 2);
-    if (o.overlap >= o.segment) {
-      return invalid("--overlap", std::to_string(o.overlap),
+    o.overlap = overlap_;
+    if (overlap_ && *overlap_ >= o.segment) {
+      return invalid("--overlap", std::to_string(*overlap_),
                      "must be below the segment length " + std::to_string(o.segment));
     }
     if (o.nfft != 0 && o.nfft < o.segment) {

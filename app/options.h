@@ -17,6 +17,7 @@
 // run cannot use is refused here, before any file is touched. The options' names, values
 // and defaults are those of the option table (app/option_table.h).
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -77,8 +78,8 @@ struct Options {
   bool windowGiven = false;
   Detrend detrend = Detrend::kConstant;
   Scaling scaling = Scaling::kDensity;
-  int segment = 0;  // 0: the whole record
-  int overlap = 0;  // segment / 2 unless given
+  int segment = 0;             // 0: the whole record
+  std::optional<int> overlap;  // unset: half the segment used (the record is shorter than a long one)
   Average average = Average::kMean;
   int nfft = 0;  // 0: the data's (or the segment's) length
 

@@ -245,12 +245,15 @@ void checkAccepted(const tavelo::Options& o, const Built& built) {
   }
   // Without a segment, the periodogram: no overlap and no average of segments.
   if (o.segment == 0) {
-    require(o.overlap == 0);
+    require(!o.overlap);
     require(o.average == tavelo::Average::kMean);
     require(!given(built, "overlap") && !given(built, "average"));
   } else {
+    // Unset, the overlap is half the segment the estimate uses (the record's length
+    // when that is shorter).
     require(o.segment > 0);
-    require(o.overlap >= 0 && o.overlap < o.segment);
+    require(o.overlap.has_value() == given(built, "overlap"));
+    require(!o.overlap || (*o.overlap >= 0 && *o.overlap < o.segment));
   }
   // The transform length: the data's (0) or not below the segment.
   require(o.nfft >= 0);

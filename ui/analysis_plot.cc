@@ -5,6 +5,7 @@
 
 #include "base/default_unit.h"
 #include "output/analysis_writer.h"
+#include "run/messages.h"
 #include "spectrum/accurate_transform.h"
 #include "spectrum/complex.h"
 #include "spectrum/peaks.h"
@@ -24,7 +25,7 @@ PlotSeries analysisSeries(std::span<const float> samples, double frequency, cons
   const SpectralOutcome outcome = settings.segment == 0 ? periodogram(values.data(), values.size(), options)
                                                         : welch(values.data(), values.size(), options);
   if (!outcome.result) {
-    series.error = outcome.error;
+    series.error = outcome.noMemory ? std::string(messages::kCouldNotAllocate) : outcome.error;
     return series;
   }
   const SpectralResult& result = *outcome.result;

@@ -204,7 +204,6 @@ INSTANTIATE_TEST_SUITE_P(
                   with(csvRun(),
                        [](Options& o) {
                          o.segment = 4097;
-                         o.overlap = 2048;
                          o.average = Average::kMedian;
                        })},
         ParseCase{"SegmentOverlapAndNfft",
