@@ -15,6 +15,7 @@ namespace tavelo {
 namespace {
 
 constexpr int kMaxThreads = 256;
+constexpr int kLooksBeforeSleeping = 1000;
 
 int threadsFor(int wanted) {
   if (wanted >= 1) return std::min(wanted, kMaxThreads);
@@ -24,8 +25,10 @@ int threadsFor(int wanted) {
 
 thread_local bool insideTask = false;
 
-// The workers sleep until a round starts, take tasks from a shared counter and report
-// back when the counter has run past the end.
+// The workers sleep until a round hands out tickets, one for each worker the round has
+// tasks for. A worker with a ticket takes tasks from a shared counter until it has run
+// past the end, then reports back. Only the holders of tickets take part in a round and
+// in its finish count: the workers without one sleep on.
 class WorkerPool {
  public:
   explicit WorkerPool(int threads) {
@@ -53,18 +56,38 @@ class WorkerPool {
   bool run(int count, const std::function<void(int)>& body) {
     std::unique_lock<std::mutex> round(roundMutex_, std::try_to_lock);
     if (!round.owns_lock()) return false;
+    // The calling thread takes tasks too, so count - 1 helpers at most.
+    const int helpers = std::min(count - 1, static_cast<int>(workers_.size()));
     {
       std::lock_guard<std::mutex> lock(mutex_);
       body_ = &body;
       count_ = count;
       next_.store(0, std::memory_order_relaxed);
-      busy_ = static_cast<int>(workers_.size());
-      ++generation_;
+      tickets_ = helpers;
     }
-    wake_.notify_all();
+    // A worker that is not yet waiting when its notification comes sees the tickets when it
+    // next looks, before it sleeps; a ticket nobody took is withdrawn below.
+    if (helpers == static_cast<int>(workers_.size())) {
+      wake_.notify_all();
+    } else {
+      for (int i = 0; i < helpers; ++i) wake_.notify_one();
+    }
     takeTasks(body, count);
     std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait(lock, [this] { return busy_ == 0; });
+    // Every task has been handed out: a worker that has not taken its ticket yet has nothing
+    // left to do, so the round waits only for those that did.
+    tickets_ = 0;
+    if (busy_ != 0) {
+      // The helpers' last tasks are often about to end: looking again for up to about a
+      // millisecond (yielding the core) before sleeping saves a small round a sleep and
+      // a wakeup of its own, which cost more than its tasks.
+      lock.unlock();
+      for (int look = 0; look < kLooksBeforeSleeping && busy_.load(std::memory_order_acquire) != 0; ++look) {
+        std::this_thread::yield();
+      }
+      lock.lock();
+      finished_.wait(lock, [this] { return busy_.load(std::memory_order_relaxed) == 0; });
+    }
     body_ = nullptr;
     return true;
   }
@@ -80,15 +103,15 @@ class WorkerPool {
   }
 
   void work() {
-    unsigned long long seen = 0;
     for (;;) {
       const std::function<void(int)>* body;
       int count;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+        wake_.wait(lock, [&] { return stopping_ || tickets_ > 0; });
         if (stopping_) return;
-        seen = generation_;
+        --tickets_;
+        ++busy_;
         body = body_;
         count = count_;
       }
@@ -103,12 +126,14 @@ class WorkerPool {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable finished_;
+  // Under mutex_: the round's body and task count, the tickets not yet taken, and how many
+  // workers hold one and have not reported back.
   const std::function<void(int)>* body_ = nullptr;
   int count_ = 0;
-  std::atomic<int> next_{0};
-  int busy_ = 0;
-  unsigned long long generation_ = 0;
+  int tickets_ = 0;
+  std::atomic<int> busy_{0};  // changed under mutex_, read without it while the caller looks
   bool stopping_ = false;
+  std::atomic<int> next_{0};
 };
 
 std::mutex poolMutex;

@@ -3,11 +3,22 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <map>
+#include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/thread_counts.h"
+
+#ifdef __linux__
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace tavelo {
 namespace {
@@ -76,6 +87,53 @@ TEST(ParallelFor, RunsOnExactlyTheThreadsAskedFor) {
   }
   setWorkerCount(0);
 }
+
+#ifdef __linux__
+// How often each of the threads `tids` has gone to sleep: a worker that is woken for a
+// round and sleeps again adds one, a worker left asleep does not.
+std::map<long, long> sleepsOf(const std::set<long>& tids) {
+  std::map<long, long> sleeps;
+  for (const long tid : tids) {
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) sleeps[tid] = std::stol(line.substr(line.find(':') + 1));
+    }
+  }
+  return sleeps;
+}
+
+TEST(ParallelFor, ARoundWakesOnlyTheWorkersItHasTasksFor) {
+  const test::WorkerCount pool(8);
+  // The workers' thread ids, from a round in which all eight threads take a task.
+  std::mutex mutex;
+  std::set<long> workers;
+  std::atomic<int> started{0};
+  parallelFor(8, [&](int) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      workers.insert(syscall(SYS_gettid));
+    }
+    ++started;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (started.load() < 8 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  });
+  workers.erase(syscall(SYS_gettid));
+  ASSERT_EQ(workers.size(), 7u);
+  for (int k = 1; k <= 4; ++k) {
+    for (int round = 0; round < 3; ++round) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));  // every worker asleep
+      const std::map<long, long> before = sleepsOf(workers);
+      parallelFor(k, [](int) {});
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));  // a woken worker asleep again
+      const std::map<long, long> after = sleepsOf(workers);
+      ASSERT_EQ(after.size(), 7u);
+      int woken = 0;
+      for (const auto& [tid, count] : after) woken += before.at(tid) != count ? 1 : 0;
+      EXPECT_LE(woken, k - 1) << k << " tasks, round " << round;
+    }
+  }
+}
+#endif
 
 TEST(ParallelFor, OneThreadRunsEverythingOnTheCallingThread) {
   setWorkerCount(1);
