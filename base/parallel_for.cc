@@ -15,7 +15,12 @@ namespace tavelo {
 namespace {
 
 constexpr int kMaxThreads = 256;
-constexpr int kLooksBeforeSleeping = 1000;
+// How often a thread that waits looks again, yielding its core each time, before it
+// sleeps: the caller for its helpers' end (their last tasks are often about to end), a
+// worker for the next round's ticket (small rounds often follow each other closely).
+// Either saves a sleep and a wakeup, which cost more than a small round's tasks.
+constexpr int kCallerLooks = 1000;
+constexpr int kWorkerLooks = 200;
 
 int threadsFor(int wanted) {
   if (wanted >= 1) return std::min(wanted, kMaxThreads);
@@ -26,9 +31,10 @@ int threadsFor(int wanted) {
 thread_local bool insideTask = false;
 
 // The workers sleep until a round hands out tickets, one for each worker the round has
-// tasks for. A worker with a ticket takes tasks from a shared counter until it has run
-// past the end, then reports back. Only the holders of tickets take part in a round and
-// in its finish count: the workers without one sleep on.
+// tasks for, and wakes that many (fewer when workers are still looking for one). A worker
+// with a ticket takes tasks from a shared counter until it has run past the end, then
+// reports back. Only the holders of tickets take part in a round and in its finish
+// count: the workers without one sleep on.
 class WorkerPool {
  public:
   explicit WorkerPool(int threads) {
@@ -58,19 +64,21 @@ class WorkerPool {
     if (!round.owns_lock()) return false;
     // The calling thread takes tasks too, so count - 1 helpers at most.
     const int helpers = std::min(count - 1, static_cast<int>(workers_.size()));
+    int toWake = 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       body_ = &body;
       count_ = count;
       next_.store(0, std::memory_order_relaxed);
       tickets_ = helpers;
+      // A worker still looking takes a ticket without being woken; one that is not yet
+      // waiting sees the tickets before it sleeps; a ticket nobody took is withdrawn below.
+      toWake = std::max(helpers - looking_, 0);
     }
-    // A worker that is not yet waiting when its notification comes sees the tickets when it
-    // next looks, before it sleeps; a ticket nobody took is withdrawn below.
-    if (helpers == static_cast<int>(workers_.size())) {
+    if (toWake == static_cast<int>(workers_.size())) {
       wake_.notify_all();
     } else {
-      for (int i = 0; i < helpers; ++i) wake_.notify_one();
+      for (int i = 0; i < toWake; ++i) wake_.notify_one();
     }
     takeTasks(body, count);
     std::unique_lock<std::mutex> lock(mutex_);
@@ -78,11 +86,8 @@ class WorkerPool {
     // left to do, so the round waits only for those that did.
     tickets_ = 0;
     if (busy_ != 0) {
-      // The helpers' last tasks are often about to end: looking again for up to about a
-      // millisecond (yielding the core) before sleeping saves a small round a sleep and
-      // a wakeup of its own, which cost more than its tasks.
       lock.unlock();
-      for (int look = 0; look < kLooksBeforeSleeping && busy_.load(std::memory_order_acquire) != 0; ++look) {
+      for (int look = 0; look < kCallerLooks && busy_.load(std::memory_order_acquire) != 0; ++look) {
         std::this_thread::yield();
       }
       lock.lock();
@@ -103,11 +108,16 @@ class WorkerPool {
   }
 
   void work() {
+    bool looking = false;  // counted in looking_
     for (;;) {
       const std::function<void(int)>* body;
       int count;
       {
         std::unique_lock<std::mutex> lock(mutex_);
+        if (looking) {
+          --looking_;
+          looking = false;
+        }
         wake_.wait(lock, [&] { return stopping_ || tickets_ > 0; });
         if (stopping_) return;
         --tickets_;
@@ -116,8 +126,16 @@ class WorkerPool {
         count = count_;
       }
       takeTasks(*body, count);
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (--busy_ == 0) finished_.notify_one();
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (--busy_ == 0) finished_.notify_one();
+        ++looking_;
+        looking = true;
+      }
+      // A ticket that comes while the worker looks is taken without a wakeup.
+      for (int look = 0; look < kWorkerLooks && tickets_.load(std::memory_order_relaxed) == 0; ++look) {
+        std::this_thread::yield();
+      }
     }
   }
 
@@ -130,8 +148,9 @@ class WorkerPool {
   // workers hold one and have not reported back.
   const std::function<void(int)>* body_ = nullptr;
   int count_ = 0;
-  int tickets_ = 0;
-  std::atomic<int> busy_{0};  // changed under mutex_, read without it while the caller looks
+  std::atomic<int> tickets_{0};  // changed under mutex_, read without it while a worker looks
+  int looking_ = 0;              // workers looking for a ticket before they sleep
+  std::atomic<int> busy_{0};     // changed under mutex_, read without it while the caller looks
   bool stopping_ = false;
   std::atomic<int> next_{0};
 };

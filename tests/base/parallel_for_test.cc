@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -102,6 +103,24 @@ std::map<long, long> sleepsOf(const std::set<long>& tids) {
   return sleeps;
 }
 
+// Waits until every thread of `tids` sleeps (a worker may still be looking for a ticket a
+// while after its round); false if one is still running after some seconds.
+bool allAsleep(const std::set<long>& tids) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    bool asleep = true;
+    for (const long tid : tids) {
+      std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+      const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+      const std::size_t close = text.rfind(')');
+      asleep = asleep && close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S';
+    }
+    if (asleep) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 TEST(ParallelFor, ARoundWakesOnlyTheWorkersItHasTasksFor) {
   const test::WorkerCount pool(8);
   // The workers' thread ids, from a round in which all eight threads take a task.
@@ -121,10 +140,10 @@ TEST(ParallelFor, ARoundWakesOnlyTheWorkersItHasTasksFor) {
   ASSERT_EQ(workers.size(), 7u);
   for (int k = 1; k <= 4; ++k) {
     for (int round = 0; round < 3; ++round) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));  // every worker asleep
+      ASSERT_TRUE(allAsleep(workers));
       const std::map<long, long> before = sleepsOf(workers);
       parallelFor(k, [](int) {});
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));  // a woken worker asleep again
+      ASSERT_TRUE(allAsleep(workers));  // a woken worker asleep again
       const std::map<long, long> after = sleepsOf(workers);
       ASSERT_EQ(after.size(), 7u);
       int woken = 0;
