@@ -130,8 +130,12 @@ def start(path):
     if os.path.exists(path):
         os.unlink(path)
     listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    listener.bind(path)
-    listener.listen(128)
+    try:
+        listener.bind(path)
+        listener.listen(128)
+    except OSError as error:  # a path too long for a socket, say: the tests start their own
+        print("no warm interpreter: %s" % error, file=sys.stderr)
+        return 0
     if os.fork() != 0:
         return 0  # listening already: a request that comes now waits in the queue
     os.setsid()
