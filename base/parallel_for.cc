@@ -15,6 +15,12 @@ namespace tavelo {
 namespace {
 
 constexpr int kMaxThreads = 256;
+// How often a thread that waits looks again, yielding its core each time, before it
+// sleeps: the caller for its helpers' end (their last tasks are often about to end), a
+// worker for the next round's ticket (small rounds often follow each other closely).
+// Either saves a sleep and a wakeup, which cost more than a small round's tasks.
+constexpr int kCallerLooks = 1000;
+constexpr int kWorkerLooks = 200;
 
 int threadsFor(int wanted) {
   if (wanted >= 1) return std::min(wanted, kMaxThreads);
@@ -24,8 +30,11 @@ int threadsFor(int wanted) {
 
 thread_local bool insideTask = false;
 
-// The workers sleep until a round starts, take tasks from a shared counter and report
-// back when the counter has run past the end.
+// The workers sleep until a round hands out tickets, one for each worker the round has
+// tasks for, and wakes that many (fewer when workers are still looking for one). A worker
+// with a ticket takes tasks from a shared counter until it has run past the end, then
+// reports back. Only the holders of tickets take part in a round and in its finish
+// count: the workers without one sleep on.
 class WorkerPool {
  public:
   explicit WorkerPool(int threads) {
@@ -53,18 +62,37 @@ class WorkerPool {
   bool run(int count, const std::function<void(int)>& body) {
     std::unique_lock<std::mutex> round(roundMutex_, std::try_to_lock);
     if (!round.owns_lock()) return false;
+    // The calling thread takes tasks too, so count - 1 helpers at most.
+    const int helpers = std::min(count - 1, static_cast<int>(workers_.size()));
+    int toWake = 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       body_ = &body;
       count_ = count;
       next_.store(0, std::memory_order_relaxed);
-      busy_ = static_cast<int>(workers_.size());
-      ++generation_;
+      tickets_ = helpers;
+      // A worker still looking takes a ticket without being woken; one that is not yet
+      // waiting sees the tickets before it sleeps; a ticket nobody took is withdrawn below.
+      toWake = std::max(helpers - looking_, 0);
     }
-    wake_.notify_all();
+    if (toWake == static_cast<int>(workers_.size())) {
+      wake_.notify_all();
+    } else {
+      for (int i = 0; i < toWake; ++i) wake_.notify_one();
+    }
     takeTasks(body, count);
     std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait(lock, [this] { return busy_ == 0; });
+    // Every task has been handed out: a worker that has not taken its ticket yet has nothing
+    // left to do, so the round waits only for those that did.
+    tickets_ = 0;
+    if (busy_ != 0) {
+      lock.unlock();
+      for (int look = 0; look < kCallerLooks && busy_.load(std::memory_order_acquire) != 0; ++look) {
+        std::this_thread::yield();
+      }
+      lock.lock();
+      finished_.wait(lock, [this] { return busy_.load(std::memory_order_relaxed) == 0; });
+    }
     body_ = nullptr;
     return true;
   }
@@ -80,21 +108,34 @@ class WorkerPool {
   }
 
   void work() {
-    unsigned long long seen = 0;
+    bool looking = false;  // counted in looking_
     for (;;) {
       const std::function<void(int)>* body;
       int count;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+        if (looking) {
+          --looking_;
+          looking = false;
+        }
+        wake_.wait(lock, [&] { return stopping_ || tickets_ > 0; });
         if (stopping_) return;
-        seen = generation_;
+        --tickets_;
+        ++busy_;
         body = body_;
         count = count_;
       }
       takeTasks(*body, count);
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (--busy_ == 0) finished_.notify_one();
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (--busy_ == 0) finished_.notify_one();
+        ++looking_;
+        looking = true;
+      }
+      // A ticket that comes while the worker looks is taken without a wakeup.
+      for (int look = 0; look < kWorkerLooks && tickets_.load(std::memory_order_relaxed) == 0; ++look) {
+        std::this_thread::yield();
+      }
     }
   }
 
@@ -103,12 +144,15 @@ class WorkerPool {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable finished_;
+  // Under mutex_: the round's body and task count, the tickets not yet taken, and how many
+  // workers hold one and have not reported back.
   const std::function<void(int)>* body_ = nullptr;
   int count_ = 0;
-  std::atomic<int> next_{0};
-  int busy_ = 0;
-  unsigned long long generation_ = 0;
+  std::atomic<int> tickets_{0};  // changed under mutex_, read without it while a worker looks
+  int looking_ = 0;              // workers looking for a ticket before they sleep
+  std::atomic<int> busy_{0};     // changed under mutex_, read without it while the caller looks
   bool stopping_ = false;
+  std::atomic<int> next_{0};
 };
 
 std::mutex poolMutex;

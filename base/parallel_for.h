@@ -25,11 +25,12 @@ int threadsHere();
 // parallelFor runs.
 void setWorkerCount(int threads);
 
-// Calls body(i) once for every i in [0, count), on the workers and the calling thread,
-// and returns when every call has finished. Tasks are handed out in increasing order of
-// i, so a task may wait for the end of an earlier one, never for a later one. Called from
-// inside a task, or while another thread's parallelFor runs, the tasks run on the calling
-// thread alone. `body` must not throw.
+// Calls body(i) once for every i in [0, count), on the calling thread and at most
+// count - 1 workers (the others are not woken), and returns when every call has
+// finished. Tasks are handed out in increasing order of i, so a task may wait for the end
+// of an earlier one, never for a later one. Called from inside a task, or while another
+// thread's parallelFor runs, the tasks run on the calling thread alone. `body` must not
+// throw.
 void parallelFor(int count, const std::function<void(int)>& body);
 
 }  // namespace tavelo

@@ -3,11 +3,23 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/thread_counts.h"
+
+#ifdef __linux__
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace tavelo {
 namespace {
@@ -76,6 +88,71 @@ TEST(ParallelFor, RunsOnExactlyTheThreadsAskedFor) {
   }
   setWorkerCount(0);
 }
+
+#ifdef __linux__
+// How often each of the threads `tids` has gone to sleep: a worker that is woken for a
+// round and sleeps again adds one, a worker left asleep does not.
+std::map<long, long> sleepsOf(const std::set<long>& tids) {
+  std::map<long, long> sleeps;
+  for (const long tid : tids) {
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) sleeps[tid] = std::stol(line.substr(line.find(':') + 1));
+    }
+  }
+  return sleeps;
+}
+
+// Waits until every thread of `tids` sleeps (a worker may still be looking for a ticket a
+// while after its round); false if one is still running after some seconds.
+bool allAsleep(const std::set<long>& tids) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    bool asleep = true;
+    for (const long tid : tids) {
+      std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+      const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+      const std::size_t close = text.rfind(')');
+      asleep = asleep && close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S';
+    }
+    if (asleep) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+TEST(ParallelFor, ARoundWakesOnlyTheWorkersItHasTasksFor) {
+  const test::WorkerCount pool(8);
+  // The workers' thread ids, from a round in which all eight threads take a task.
+  std::mutex mutex;
+  std::set<long> workers;
+  std::atomic<int> started{0};
+  parallelFor(8, [&](int) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      workers.insert(syscall(SYS_gettid));
+    }
+    ++started;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (started.load() < 8 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  });
+  workers.erase(syscall(SYS_gettid));
+  ASSERT_EQ(workers.size(), 7u);
+  for (int k = 1; k <= 4; ++k) {
+    for (int round = 0; round < 3; ++round) {
+      ASSERT_TRUE(allAsleep(workers));
+      const std::map<long, long> before = sleepsOf(workers);
+      parallelFor(k, [](int) {});
+      ASSERT_TRUE(allAsleep(workers));  // a woken worker asleep again
+      const std::map<long, long> after = sleepsOf(workers);
+      ASSERT_EQ(after.size(), 7u);
+      int woken = 0;
+      for (const auto& [tid, count] : after) woken += before.at(tid) != count ? 1 : 0;
+      EXPECT_LE(woken, k - 1) << k << " tasks, round " << round;
+    }
+  }
+}
+#endif
 
 TEST(ParallelFor, OneThreadRunsEverythingOnTheCallingThread) {
   setWorkerCount(1);

@@ -11,6 +11,7 @@
 #include "resources/desktop/svg_file.h"
 #include "resources/icon.h"
 #include "tests/support/named_case.h"
+#include "tests/support/python_run.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -32,7 +33,7 @@ struct Decoded {
 };
 Decoded decodePng(const std::string& path) {
   const test::ProgramResult run =
-      test::runProgram("/usr/bin/python3", {std::string(TAVELO_SOURCE_DIR) + "/tests/desktop/png_pixels.py", path});
+      test::runPython(std::string(TAVELO_SOURCE_DIR) + "/tests/desktop/png_pixels.py", {path});
   EXPECT_EQ(run.exitStatus, 0) << run.standardError;
   Decoded decoded;
   std::istringstream in(run.standardOutput);

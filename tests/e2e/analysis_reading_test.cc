@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/named_case.h"
+#include "tests/support/python_run.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -363,8 +364,8 @@ TEST_P(LegacyReadingOfTheSameFiles, IsByteIdenticalToTheLegacyReference) {
   const std::string output = dir.file("out.txt");
   const std::string expected = dir.file("expected.txt");
   const auto run = runProgram(taveloBinary(), {fixture(c.fixture), output, c.column, "1000", "x"});
-  const auto reference = runProgram("/usr/bin/python3", {sourceFile("tests/e2e/reference_spectrum.py"),
-                                                         fixture(c.fixture), expected, c.column, "1000"});
+  const auto reference =
+      test::runPython(sourceFile("tests/e2e/reference_spectrum.py"), {fixture(c.fixture), expected, c.column, "1000"});
   if (reference.exitStatus != 0) {
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.standardError.find("Column number error."), std::string::npos) << run.standardError;

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/spectrum/scipy_reference.h"
 #include "tests/support/named_case.h"
+#include "tests/support/python_run.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,11 +24,7 @@ using test::runProgram;
 using test::taveloBinary;
 using test::TempDir;
 
-constexpr const char* kPython = "/usr/bin/python3";
-
 std::string sourceFile(const std::string& relative) { return std::string(TAVELO_SOURCE_DIR) + "/" + relative; }
-
-bool scipyAvailable() { return runProgram(kPython, {"-c", "import scipy.signal"}).exitStatus == 0; }
 
 // A tone between bins on a slow drift with a little deterministic noise: something for a
 // window, a detrend and an average to act on.
@@ -44,7 +42,7 @@ struct ScipyCase {
 class AnalysisAgainstScipy : public testing::TestWithParam<ScipyCase> {};
 
 TEST_P(AnalysisAgainstScipy, EveryRowAgrees) {
-  if (!scipyAvailable()) GTEST_SKIP() << kPython << " cannot import scipy.signal";
+  if (!test::scipyAvailable()) GTEST_SKIP() << test::kNoScipy;
   const ScipyCase& c = GetParam();
   TempDir dir;
   std::string data = "T: Drifting tone\nC: time volts\nU: s V\n";
@@ -65,12 +63,12 @@ TEST_P(AnalysisAgainstScipy, EveryRowAgrees) {
   ASSERT_EQ(run.exitStatus, 0) << run.standardError;
   EXPECT_EQ(run.standardError, "");
 
-  std::vector<std::string> check = {sourceFile("tests/e2e/scipy_analysis_reference.py"), reference, output, "1000"};
+  std::vector<std::string> check = {reference, output, "1000"};
   for (const std::string& option : c.options) {
     if (option.rfind("--format=", 0) == 0) continue;
     check.push_back(option.substr(2));  // "--name=value" -> "name=value"
   }
-  const auto figures = runProgram(kPython, check);
+  const auto figures = test::runPython(sourceFile("tests/e2e/scipy_analysis_reference.py"), check);
   EXPECT_EQ(figures.exitStatus, 0) << "value error, frequency mismatches, rows missing, parseval error: "
                                    << figures.standardOutput << figures.standardError;
 }

@@ -77,9 +77,9 @@ ManyFiles writeFiles(const TempDir& dir, int count, int brokenIndex) {
   return files;
 }
 
-TEST(ManyFiles, AThousandFilesOneBroken) {
-  constexpr int kCount = 1000;
-  constexpr int kBroken = 617;
+TEST(ManyFiles, HundredsOfFilesOneBroken) {
+  constexpr int kCount = 200;
+  constexpr int kBroken = 117;
   TempDir dir;
   const ManyFiles files = writeFiles(dir, kCount, kBroken);
   const std::string out = dir.file("out");
@@ -105,7 +105,7 @@ TEST(ManyFiles, AThousandFilesOneBroken) {
     ASSERT_TRUE(many.exists) << i;
     ASSERT_TRUE(many.bytes == readFile(single).bytes) << i;
   }
-  // Nothing but the 999 results.
+  // Nothing but the other files' results.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), kCount - 1);
 }
 

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/named_case.h"
+#include "tests/support/python_run.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -85,7 +86,7 @@ TEST_P(AccurateRun, AgreesWithADoubleFftWhereTheLegacyRunDoesNot) {
   EXPECT_EQ(a.size(), l.size());
 
   const std::string script = sourceFile("tests/output/accurate_reference.py");
-  const auto check = runProgram(TAVELO_NUMPY_PYTHON, {script, tone.samples, accurate, legacy});
+  const auto check = test::runPython(script, {tone.samples, accurate, legacy});
   ASSERT_EQ(check.exitStatus, 0) << check.standardOutput << check.standardError;
   std::istringstream figures(check.standardOutput);
   double worstRatio = -1.0;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/python_run.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -142,8 +143,7 @@ TEST(SpectrumFile, OfSeveralBlocksMatchesTheIndependentComputation) {
   const std::string in = dir.write("in.dat", text);
   const std::string out = dir.file("out.txt");
   const std::string expected = dir.file("expected.txt");
-  const auto reference =
-      runProgram("/usr/bin/python3", {sourceFile("tests/e2e/reference_spectrum.py"), in, expected, "2", "1000"});
+  const auto reference = test::runPython(sourceFile("tests/e2e/reference_spectrum.py"), {in, expected, "2", "1000"});
   ASSERT_EQ(reference.exitStatus, 0) << reference.standardError;
   const auto run = runProgram(taveloBinary(), {in, out, "2", "1000", "x"}, withDeadline);
   EXPECT_EQ(run.exitStatus, 0);

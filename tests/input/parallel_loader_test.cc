@@ -158,13 +158,18 @@ INSTANTIATE_TEST_SUITE_P(
     test::RowName());
 
 // Random files from fragments that matter to the line rules, cut into blocks of random
-// sizes: every fragment lands on a seam sooner or later.
-TEST(ParallelLoader, LoadsRandomFilesExactlyAsTheSerialLoader) {
+// sizes: every fragment lands on a seam sooner or later. The 60 files come from one
+// generator; case g checks the files g, g + 6, g + 12, ..., so the cases run side by side.
+constexpr int kRandomGroups = 6;
+class ParallelLoaderRandom : public testing::TestWithParam<int> {};
+
+TEST_P(ParallelLoaderRandom, LoadsRandomFilesExactlyAsTheSerialLoader) {
+  constexpr int kFiles = 60;
   const std::vector<std::string> fragments = {"1.5",  "-2",     "3e2",  " ",       "\t",   ",",   "\n",  "\r\n",
                                               "\r",   "\r\r\n", "abc",  "T: t\n",  "5:00", "\0"s, "x",   "0.1",
                                               "1e39", "-0.0",   "\n\n", "7 8 9\n", k1498,  k1499, "\x1a"};
   std::mt19937 generator(31);
-  for (int file = 0; file < 60; ++file) {
+  for (int file = 0; file < kFiles; ++file) {
     std::string content;
     const int pieces = std::uniform_int_distribution<int>(0, 120)(generator);
     for (int i = 0; i < pieces; ++i) {
@@ -173,9 +178,11 @@ TEST(ParallelLoader, LoadsRandomFilesExactlyAsTheSerialLoader) {
       if (pick >= fragments.size() - 3 && generator() % 4 != 0) pick = 0;
       content += fragments[pick];
     }
-    expectSameLoad(content, "random file " + std::to_string(file));
+    if (file % kRandomGroups == GetParam()) expectSameLoad(content, "random file " + std::to_string(file));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, ParallelLoaderRandom, testing::Range(0, kRandomGroups));
 
 TEST(ParallelLoader, LoadsAMillionLinesAsTheSerialLoader) {
   // Many parts per block on every thread, and blocks that end inside lines.

@@ -81,11 +81,17 @@ TEST(ReadTableInParts, EqualsSerialOnTheFixtures) {
   }
 }
 
-TEST(ReadTableInParts, EqualsSerialOnRandomTexts) {
+// The 120 random texts come from one generator; case g reads the texts g, g + 4, g + 8,
+// ..., so the cases run side by side.
+constexpr int kRandomGroups = 4;
+class ReadTableInPartsRandom : public testing::TestWithParam<int> {};
+
+TEST_P(ReadTableInPartsRandom, EqualsSerialOnRandomTexts) {
   std::mt19937 random(3);
   for (int round = 0; round < 120; ++round) {
     // A first data line of three numbers, then anything.
     const std::string text = "C: a b c\n1,2,3\n" + randomText(random, 1 + static_cast<int>(random() % 60));
+    if (round % kRandomGroups != GetParam()) continue;
     for (const TableOptions& options : optionSets()) {
       const TableResult serial = readTableSerial(text, options);
       expectSameResult(serial, readTablePlain(text, options), "round " + std::to_string(round) + " plain");
@@ -96,6 +102,8 @@ TEST(ReadTableInParts, EqualsSerialOnRandomTexts) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Texts, ReadTableInPartsRandom, testing::Range(0, kRandomGroups));
 
 // A text large enough for the parts to be chosen by themselves, with a failure near its
 // end and with the same text mended.

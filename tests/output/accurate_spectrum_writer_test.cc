@@ -16,6 +16,7 @@
 #include "spectrum/accurate_transform.h"
 #include "spectrum/transform.h"
 #include "tests/support/named_case.h"
+#include "tests/support/python_run.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -149,7 +150,7 @@ TEST_P(AccurateAgainstNumpy, EveryLineAgreesWhereTheLegacyFileShowsFalseLines) {
   TempDir dir;
   const Files files = writeBoth(dir, tone(c.dataCount, c.paddedCount, c.bins, c.secondBins), 1000.0f);
   const std::string script = std::string(TAVELO_SOURCE_DIR) + "/tests/output/accurate_reference.py";
-  const auto run = test::runProgram(TAVELO_NUMPY_PYTHON, {script, files.samples, files.accurate, files.legacy});
+  const auto run = test::runPython(script, {files.samples, files.accurate, files.legacy});
   ASSERT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
   std::istringstream figures(run.standardOutput);
   double worstRatio = -1.0;

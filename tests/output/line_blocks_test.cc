@@ -41,7 +41,7 @@ TEST(LineBlocks, WritesEveryLineOnceAndInOrder) {
   for (const int lines : {1, 16383, 16384, 16385, 16384 * 41 + 7}) {
     std::string expected;
     for (int r = 0; r < lines; ++r) expected += lineText(r);
-    for (const int threads : {1, 2, 3, 0}) {
+    for (const int threads : test::kThreadCounts) {
       const test::WorkerCount count(threads);
       test::TempDir dir;
       const std::string path = dir.file("lines.txt");
@@ -82,7 +82,7 @@ TEST(LineBlocks, WritesEveryLineInsideAnotherParallelTask) {
 TEST(LineBlocks, AFailedWriteEndsTheRunWithFalse) {
   // /dev/full takes no byte: the first block's write fails, and every later block,
   // waiting for a buffer of the ring, must still come to an end.
-  for (const int threads : {1, 3, 0}) {
+  for (const int threads : test::kThreadCounts) {
     const test::WorkerCount count(threads);
     OutputFile file;
     ASSERT_EQ(file.open("/dev/full"), OutputFile::Status::ok);

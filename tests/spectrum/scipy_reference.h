@@ -1,7 +1,10 @@
 #pragma once
 
 // Runs tests/spectrum/scipy_reference.py under Debian's interpreter, which has numpy and
-// scipy (the first python3 on PATH may not), passing arrays through raw double files.
+// scipy (the first python3 on PATH may not), passing arrays through raw double files. Each
+// result is kept in the build tree (TAVELO_REFERENCE_CACHE), named by a hash of the
+// script, the numpy and scipy versions, the command, its arguments and the input, so the
+// references are computed once per build, not once per test run.
 
 #include <optional>
 #include <string>

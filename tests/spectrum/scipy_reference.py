@@ -1,6 +1,6 @@
 """Reference numbers for the analysis tests, from numpy and scipy.signal.
 
-    scipy_reference.py check
+    scipy_reference.py check            (prints the versions of numpy and scipy)
     scipy_reference.py rfft IN OUT
     scipy_reference.py window OUT NAME[:PARAMETER] LENGTH
     scipy_reference.py detrend IN OUT TYPE
@@ -41,7 +41,10 @@ def spectral_args(pairs):
 def main(argv):
     command = argv[1]
     if command == "check":
+        import scipy
         import scipy.signal  # noqa: F401
+
+        print("numpy " + np.__version__ + ", scipy " + scipy.__version__)
         return 0
     import scipy.signal as signal
 
