@@ -46,11 +46,15 @@ Opened openForReading(const std::string& path) {
   struct stat info {};
   if (fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
     // A FIFO opened without waiting reads as empty until its writer comes: open it again
-    // the ordinary way, which waits for the writer as a reader of a FIFO expects.
+    // the ordinary way, which waits for the writer as a reader of a FIFO expects. The
+    // first descriptor stays open until then, so a writer that comes in between always
+    // finds a reader and never loses its bytes to a closed pipe.
+    int waiting = -1;
+    do waiting = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (waiting < 0 && errno == EINTR);
     ::close(fd);
-    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) return {};
+    if (waiting < 0) return {};
+    fd = waiting;
   } else {
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
