@@ -12,6 +12,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include "fuzz/table_options.h"
 #include "input/table_reader.h"
 
 namespace {
@@ -31,14 +32,7 @@ bool same(const tavelo::TableResult& a, const tavelo::TableResult& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
-  tavelo::TableOptions options;
-  options.column.number = input.ConsumeIntegralInRange(0, 5);
-  if (options.column.number == 0) options.column.name = input.ConsumeRandomLengthString(8);
-  options.timeColumn.number = input.ConsumeIntegralInRange(0, 3);
-  options.missing = static_cast<tavelo::MissingRule>(input.ConsumeIntegralInRange(0, 2));
-  options.decimalComma = input.ConsumeBool();
-  static const char* const kSeparators[] = {"", "", ";", "\t", " ;", ",\t", "|"};
-  options.separators = kSeparators[input.ConsumeIntegralInRange<std::size_t>(0, std::size(kSeparators) - 1)];
+  const tavelo::TableOptions options = tavelo::fuzz::fuzzedTableOptions(input);
   const std::size_t part = input.ConsumeIntegralInRange<std::size_t>(1, 64);
   const std::string text = input.ConsumeRemainingBytesAsString();
 

@@ -13,6 +13,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include "fuzz/table_options.h"
 #include "input/table_reader.h"
 #include "input/table_stream.h"
 
@@ -26,14 +27,7 @@ void require(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
-  tavelo::TableOptions options;
-  options.column.number = input.ConsumeIntegralInRange(0, 5);
-  if (options.column.number == 0) options.column.name = input.ConsumeRandomLengthString(8);
-  options.timeColumn.number = input.ConsumeIntegralInRange(0, 3);
-  options.missing = static_cast<tavelo::MissingRule>(input.ConsumeIntegralInRange(0, 2));
-  options.decimalComma = input.ConsumeBool();
-  static const char* const kSeparators[] = {"", "", ";", "\t", " ;", ",\t", "|", "\xC2\xA7", "\xC2\xA7 "};
-  options.separators = kSeparators[input.ConsumeIntegralInRange<std::size_t>(0, std::size(kSeparators) - 1)];
+  const tavelo::TableOptions options = tavelo::fuzz::fuzzedTableOptions(input);
   std::vector<std::size_t> blocks(1 + input.ConsumeIntegralInRange<std::size_t>(0, 7));
   for (std::size_t& block : blocks) block = input.ConsumeIntegralInRange<std::size_t>(1, 64);
   const std::uint32_t takes = input.ConsumeIntegral<std::uint32_t>();  // which pushes take the values
