@@ -26,7 +26,8 @@ constexpr OptionSpec kOptions[] = {
      "but without OUTPUT or --format only the table is written, and the analysis file then needs a path; the count "
      "is written --peaks=K"},
     {OptionId::plot, "plot", 0, required, "FILE", "", result,
-     "draw the result to FILE.svg or FILE.png (PNG in the build with the window; not with --accurate)"},
+     "draw the result to FILE.svg or FILE.png (PNG in the build with the window; not with --accurate); with "
+     "--output-dir the value may be svg or png alone"},
     {OptionId::db, "db", 0, none, "", "", result, "plot in decibels rather than linearly"},
     {OptionId::logFrequency, "log-frequency", 0, none, "", "", result,
      "plot on a logarithmic frequency axis rather than a linear one"},

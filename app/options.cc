@@ -75,6 +75,10 @@ bool endsWithNoCase(std::string_view text, std::string_view suffix) {
                     [](char a, char b) { return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b; });
 }
 
+bool equalsNoCase(std::string_view text, std::string_view lower) {
+  return text.size() == lower.size() && endsWithNoCase(text, lower);
+}
+
 std::string dashed(std::string_view longName) {
   std::string text = "--";
   text += longName;
@@ -331,6 +335,13 @@ class Parser {
     o.plotPath = value;
     const std::size_t slash = value.find_last_of("/\\");
     const std::string_view name = slash == std::string_view::npos ? value : value.substr(slash + 1);
+    // With --output-dir every picture is named after its input: the value may give only
+    // the format.
+    plotFormatOnly_ = equalsNoCase(value, "svg") || equalsNoCase(value, "png");
+    if (plotFormatOnly_) {
+      o.plotFormat = equalsNoCase(value, "svg") ? PlotFormat::svg : PlotFormat::png;
+      return;
+    }
     const bool svg = endsWithNoCase(name, ".svg");
     if (!svg && !endsWithNoCase(name, ".png")) return invalid(what, value, "the file name ends in .svg or .png");
     if (name.size() == 4) return invalid(what, value, "the file needs a name before its extension");
@@ -468,6 +479,9 @@ class Parser {
         return invalid("--separator", o.separators, *problem);
       }
     }
+    if (plotFormatOnly_ && o.outputDir.empty()) {
+      return invalid("--plot", o.plotPath, "the file name ends in .svg or .png; a format alone is for --output-dir");
+    }
     if (o.plotFormat == PlotFormat::png && !capabilities_.pngPictures) {
       return fail("--plot=" + shown(o.plotPath) +
                   ": PNG pictures need the build with the window; an SVG picture (--plot=FILE.svg) works in every "
@@ -544,6 +558,7 @@ class Parser {
   bool averageGiven_ = false;
   bool separatorGiven_ = false;
   std::optional<int> overlap_;
+  bool plotFormatOnly_ = false;  // --plot=svg or --plot=png
   std::string firstAnalysisOption_;
   std::string viewOption_;
 };

@@ -76,7 +76,8 @@ const std::vector<OptionName>& optionNames() {
       {"peaks", 0, {}},  // its count only as --peaks=K
       {"plot",
        0,
-       {"a.svg", "a.png", "A.SVG", "b.PNG", "dir/p.svg", ".svg", ".png", "a.jpg", "a", "", "a.svg.txt", "a.pngx"}},
+       {"a.svg", "a.png", "A.SVG", "b.PNG", "dir/p.svg", ".svg", ".png", "a.jpg", "a", "", "a.svg.txt", "a.pngx", "svg",
+        "PNG"}},
       {"db", 0, {}},
       {"log-frequency", 0, {}},
       {"plot-size",
@@ -272,8 +273,10 @@ void checkAccepted(const tavelo::Options& o, const Built& built) {
     require(o.plotWidth == tavelo::kDefaultPlotWidth && o.plotHeight == tavelo::kDefaultPlotHeight);
   } else {
     const std::string_view end = o.plotFormat == tavelo::PlotFormat::svg ? ".svg" : ".png";
-    require(endsWithIgnoringCase(o.plotPath, end));
-    require(o.plotPath.size() > end.size());
+    // A format alone names every input's picture after its input, in --output-dir's folder.
+    const bool formatOnly = o.plotPath.size() == 3 && endsWithIgnoringCase("." + o.plotPath, end);
+    if (formatOnly) require(!o.outputDir.empty());
+    if (!formatOnly) require(endsWithIgnoringCase(o.plotPath, end) && o.plotPath.size() > end.size());
   }
 
   // The peak count: --peaks alone asks for the default.

@@ -163,6 +163,19 @@ INSTANTIATE_TEST_SUITE_P(Fields, OptionsParse,
                                                           o.outputDir = "out";
                                                           o.inputPaths = {"a.dat", "b.dat", "c.dat",
                                                                           "d.dat", "e.dat", "f.dat"};
+                                                        })},
+                                         ParseCase{"OutputDirWithAPictureFormatAlone",
+                                                   {"--output-dir=out", "--plot=PNG", "-c2", "-f100", "a.dat"},
+                                                   with(Options{},
+                                                        [](Options& o) {
+                                                          o.mode = RunMode::analysisBatch;
+                                                          o.fields.column = 2;
+                                                          o.fields.frequency = 100.0f;
+                                                          o.fields.fieldCount = 2;
+                                                          o.outputDir = "out";
+                                                          o.inputPaths = {"a.dat"};
+                                                          o.plotPath = "PNG";
+                                                          o.plotFormat = PlotFormat::png;
                                                         })}),
                          test::RowName());
 
@@ -518,6 +531,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"PlotWithoutName",
                   {"in", "out", "1", "2", "--plot=.svg"},
                   "invalid value '.svg' for --plot (the file needs a name before its extension); see 'tavelo --help'"},
+        ErrorCase{"PlotFormatAloneWithoutOutputDir",
+                  {"in", "out", "1", "2", "--plot=svg"},
+                  "invalid value 'svg' for --plot (the file name ends in .svg or .png; a format alone is for "
+                  "--output-dir); see 'tavelo --help'"},
         ErrorCase{"PlotWithoutNameInAFolder",
                   {"in", "out", "1", "2", "--plot=pictures/.PNG"},
                   "invalid value 'pictures/.PNG' for --plot (the file needs a name before its extension); see "

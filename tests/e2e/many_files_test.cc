@@ -315,10 +315,10 @@ TEST(ManyFiles, EachInputHasItsOwnPictureAndTable) {
   EXPECT_EQ(run.standardOutput, tables);
   EXPECT_FALSE(std::filesystem::exists(dir.file("ignored.svg")));
 
-  // The legacy layout's pictures likewise.
+  // The legacy layout's pictures likewise, the format given alone.
   const std::string legacy = dir.file("legacy");
-  const auto pictures = runProgram(
-      taveloBinary(), withInputs({"-c", "2", "-f", "100", "--plot=x.svg", "--output-dir=" + legacy}, inputs));
+  const auto pictures =
+      runProgram(taveloBinary(), withInputs({"-c", "2", "-f", "100", "--plot=svg", "--output-dir=" + legacy}, inputs));
   ASSERT_EQ(pictures.exitStatus, 0) << pictures.standardError;
   EXPECT_EQ(entriesIn(legacy), 6u);
   EXPECT_TRUE(readFile(legacy + "/r40.svg").exists);
