@@ -6,6 +6,7 @@
 
 #include "base/text_rules.h"
 #include "input/column_name.h"
+#include "input/table_preamble.h"
 #include "input/table_text.h"
 
 namespace tavelo {
@@ -159,6 +160,46 @@ std::size_t TableReading::readLines(std::string_view text, bool stopAfterData, b
   return static_cast<std::size_t>(p - text.data());
 }
 
+std::optional<std::size_t> TableReading::findPreamble(std::string_view text, bool textEnds) const {
+  struct TextLine {
+    std::string_view text;
+    std::size_t number;
+  };
+  std::vector<TextLine> above;  // the lines with text above the first data line
+  std::size_t number = 0;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t to = text.find_first_of("\r\n", from);
+    if (to == std::string_view::npos) to = text.size();
+    const std::string_view line = text.substr(from, to - from);
+    from = to;
+    if (from < text.size())
+      from +=
+          (text[from] == '\r' && from + 1 < text.size() && text[from + 1] == '\n') ? std::size_t{2} : std::size_t{1};
+    ++number;
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '#' || !hasText(line)) continue;
+    if (isTableHeaderLine(line)) return 0;
+    if (!isDataLike(line)) {
+      if (above.size() == kPreambleSearch) return 0;
+      above.push_back(TextLine{line, number});
+      continue;
+    }
+    // The first data line: its names row is the last line above it with its count.
+    if (above.size() < 2) return 0;
+    const Split split = splitOfData(line);
+    const std::size_t fields = fieldCount(line);
+    for (std::size_t i = above.size(); i-- > 0;) {
+      if (splitNames(above[i].text, split, fields, true).size() != fields) continue;
+      if (i == 0 || isNamesRow(above[i].text) != true) return 0;
+      return above[i].number - 1;
+    }
+    return number - 1;
+  }
+  if (textEnds) return 0;
+  return std::nullopt;
+}
+
 TableError TableReading::error(std::size_t linesBefore) const {
   TableError error{failure_.kind, 0, failure_.detail};
   if (failure_.line > 0) {
@@ -185,6 +226,11 @@ void TableReading::reserveFor(std::string_view text) {
 }
 
 bool TableReading::readLine(std::string_view line, std::size_t lineNumber) {
+  if (lineNumber <= preamble_) {
+    table_.preambleLines = lineNumber;
+    if (table_.preambleFrequency == 0.0) table_.preambleFrequency = preambleFrequency(line, rules_.decimalComma);
+    return true;
+  }
   std::size_t first = 0;
   while (first < line.size() && isBlankOrTab(line[first])) ++first;
   if (first == line.size() || line[first] == '#') return true;  // blank, or a comment
@@ -509,6 +555,24 @@ bool TableReading::hasText(std::string_view line) const {
     if (!field.text.empty()) return true;
   }
   return false;
+}
+
+// A line whose every field is a number, a clock time, empty or a missing mark, one at
+// least a number; or one that reads so with a decimal comma, when no option says how to
+// read it (the first data line then says that a decimal comma needs an option).
+bool TableReading::isDataLike(std::string_view line) const {
+  FieldCursor cursor(line, rules_);
+  Field field;
+  bool number = false;
+  double value = 0.0;
+  while (cursor.next(field)) {
+    if (field.text.empty() || isMissingMark(field.text)) continue;
+    if (readTimeValue(field.text, rules_.decimalComma, value) == NumberStatus::kNotNumber) {
+      return options_.separators.empty() && !rules_.decimalComma && looksLikeDecimalComma(line);
+    }
+    number = true;
+  }
+  return number;
 }
 
 bool TableReading::fail(TableError::Kind kind, std::size_t lineNumber, std::string detail) {

@@ -47,6 +47,8 @@ TableResult readStreamed(std::string_view text, const TableOptions& options, con
   result.table.column = table.column;
   result.table.timeColumn = table.timeColumn;
   result.table.dataLines = table.dataLines;
+  result.table.preambleLines = table.preambleLines;
+  result.table.preambleFrequency = table.preambleFrequency;
   result.table.timeDecimals = table.timeDecimals;
   result.error = stream.error();
   return result;
