@@ -1,5 +1,6 @@
 #include "input/table_preamble.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,73 @@ TEST(Preamble, EveryReaderAgreesOnTheExports) {
       test::expectSameTableResult(streamed, serial, std::string(e.fixture) + " block " + std::to_string(block));
     }
   }
+}
+
+TableResult streamed(std::string_view text, const TableOptions& o, const std::vector<std::size_t>& sizes) {
+  TableStream stream(o);
+  std::vector<double> samples;
+  TableResult result;
+  for (std::size_t at = 0, k = 0; at < text.size(); at += sizes[k++ % sizes.size()]) {
+    stream.push(text.substr(at, sizes[k % sizes.size()]));
+    stream.take(samples);
+    result.table.samples.insert(result.table.samples.end(), samples.begin(), samples.end());
+  }
+  stream.finish();
+  stream.take(samples);
+  result.table.samples.insert(result.table.samples.end(), samples.begin(), samples.end());
+  std::vector<double> all = std::move(result.table.samples);
+  result.table = stream.table();
+  result.table.samples = std::move(all);
+  result.error = stream.error();
+  return result;
+}
+
+// Preambles of every shape above names rows and data, cut anywhere: the stream and the
+// parts read what the serial reading reads.
+TEST(Preamble, RandomPreamblesReadTheSameEverywhere) {
+  static const char* const kPreamble[] = {"Model,XYZ",
+                                          "Sample Interval,1e-3,s",
+                                          "Record Length,10",
+                                          "x y",
+                                          "# note",
+                                          "",
+                                          "T: title",
+                                          "Channels;2",
+                                          "a,b",
+                                          "dt = 0.5 ms",
+                                          "1,2,3",
+                                          "only"};
+  static const char* const kData[] = {"0,1", "1,2,3", "2,,4", "4,NA", "5 6", "a,b", "7,8,9,10"};
+  static const char* const kEnds[] = {"\n", "\r\n", "\r"};
+  std::mt19937 random(26);
+  int withPreamble = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    for (int i = static_cast<int>(random() % 6); i > 0; --i) {
+      text += kPreamble[random() % std::size(kPreamble)];
+      text += kEnds[random() % std::size(kEnds)];
+    }
+    if (random() % 2) text += random() % 2 ? "time,a,b" : "time,a";
+    text += kEnds[random() % std::size(kEnds)];
+    for (int i = static_cast<int>(random() % 6); i > 0; --i) {
+      text += kData[random() % std::size(kData)];
+      text += kEnds[random() % std::size(kEnds)];
+    }
+    std::vector<std::size_t> sizes;
+    for (int i = 0; i < 5; ++i) sizes.push_back(1 + random() % 9);
+    for (const int column : {1, 2}) {
+      TableOptions o = options(column, nullptr, false);
+      o.missing = MissingRule::kZero;
+      const TableResult serial = readTableSerial(text, o);
+      if (serial.table.preambleLines > 0) ++withPreamble;
+      const std::string where = "round " + std::to_string(round);
+      test::expectSameTableResult(streamed(text, o, sizes), serial, where + " stream");
+      test::expectSameTableResult(streamed(text, o, {1}), serial, where + " bytes");
+      test::expectSameTableResult(readTable(text, o, 4), serial, where + " parts");
+      test::expectSameTableResult(readTablePlain(text, o), serial, where + " plain");
+    }
+  }
+  EXPECT_GT(withPreamble, 50);  // the texts are of the shapes that have one
 }
 
 TEST(Preamble, SkipForcesItsLength) {
