@@ -59,11 +59,12 @@ struct Options {
   // take the whole double range (frequencyHz), and fields.frequency is then only its
   // single-precision rounding (0 or infinite beyond the float range).
   RunFields fields;
-  std::string columnName;              // -c NAME: the column whose name is NAME
-  double frequencyHz = 0.0;            // the frequency's text read in double precision
-  int frequencyColumn = 0;             // -f from-column:N: the spacing of column N gives it
-  std::string frequencyColumnName;     // -f from-column:NAME: the spacing of the column named NAME
-  bool frequencyFromPreamble = false;  // -f from-preamble: the preamble's sample interval or rate gives it
+  std::string columnName;           // -c NAME: the column whose name is NAME
+  double frequencyHz = 0.0;         // the frequency's text read in double precision
+  int frequencyColumn = 0;          // -f from-column:N: the spacing of column N gives it
+  std::string frequencyColumnName;  // -f from-column:NAME: the spacing of the column named NAME
+  // -f from-preamble: the sample interval or rate the preamble states gives it.
+  bool frequencyFromPreamble = false;
 
   // --output-dir=DIR FILE...: every positional field is an input file.
   std::string outputDir;
@@ -95,8 +96,9 @@ struct Options {
   // Reading rules of the analysis mode, for every run with an option.
   MissingRule missing = MissingRule::kError;
   bool decimalComma = false;
-  std::string separators;           // empty: the format's own separators
-  std::optional<std::size_t> skip;  // --skip=N: the preamble's lines; unset: found
+  std::string separators;  // empty: the format's own separators
+  // --skip=N: the lines of the preamble above the names row; unset: found in the text.
+  std::optional<std::size_t> skip;
 
   friend bool operator==(const Options&, const Options&) = default;
 };

@@ -32,12 +32,14 @@ enum class AnalysisFormat { kCsv, kTsv };
 // What the result was computed from.
 struct AnalysisSource {
   std::string inputPath;
-  int column = 1;                  // counted from 1
-  std::string columnName;          // empty when the file names no columns
-  std::string unit;                // empty: "unit"
-  std::string title;               // empty when the file has none
-  std::size_t preambleLines = 0;   // the lines of an instrument's preamble above the names row
-  double preambleFrequency = 0.0;  // hertz, the sampling frequency the preamble states; 0: none
+  int column = 1;          // counted from 1
+  std::string columnName;  // empty when the file names no columns
+  std::string unit;        // empty: "unit"
+  std::string title;       // empty when the file has none
+  // The lines of an instrument's preamble above the names row, and the sampling
+  // frequency in hertz that it states (0: none).
+  std::size_t preambleLines = 0;
+  double preambleFrequency = 0.0;
 };
 
 inline constexpr const char* kAnalysisTool = "Tavelo " TAVELO_VERSION;
