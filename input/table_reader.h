@@ -34,9 +34,9 @@
 //   fields) are the preamble, skipped and counted. There is none when that names row is
 //   the first line with text or holds a number (a data line with a text column), when a
 //   header line comes above that data line, or when no such data line is among the first
-//   kPreambleSearch lines with text: those files read by the rules above alone. `skip`
-//   gives the preamble's length instead. A preamble line that gives the sampling interval
-//   or rate gives preambleFrequency (table_preamble.h), the first such line.
+//   kPreambleSearch lines: those files read by the rules above alone. `skip` gives the
+//   preamble's length instead. A preamble line that gives the sampling interval or rate
+//   gives preambleFrequency (table_preamble.h), the first such line.
 // Fields are cut by the separator rules of table_fields.h; numbers are read by those of
 // table_number.h (a time column also takes clock times).
 //
@@ -95,7 +95,8 @@ struct TableOptions {
   std::optional<std::size_t> skip;
 };
 
-// The lines with text searched for the first data line below a preamble.
+// The lines searched for the first data line below a preamble: a longer preamble needs
+// `skip`, and the stream holds no more than these lines before it reads.
 inline constexpr std::size_t kPreambleSearch = 1000;
 
 struct Table {

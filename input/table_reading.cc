@@ -176,12 +176,11 @@ std::optional<std::size_t> TableReading::findPreamble(std::string_view text, boo
     if (from < text.size())
       from +=
           (text[from] == '\r' && from + 1 < text.size() && text[from + 1] == '\n') ? std::size_t{2} : std::size_t{1};
-    ++number;
+    if (++number > kPreambleSearch) return 0;
     const std::size_t first = line.find_first_not_of(" \t");
     if (first == std::string_view::npos || line[first] == '#' || !hasText(line)) continue;
     if (isTableHeaderLine(line)) return 0;
     if (!isDataLike(line)) {
-      if (above.size() == kPreambleSearch) return 0;
       above.push_back(TextLine{line, number});
       continue;
     }

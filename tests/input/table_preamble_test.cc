@@ -306,3 +306,31 @@ TEST(Preamble, DecimalCommaBelowItNeedsItsOption) {
 
 }  // namespace
 }  // namespace tavelo
+
+namespace tavelo {
+namespace {
+
+// The search ends after kPreambleSearch lines of any kind, so a stream holds no more.
+TEST(Preamble, IsLookedForInTheFirstLinesOnly) {
+  const std::string exportLines = "Model,XYZ\nSample Interval,1e-3\nTime,CH1\n0,1\n";
+  const auto comments = [](std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += "# settings\n";
+    return text;
+  };
+  TableOptions o = options(2, nullptr, false);
+  const std::string within = comments(kPreambleSearch - 4) + exportLines;
+  const TableResult found = readTable(within, o);
+  ASSERT_TRUE(found.ok()) << found.error.message;
+  EXPECT_EQ(found.table.preambleLines, kPreambleSearch - 2);
+  EXPECT_EQ(streamed(within, o, {7}).table.preambleLines, kPreambleSearch - 2);
+
+  const std::string beyond = comments(kPreambleSearch - 3) + exportLines;
+  const TableResult notFound = readTable(beyond, o);
+  EXPECT_EQ(notFound.table.preambleLines, 0U);
+  EXPECT_EQ(notFound.error.kind, TableError::Kind::kNamesCount);
+  test::expectSameTableResult(streamed(beyond, o, {7}), notFound, "beyond");
+}
+
+}  // namespace
+}  // namespace tavelo
