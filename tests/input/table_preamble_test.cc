@@ -334,3 +334,22 @@ TEST(Preamble, IsLookedForInTheFirstLinesOnly) {
 
 }  // namespace
 }  // namespace tavelo
+
+namespace tavelo {
+namespace {
+
+// A metadata line with a number in the column was read as a sample, and with a missing
+// rule the names row too: the signal began 4, 1e-4, 0 before its data.
+TEST(Preamble, MetadataWithNumbersIsNoData) {
+  const std::string text = "Model,XYZ\nRecordLength,4\nSampleInterval,1e-4\nTime,CH1\n0,1\n1e-4,2\n2e-4,3\n3e-4,4\n";
+  TableOptions o = options(2, nullptr, false);
+  o.missing = MissingRule::kZero;
+  const TableResult read = readTable(text, o);
+  ASSERT_TRUE(read.ok()) << read.error.message;
+  EXPECT_EQ(read.table.samples, (std::vector<double>{1, 2, 3, 4}));
+  EXPECT_EQ(read.table.names, (std::vector<std::string>{"Time", "CH1"}));
+  EXPECT_EQ(read.table.preambleLines, 3U);
+}
+
+}  // namespace
+}  // namespace tavelo
