@@ -29,14 +29,14 @@
 //   "Sample Interval,1e-4", then "Time,CH1,CH2", then the data): the preamble. When the
 //   first line whose fields all read as numbers (or clock times, or are empty or missing
 //   marks; or as numbers with a decimal comma) is the third line with text or later, the
-//   names row is the last line above it with as many fields (split as the data splits);
-//   the lines above the names row (or above that first data line, when none has as many
-//   fields) are the preamble, skipped and counted. There is none when that names row is
-//   the first line with text or holds a number (a data line with a text column), when a
-//   header line comes above that data line, or when no such data line is among the first
-//   kPreambleSearch lines: those files read by the rules above alone. `skip` gives the
-//   preamble's length instead. A preamble line that gives the sampling interval or rate
-//   gives preambleFrequency (table_preamble.h), the first such line.
+//   names row is the last line above it with as many fields (split as the data splits),
+//   or the line above that one when it is a row of units in brackets ("(ms),(V)", giving
+//   the units as a U line does); the lines above the names row (or above that first
+//   data line, when none has as many fields) are the preamble, skipped and counted. There is none when that names row
+//   is the first line with text or holds a number (a data line with a text column), when a header line comes above that
+//   data line, or when no such data line is among the first kPreambleSearch lines: those files read by the rules above
+//   alone. `skip` gives the preamble's length instead. A preamble line that gives the sampling interval or rate gives
+//   preambleFrequency (table_preamble.h), the first such line.
 // Fields are cut by the separator rules of table_fields.h; numbers are read by those of
 // table_number.h (a time column also takes clock times).
 //

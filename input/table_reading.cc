@@ -160,7 +160,8 @@ std::size_t TableReading::readLines(std::string_view text, bool stopAfterData, b
   return static_cast<std::size_t>(p - text.data());
 }
 
-std::optional<std::size_t> TableReading::findPreamble(std::string_view text, bool textEnds) const {
+std::optional<TableReading::Preamble> TableReading::preambleOf(std::string_view text, bool textEnds) const {
+  if (options_.skip) return Preamble{*options_.skip, 0};
   struct TextLine {
     std::string_view text;
     std::size_t number;
@@ -176,26 +177,33 @@ std::optional<std::size_t> TableReading::findPreamble(std::string_view text, boo
     if (from < text.size())
       from +=
           (text[from] == '\r' && from + 1 < text.size() && text[from + 1] == '\n') ? std::size_t{2} : std::size_t{1};
-    if (++number > kPreambleSearch) return 0;
+    if (++number > kPreambleSearch) return Preamble{};
     const std::size_t first = line.find_first_not_of(" \t");
     if (first == std::string_view::npos || line[first] == '#' || !hasText(line)) continue;
-    if (isTableHeaderLine(line)) return 0;
+    if (isTableHeaderLine(line)) return Preamble{};
     if (!isDataLike(line)) {
       above.push_back(TextLine{line, number});
       continue;
     }
-    // The first data line: its names row is the last line above it with its count.
-    if (above.size() < 2) return 0;
+    // The first data line: its names row is the last line above it with its count, or
+    // the one above that when it is a row of units.
+    if (above.size() < 2) return Preamble{};
     const Split split = splitOfData(line);
     const std::size_t fields = fieldCount(line);
+    const auto matches = [&](std::size_t i) {
+      return splitNames(above[i].text, split, fields, true).size() == fields && isNamesRow(above[i].text) == true;
+    };
     for (std::size_t i = above.size(); i-- > 0;) {
-      if (splitNames(above[i].text, split, fields, true).size() != fields) continue;
-      if (i == 0 || isNamesRow(above[i].text) != true) return 0;
-      return above[i].number - 1;
+      const std::vector<std::string> names = splitNames(above[i].text, split, fields, true);
+      if (names.size() != fields) continue;
+      if (isNamesRow(above[i].text) != true) return Preamble{};
+      if (i > 0 && isUnitsRow(names) && matches(i - 1)) return Preamble{above[i - 1].number - 1, above[i].number};
+      if (i == 0) return Preamble{};
+      return Preamble{above[i].number - 1, 0};
     }
-    return number - 1;
+    return Preamble{number - 1, 0};
   }
-  if (textEnds) return 0;
+  if (textEnds) return Preamble{};
   return std::nullopt;
 }
 
@@ -225,7 +233,16 @@ void TableReading::reserveFor(std::string_view text) {
 }
 
 bool TableReading::readLine(std::string_view line, std::size_t lineNumber) {
-  if (lineNumber <= preamble_) {
+  if (lineNumber == preamble_.unitsRow) {
+    // The units without their brackets, split as a U line is.
+    std::string units;
+    for (const char c : line) {
+      if (c != '(' && c != ')' && c != '[' && c != ']') units += c;
+    }
+    units_ = Pending{std::move(units), lineNumber, false};
+    return true;
+  }
+  if (lineNumber <= preamble_.lines) {
     table_.preambleLines = lineNumber;
     if (table_.preambleFrequency == 0.0) table_.preambleFrequency = preambleFrequency(line, rules_.decimalComma);
     return true;
@@ -572,6 +589,19 @@ bool TableReading::isDataLike(std::string_view line) const {
     number = true;
   }
   return number;
+}
+
+// Names that are all units in brackets, "(ms)" or "[V]", one at least.
+bool TableReading::isUnitsRow(const std::vector<std::string>& names) const {
+  bool any = false;
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    const bool round = name.front() == '(' && name.back() == ')';
+    const bool square = name.front() == '[' && name.back() == ']';
+    if (name.size() < 3 || !(round || square)) return false;
+    any = true;
+  }
+  return any;
 }
 
 bool TableReading::fail(TableError::Kind kind, std::size_t lineNumber, std::string detail) {

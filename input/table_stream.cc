@@ -38,7 +38,7 @@ struct TableStream::State {
   bool read(std::string_view text, bool textEnds) {
     if (!preambleKnown) {
       held.append(text);
-      const std::optional<std::size_t> preamble = options.skip ? options.skip : reading->findPreamble(held, textEnds);
+      const std::optional<TableReading::Preamble> preamble = reading->preambleOf(held, textEnds);
       if (!preamble) return true;
       preambleKnown = true;
       reading->skipPreamble(*preamble);

@@ -191,7 +191,9 @@ TEST(Preamble, RandomPreamblesReadTheSameEverywhere) {
                                           "a,b",
                                           "dt = 0.5 ms",
                                           "1,2,3",
-                                          "only"};
+                                          "only",
+                                          "(s),(V)",
+                                          "[s],[V],[A]"};
   static const char* const kData[] = {"0,1", "1,2,3", "2,,4", "4,NA", "5 6", "a,b", "7,8,9,10"};
   static const char* const kEnds[] = {"\n", "\r\n", "\r"};
   std::mt19937 random(26);
@@ -349,6 +351,44 @@ TEST(Preamble, MetadataWithNumbersIsNoData) {
   EXPECT_EQ(read.table.samples, (std::vector<double>{1, 2, 3, 4}));
   EXPECT_EQ(read.table.names, (std::vector<std::string>{"Time", "CH1"}));
   EXPECT_EQ(read.table.preambleLines, 3U);
+}
+
+}  // namespace
+}  // namespace tavelo
+
+namespace tavelo {
+namespace {
+
+// A row of units in brackets under the names row gives the units, with or without a
+// preamble above; the time column's unit then comes from it.
+TEST(Preamble, UnitsRowUnderTheNamesGivesTheUnits) {
+  struct Text {
+    const char* text;
+    std::size_t preamble;
+  };
+  for (const Text& t : {Text{"Time,Channel A\n(ms),(V)\n\n0,0.5\n0.1,0.25\n0.2,0.125\n", 0},
+                        Text{"Device,Scope 2\nSamples,3\nTime,Channel A\n[ms],[V]\n0,0.5\n0.1,0.25\n0.2,0.125\n", 2}}) {
+    TableOptions o = options(0, "Channel A", false);
+    o.timeColumn.name = "Time";
+    const TableResult read = readTable(t.text, o);
+    ASSERT_TRUE(read.ok()) << t.text << ": " << read.error.message;
+    EXPECT_EQ(read.table.preambleLines, t.preamble) << t.text;
+    EXPECT_EQ(read.table.names, (std::vector<std::string>{"Time", "Channel A"})) << t.text;
+    EXPECT_EQ(read.table.units, (std::vector<std::string>{"ms", "V"})) << t.text;
+    EXPECT_EQ(read.table.samples, (std::vector<double>{0.5, 0.25, 0.125})) << t.text;
+    const ColumnFrequency fromTimes = frequencyFromColumn(read.table);
+    EXPECT_NEAR(fromTimes.frequency, 10000.0, 1e-6) << t.text << fromTimes.error;
+    for (const std::size_t block : {std::size_t{1}, std::size_t{4}}) {
+      test::expectSameTableResult(streamed(t.text, o, {block}), read, t.text);
+    }
+    test::expectSameTableResult(readTable(t.text, o, 3), readTableSerial(t.text, o), t.text);
+  }
+  // Names in brackets that are no row of units below names are the names row.
+  const TableResult names = readTable("Model,XYZ\nSerial,1234\n(a),(b)\n1,2\n", options(2, nullptr, false));
+  ASSERT_TRUE(names.ok()) << names.error.message;
+  EXPECT_EQ(names.table.names, (std::vector<std::string>{"(a)", "(b)"}));
+  EXPECT_EQ(names.table.preambleLines, 2U);
+  EXPECT_TRUE(names.table.units.empty());
 }
 
 }  // namespace
