@@ -13,6 +13,8 @@ AnalysisRequest analysisRequest(const Options& options, const std::string& input
   request.reading.column.name = options.columnName;
   request.reading.timeColumn.number = options.frequencyColumn;
   request.reading.timeColumn.name = options.frequencyColumnName;
+  request.reading.skip = options.skip;
+  request.frequencyFromPreamble = options.frequencyFromPreamble;
   request.frequency = options.frequencyHz;
   request.legacyFrequency = options.fields.frequency;
   if (options.format == OutputFormat::legacy)

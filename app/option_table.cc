@@ -9,9 +9,9 @@ using enum OptionGroup;
 constexpr OptionSpec kOptions[] = {
     {OptionId::column, "column", 'c', required, "N|NAME", "", fields,
      "the column, counted from 1, or the column named NAME"},
-    {OptionId::frequency, "frequency", 'f', required, "HZ|from-column:COLUMN", "", fields,
+    {OptionId::frequency, "frequency", 'f', required, "HZ|from-column:COLUMN|from-preamble", "", fields,
      "the sampling frequency in hertz, or the one given by the spacing of the time column COLUMN (its number or "
-     "its name)"},
+     "its name), or the one the preamble above the names row states (a sample interval or rate)"},
     {OptionId::output, "output", 'o', required, "FILE", "", fields,
      "the output file; '-' is standard output, and so is none with --format=csv or --format=tsv"},
 
@@ -61,6 +61,9 @@ constexpr OptionSpec kOptions[] = {
      "the comma is the decimal mark; fields are separated by tabs, blanks or semicolons"},
     {OptionId::separator, "separator", 0, required, "CHARS", "tab, comma and blank", reading,
      "the characters that separate fields (no digits, letters, points, quotes, '#' or line ends)"},
+    {OptionId::skip, "skip", 0, required, "N", "", reading,
+     "the first N lines are the preamble above the names row (an instrument's metadata), skipped; without it a "
+     "preamble is found above the first data line, and 0 says there is none"},
 
     {OptionId::help, "help", 'h', none, "", "", other, "show this text"},
     {OptionId::version, "version", 0, none, "", "", other, "show the version"},

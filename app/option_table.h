@@ -34,6 +34,7 @@ enum class OptionId {
   missing,
   decimalComma,
   separator,
+  skip,
 };
 
 enum class OptionValue {

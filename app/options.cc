@@ -294,6 +294,14 @@ class Parser {
         separatorGiven_ = true;
         o.separators = value;
         break;
+      case OptionId::skip: {
+        const std::optional<int> n = wholeInteger(value);
+        if (!n || *n < 0)
+          invalid(what, value);
+        else
+          o.skip = static_cast<std::size_t>(*n);
+        break;
+      }
       case OptionId::outputDir:
         if (value.empty()) invalid(what, value, "a folder");
         o.outputDir = value;
@@ -441,6 +449,10 @@ class Parser {
   void readFrequency(std::string_view text, const std::string& name, bool batch) {
     Options& o = options_;
     constexpr std::string_view kFromColumn = "from-column:";
+    if (batch && text == "from-preamble") {
+      o.frequencyFromPreamble = true;
+      return;
+    }
     if (batch && text.starts_with(kFromColumn)) {
       const std::string_view column = text.substr(kFromColumn.size());
       if (looksNumeric(column) || column.empty()) {

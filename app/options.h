@@ -63,6 +63,8 @@ struct Options {
   double frequencyHz = 0.0;         // the frequency's text read in double precision
   int frequencyColumn = 0;          // -f from-column:N: the spacing of column N gives it
   std::string frequencyColumnName;  // -f from-column:NAME: the spacing of the column named NAME
+  // -f from-preamble: the sample interval or rate the preamble states gives it.
+  bool frequencyFromPreamble = false;
 
   // --output-dir=DIR FILE...: every positional field is an input file.
   std::string outputDir;
@@ -95,6 +97,8 @@ struct Options {
   MissingRule missing = MissingRule::kError;
   bool decimalComma = false;
   std::string separators;  // empty: the format's own separators
+  // --skip=N: the lines of the preamble above the names row; unset: found in the text.
+  std::optional<std::size_t> skip;
 
   friend bool operator==(const Options&, const Options&) = default;
 };

@@ -39,3 +39,15 @@ write("gearbox.dat", lines, "\r\n")
 fs = 8000.0
 lines = ["%.6f" % (0.5 * math.sin(2 * math.pi * 440 * i / fs) + random.gauss(0.0, 0.01)) for i in range(512)]
 write("tone.dat", lines)
+
+# An oscilloscope's export: seven lines of settings above the names row, then a 1 kHz
+# square-ish probe signal on CH1 and a 250 Hz sine on CH2, 1000 samples at 10 kHz.
+fs = 10000.0
+lines = ["Model,XYZ-2000", "Firmware Version,1.2.3", "Record Length,1000", "Sample Interval,1.000000e-04,s",
+         "Trigger Point,0", "Source,CH1", "Vertical Units,V", "Time,CH1,CH2"]
+for i in range(1000):
+    t = i / fs
+    ch1 = (1.0 if math.sin(2 * math.pi * 1000 * t + 0.1) >= 0 else -1.0) + random.gauss(0.0, 0.02)
+    ch2 = 0.7 * math.sin(2 * math.pi * 250 * t) + random.gauss(0.0, 0.01)
+    lines.append("%.4f,%.4f,%.4f" % (t, ch1, ch2))
+write("scope_export.csv", lines, "\r\n")

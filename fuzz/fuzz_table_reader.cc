@@ -25,7 +25,8 @@ bool same(const tavelo::TableResult& a, const tavelo::TableResult& b) {
   return a.error.kind == b.error.kind && a.error.line == b.error.line && a.error.message == b.error.message &&
          a.table.samples == b.table.samples && a.table.times == b.table.times &&
          a.table.dataLines == b.table.dataLines && a.table.names == b.table.names && a.table.units == b.table.units &&
-         a.table.title == b.table.title && a.table.column == b.table.column;
+         a.table.title == b.table.title && a.table.column == b.table.column &&
+         a.table.preambleLines == b.table.preambleLines && a.table.preambleFrequency == b.table.preambleFrequency;
 }
 
 }  // namespace
@@ -34,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider input(data, size);
   const tavelo::TableOptions options = tavelo::fuzz::fuzzedTableOptions(input);
   const std::size_t part = input.ConsumeIntegralInRange<std::size_t>(1, 64);
+  if (const int skip = input.ConsumeIntegralInRange(0, 7); skip < 4) options.skip = static_cast<std::size_t>(skip);
   const std::string text = input.ConsumeRemainingBytesAsString();
 
   const tavelo::TableResult serial = tavelo::readTableSerial(text, options);

@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::size_t> blocks(1 + input.ConsumeIntegralInRange<std::size_t>(0, 7));
   for (std::size_t& block : blocks) block = input.ConsumeIntegralInRange<std::size_t>(1, 64);
   const std::uint32_t takes = input.ConsumeIntegral<std::uint32_t>();  // which pushes take the values
+  if (const int skip = input.ConsumeIntegralInRange(0, 7); skip < 4) options.skip = static_cast<std::size_t>(skip);
   const std::string text = input.ConsumeRemainingBytesAsString();
 
   tavelo::TableStream stream(options);
@@ -62,5 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           table.timeColumn == serial.table.timeColumn && table.timeDecimals == serial.table.timeDecimals);
   require(table.title == serial.table.title && table.titleSeen == serial.table.titleSeen &&
           table.names == serial.table.names && table.units == serial.table.units);
+  require(table.preambleLines == serial.table.preambleLines &&
+          table.preambleFrequency == serial.table.preambleFrequency);
   return 0;
 }

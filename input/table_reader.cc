@@ -92,6 +92,7 @@ TableResult readSerially(std::string_view text, const TableOptions& options, boo
   if (!prepare(text, options, rules, result)) return result;
   try {
     TableReading reading(options, rules, result.table, false, plain);
+    reading.skipPreamble(*reading.preambleOf(text, true));
     reading.readLines(text, false);
     if (reading.failed()) result.error = reading.error(0);
   } catch (const std::bad_alloc&) {
@@ -125,6 +126,7 @@ TableResult readTable(std::string_view text, const TableOptions& options, std::s
   try {
     // The header, the names row and the first data line, where the columns are settled.
     TableReading head(options, rules, result.table);
+    head.skipPreamble(*head.preambleOf(text, true));
     const std::string_view rest = text.substr(head.readLines(text, true));
     if (head.failed()) {
       result.error = head.error(0);

@@ -25,6 +25,18 @@
 //   line, is the column-names row when none of its names is a number and one is more
 //   than a missing-value mark (a spreadsheet's "time,signal"). It replaces the names of a
 //   C line before it, and a C line after it replaces it.
+// - an instrument's export may put lines of metadata above the names row ("Model,XYZ",
+//   "Sample Interval,1e-4", then "Time,CH1,CH2", then the data): the preamble. When the
+//   first line whose fields all read as numbers (or clock times, or are empty or missing
+//   marks; or as numbers with a decimal comma) is the third line with text or later, the
+//   names row is the last line above it with as many fields (split as the data splits),
+//   or the line above that one when it is a row of units in brackets ("(ms),(V)", giving
+//   the units as a U line does); the lines above the names row (or above that first
+//   data line, when none has as many fields) are the preamble, skipped and counted. There is none when that names row
+//   is the first line with text or holds a number (a data line with a text column), when a header line comes above that
+//   data line, or when no such data line is among the first kPreambleSearch lines: those files read by the rules above
+//   alone. `skip` gives the preamble's length instead. A preamble line that gives the sampling interval or rate gives
+//   preambleFrequency (table_preamble.h), the first such line.
 // Fields are cut by the separator rules of table_fields.h; numbers are read by those of
 // table_number.h (a time column also takes clock times).
 //
@@ -51,6 +63,7 @@
 // ("0,2576"), and a comma with a blank after it ("3, 1,5"), are plain CSV.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,7 +90,14 @@ struct TableOptions {
   MissingRule missing = MissingRule::kError;
   ColumnChoice column;      // the signal
   ColumnChoice timeColumn;  // a second column read as times; none when not chosen
+  // The lines of the preamble, counted from the first line of the text; none: found as
+  // the rule above says.
+  std::optional<std::size_t> skip;
 };
+
+// The lines searched for the first data line below a preamble: a longer preamble needs
+// `skip`, and the stream holds no more than these lines before it reads.
+inline constexpr std::size_t kPreambleSearch = 1000;
 
 struct Table {
   std::string title;
@@ -90,6 +110,8 @@ struct Table {
   std::vector<double> times;       // the time column's values, when one was chosen
   std::size_t dataLines = 0;       // the data lines taken
   int timeDecimals = 0;            // the most decimals of a time read, 0 at least (printedDecimals)
+  std::size_t preambleLines = 0;   // the lines above the names row that were skipped
+  double preambleFrequency = 0.0;  // hertz, from the preamble's sampling interval or rate; 0: none
 };
 
 // The name and the unit of a column (counted from 1), from the C line or names row and

@@ -6,6 +6,7 @@
 
 #include "base/text_rules.h"
 #include "input/column_name.h"
+#include "input/table_preamble.h"
 #include "input/table_text.h"
 
 namespace tavelo {
@@ -159,6 +160,53 @@ std::size_t TableReading::readLines(std::string_view text, bool stopAfterData, b
   return static_cast<std::size_t>(p - text.data());
 }
 
+std::optional<TableReading::Preamble> TableReading::preambleOf(std::string_view text, bool textEnds) const {
+  if (options_.skip) return Preamble{*options_.skip, 0};
+  struct TextLine {
+    std::string_view text;
+    std::size_t number;
+  };
+  std::vector<TextLine> above;  // the lines with text above the first data line
+  std::size_t number = 0;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t to = text.find_first_of("\r\n", from);
+    if (to == std::string_view::npos) to = text.size();
+    const std::string_view line = text.substr(from, to - from);
+    from = to;
+    if (from < text.size())
+      from +=
+          (text[from] == '\r' && from + 1 < text.size() && text[from + 1] == '\n') ? std::size_t{2} : std::size_t{1};
+    if (++number > kPreambleSearch) return Preamble{};
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '#' || !hasText(line)) continue;
+    if (isTableHeaderLine(line)) return Preamble{};
+    if (!isDataLike(line)) {
+      above.push_back(TextLine{line, number});
+      continue;
+    }
+    // The first data line: its names row is the last line above it with its count, or
+    // the one above that when it is a row of units.
+    if (above.size() < 2) return Preamble{};
+    const Split split = splitOfData(line);
+    const std::size_t fields = fieldCount(line);
+    const auto matches = [&](std::size_t i) {
+      return splitNames(above[i].text, split, fields, true).size() == fields && isNamesRow(above[i].text) == true;
+    };
+    for (std::size_t i = above.size(); i-- > 0;) {
+      const std::vector<std::string> names = splitNames(above[i].text, split, fields, true);
+      if (names.size() != fields) continue;
+      if (isNamesRow(above[i].text) != true) return Preamble{};
+      if (i > 0 && isUnitsRow(names) && matches(i - 1)) return Preamble{above[i - 1].number - 1, above[i].number};
+      if (i == 0) return Preamble{};
+      return Preamble{above[i].number - 1, 0};
+    }
+    return Preamble{number - 1, 0};
+  }
+  if (textEnds) return Preamble{};
+  return std::nullopt;
+}
+
 TableError TableReading::error(std::size_t linesBefore) const {
   TableError error{failure_.kind, 0, failure_.detail};
   if (failure_.line > 0) {
@@ -185,6 +233,20 @@ void TableReading::reserveFor(std::string_view text) {
 }
 
 bool TableReading::readLine(std::string_view line, std::size_t lineNumber) {
+  if (lineNumber == preamble_.unitsRow) {
+    // The units without their brackets, split as a U line is.
+    std::string units;
+    for (const char c : line) {
+      if (c != '(' && c != ')' && c != '[' && c != ']') units += c;
+    }
+    units_ = Pending{std::move(units), lineNumber, false};
+    return true;
+  }
+  if (lineNumber <= preamble_.lines) {
+    table_.preambleLines = lineNumber;
+    if (table_.preambleFrequency == 0.0) table_.preambleFrequency = preambleFrequency(line, rules_.decimalComma);
+    return true;
+  }
   std::size_t first = 0;
   while (first < line.size() && isBlankOrTab(line[first])) ++first;
   if (first == line.size() || line[first] == '#') return true;  // blank, or a comment
@@ -509,6 +571,37 @@ bool TableReading::hasText(std::string_view line) const {
     if (!field.text.empty()) return true;
   }
   return false;
+}
+
+// A line whose every field is a number, a clock time, empty or a missing mark, one at
+// least a number; or one that reads so with a decimal comma, when no option says how to
+// read it (the first data line then says that a decimal comma needs an option).
+bool TableReading::isDataLike(std::string_view line) const {
+  FieldCursor cursor(line, rules_);
+  Field field;
+  bool number = false;
+  double value = 0.0;
+  while (cursor.next(field)) {
+    if (field.text.empty() || isMissingMark(field.text)) continue;
+    if (readTimeValue(field.text, rules_.decimalComma, value) == NumberStatus::kNotNumber) {
+      return options_.separators.empty() && !rules_.decimalComma && looksLikeDecimalComma(line);
+    }
+    number = true;
+  }
+  return number;
+}
+
+// Names that are all units in brackets, "(ms)" or "[V]", one at least.
+bool TableReading::isUnitsRow(const std::vector<std::string>& names) const {
+  bool any = false;
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    const bool round = name.front() == '(' && name.back() == ')';
+    const bool square = name.front() == '[' && name.back() == ']';
+    if (name.size() < 3 || !(round || square)) return false;
+    any = true;
+  }
+  return any;
 }
 
 bool TableReading::fail(TableError::Kind kind, std::size_t lineNumber, std::string detail) {

@@ -43,6 +43,19 @@ class TableReading {
                bool plain = false)
       : options_(options), rules_(rules), table_(table), dataSeen_(part), part_(part), plain_(plain) {}
 
+  // The preamble at the start of a text (table_reader.h): its lines, and the line of
+  // units in brackets under its names row ("(ms),(V)"), 0 when there is none.
+  struct Preamble {
+    std::size_t lines = 0;
+    std::size_t unitsRow = 0;
+  };
+  // The preamble of `text`: the options' skip, or the one found; nullopt when that is not
+  // yet known and more text follows (without `textEnds`). Looks at no more than the
+  // preamble and the first data line below it, or kPreambleSearch lines.
+  std::optional<Preamble> preambleOf(std::string_view text, bool textEnds) const;
+  // Skips the preamble's lines as they are read.
+  void skipPreamble(const Preamble& preamble) { preamble_ = preamble; }
+
   // Takes what the first data line settled from the reading that read it.
   void continueFrom(const TableReading& head) { softFile_ = head.softFile_; }
 
@@ -99,6 +112,8 @@ class TableReading {
   double substitute(bool previous, const std::vector<double>& values, std::size_t& leading) const;
   NumberStatus read(const Field* field, bool asTime, double& value) const;
   bool hasText(std::string_view line) const;
+  bool isDataLike(std::string_view line) const;
+  bool isUnitsRow(const std::vector<std::string>& names) const;
   bool fail(TableError::Kind kind, std::size_t lineNumber, std::string detail);
   bool failDecimalComma(std::string_view line, std::size_t lineNumber);
   bool failValue(std::string_view line, std::size_t lineNumber, int column, const Field* field, NumberStatus status);
@@ -116,6 +131,7 @@ class TableReading {
   std::optional<Pending> names_;
   std::optional<Pending> units_;
   std::size_t lines_ = 0;
+  Preamble preamble_;
   std::size_t leadingSamples_ = 0;
   std::size_t leadingTimes_ = 0;
   Failure failure_;

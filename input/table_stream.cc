@@ -24,6 +24,9 @@ struct TableStream::State {
   bool failed = false;
   std::size_t givenSamples = 0;  // values at the front of the table already taken
   std::size_t givenTimes = 0;
+  // The lines held until the preamble above the names row is known.
+  std::string held;
+  bool preambleKnown = false;
   TableError error;
 
   bool fail(TableError failure) {
@@ -33,6 +36,20 @@ struct TableStream::State {
   }
 
   bool read(std::string_view text, bool textEnds) {
+    if (!preambleKnown) {
+      held.append(text);
+      const std::optional<TableReading::Preamble> preamble = reading->preambleOf(held, textEnds);
+      if (!preamble) return true;
+      preambleKnown = true;
+      reading->skipPreamble(*preamble);
+      std::string lines;
+      lines.swap(held);
+      return readKnown(lines, textEnds);
+    }
+    return readKnown(text, textEnds);
+  }
+
+  bool readKnown(std::string_view text, bool textEnds) {
     reading->readLines(text, false, textEnds);
     if (reading->failed()) return fail(reading->error(0));
     return true;

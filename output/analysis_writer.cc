@@ -96,6 +96,12 @@ std::string description(const AnalysisSource& source, const SpectralResult& r, c
   key(out, "column name", oneLine(source.columnName));
   key(out, "unit", unit);
   key(out, "title", oneLine(source.title));
+  if (source.preambleLines > 0) {
+    std::string lines;
+    appendCount(lines, source.preambleLines);
+    key(out, "preamble", lines.append(source.preambleLines == 1 ? " line" : " lines"));
+  }
+  if (source.preambleFrequency > 0.0) keyNumber(out, "preamble sampling frequency [Hz]", source.preambleFrequency);
   keyNumber(out, "sampling frequency [Hz]", r.samplingFrequency);
   keyCount(out, "samples used", r.samplesUsed);
   keyCount(out, "transform length", r.nfft);

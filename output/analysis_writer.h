@@ -36,6 +36,10 @@ struct AnalysisSource {
   std::string columnName;  // empty when the file names no columns
   std::string unit;        // empty: "unit"
   std::string title;       // empty when the file has none
+  // The lines of an instrument's preamble above the names row, and the sampling
+  // frequency in hertz that it states (0: none).
+  std::size_t preambleLines = 0;
+  double preambleFrequency = 0.0;
 };
 
 inline constexpr const char* kAnalysisTool = "Tavelo " TAVELO_VERSION;

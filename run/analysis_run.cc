@@ -63,6 +63,10 @@ struct RunState {
   SpectrumDescription description;
 };
 
+constexpr const char* kNoPreambleFrequency =
+    "-f from-preamble: no line above the names row gives the sampling interval or rate (Sample Interval, "
+    "Sampling Rate, XInc, dt or fs); give the frequency in hertz";
+
 // The size of each read of a streamed input: large enough that a read costs nothing
 // beside the parsing of it, small beside any memory limit.
 constexpr std::size_t kStreamBlock = std::size_t{4} << 20;
@@ -75,7 +79,8 @@ StepResult estimateFailure(const SpectralOutcome& outcome) {
 // Welch's estimate of a long record, read in blocks and fed to the estimate as it is read:
 // neither the text nor the column is ever held whole. The result, the header and the
 // messages are those of reading the whole input first. It needs the sampling frequency
-// before the first sample, so a frequency from a time column takes the whole-input path.
+// before the first sample, so a frequency from a time column or the preamble takes the
+// whole-input path.
 StepResult streamWelch(const AnalysisRequest& request, RunState& state) {
   InputFile file;
   switch (file.open(request.inputPath, true)) {
@@ -179,7 +184,8 @@ StepResult readStep(Session& session, const AnalysisRequest& request, RunState& 
     if (StepResult failed = session.readHeader(request.inputPath); !failed.ok()) return failed;
     return session.inputData(request.inputPath, fields.column, fields.frequency);
   }
-  if (request.output == RunOutput::analysis && request.welch && !request.reading.timeColumn.chosen()) {
+  if (request.output == RunOutput::analysis && request.welch && !request.reading.timeColumn.chosen() &&
+      !request.frequencyFromPreamble) {
     return streamWelch(request, state);
   }
   if (StepResult failed = readTableInput(request, state.input); !failed.ok()) return failed;
@@ -234,6 +240,8 @@ AnalysisSource sourceOf(const AnalysisRequest& request, const Table& table) {
   source.columnName = fieldOf(table.names, table.column);
   source.unit = fieldOf(table.units, table.column);
   source.title = table.title;
+  source.preambleLines = table.preambleLines;
+  source.preambleFrequency = table.preambleFrequency;
   return source;
 }
 
@@ -294,6 +302,10 @@ StepResult readTableInput(const AnalysisRequest& request, AnalysisInput& input) 
     const ColumnFrequency fromTimes = frequencyFromColumn(input.table);
     if (!fromTimes.error.empty()) return StepResult::describedBy(fromTimes.error);
     input.frequency = fromTimes.frequency;
+  }
+  if (request.frequencyFromPreamble) {
+    if (!(input.table.preambleFrequency > 0.0)) return StepResult::describedBy(kNoPreambleFrequency);
+    input.frequency = input.table.preambleFrequency;
   }
   if (!(input.frequency > 0.0) || !std::isfinite(input.frequency)) return StepResult(Failure::frequencyError);
   return {};

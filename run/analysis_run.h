@@ -45,7 +45,9 @@ struct AnalysisRequest {
   // the run without options reads; otherwise `reading` by the analysis mode's rules.
   bool legacyReading = false;
   TableOptions reading;    // the column (number or name), the time column, the reading rules
-  double frequency = 0.0;  // hertz; 0 when the time column gives it
+  double frequency = 0.0;  // hertz; 0 when the time column or the preamble gives it
+  // The frequency is the one the preamble above the names row states.
+  bool frequencyFromPreamble = false;
   // The frequency the legacy file names, read from its text in single precision; 0: the
   // frequency found, rounded to single precision.
   float legacyFrequency = 0.0f;

@@ -340,6 +340,19 @@ INSTANTIATE_TEST_SUITE_P(
                          o.fields.frequency = 0.0f;
                          o.frequencyColumnName = "Time (s)";
                        })},
+        ParseCase{"FrequencyFromPreamble",
+                  {"--format=csv", "in.dat", "-c2", "-f", "from-preamble"},
+                  with(csvRun(),
+                       [](Options& o) {
+                         o.fields.frequency = 0.0f;
+                         o.frequencyFromPreamble = true;
+                       })},
+        ParseCase{"SkipGivesThePreamblesLength",
+                  {"--format=csv", "in.dat", "-c2", "-f100", "--skip=12"},
+                  with(csvRun(), [](Options& o) { o.skip = 12; })},
+        ParseCase{"SkipZeroSaysThereIsNone",
+                  {"--format=csv", "in.dat", "-c2", "-f100", "--skip", "0"},
+                  with(csvRun(), [](Options& o) { o.skip = 0; })},
         ParseCase{"ExponentFrequencyReadWhole",
                   {"in.dat", "-c2", "-f", "1e3", "--format=csv"},
                   with(csvRun(), [](Options& o) { o.fields.frequency = 1000.0f; })},
@@ -454,6 +467,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"FromColumnZero",
                   {"in", "out", "2", "from-column:0", "--accurate"},
                   "invalid value 'from-column:0' for FREQUENCY; see 'tavelo --help'"},
+        ErrorCase{"SkipNegative",
+                  {"in", "-c2", "-f1", "--skip=-1", "--format=csv"},
+                  "invalid value '-1' for --skip; see 'tavelo --help'"},
+        ErrorCase{"SkipNotANumber",
+                  {"in", "-c2", "-f1", "--skip=ten", "--format=csv"},
+                  "invalid value 'ten' for --skip; see 'tavelo --help'"},
         ErrorCase{"FromColumnWithoutColumn",
                   {"in", "-c2", "-f", "from-column:", "--format=csv"},
                   "invalid value 'from-column:' for --frequency; see 'tavelo --help'"},
@@ -665,13 +684,13 @@ TEST(OptionsParse, FrequencyRangeFollowsTheLayout) {
 // Every option id has its row in the table, under one long name.
 TEST(OptionTable, HoldsEveryOptionOnce) {
   const std::span<const OptionSpec> table = optionTable();
-  for (int id = 0; id <= static_cast<int>(OptionId::separator); ++id) {
+  for (int id = 0; id <= static_cast<int>(OptionId::skip); ++id) {
     EXPECT_EQ(std::count_if(table.begin(), table.end(),
                             [&](const OptionSpec& spec) { return spec.id == static_cast<OptionId>(id); }),
               1)
         << id;
   }
-  EXPECT_EQ(table.size(), static_cast<std::size_t>(OptionId::separator) + 1);
+  EXPECT_EQ(table.size(), static_cast<std::size_t>(OptionId::skip) + 1);
   for (const OptionSpec& spec : table) {
     EXPECT_EQ(findLongOption(spec.name), &spec) << spec.name;
     if (spec.shortName != 0) {

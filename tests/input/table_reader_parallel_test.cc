@@ -42,6 +42,10 @@ std::vector<TableOptions> optionSets() {
   tabs.separators = "\t ";
   tabs.missing = MissingRule::kZero;
   sets.push_back(tabs);
+  TableOptions skip;  // a preamble of a given length
+  skip.column.number = 2;
+  skip.skip = 2;
+  sets.push_back(skip);
   return sets;
 }
 
@@ -67,7 +71,8 @@ TEST(ReadTableInParts, EqualsSerialOnTheFixtures) {
   for (const char* name :
        {"decimal_comma_semicolon.csv", "decimal_comma_tab.dat", "quoted.csv", "spreadsheet_header.csv", "comments.dat",
         "bom_title.dat", "nan_field.csv", "na_field.csv", "empty_field.csv", "short_line.dat", "clock_time.csv",
-        "no_final_line_feed.dat", "irregular_time.csv", "regular_time.csv"}) {
+        "no_final_line_feed.dat", "irregular_time.csv", "regular_time.csv", "scope_preamble.csv", "logger_preamble.csv",
+        "daq_preamble.txt"}) {
     const std::string text = test::analysisFixture(name);
     for (const TableOptions& options : optionSets()) {
       const TableResult serial = readTableSerial(text, options);

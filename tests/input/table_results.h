@@ -25,6 +25,8 @@ inline void expectSameTableResult(const TableResult& got, const TableResult& ref
   EXPECT_EQ(got.table.names, reference.table.names) << where;
   EXPECT_EQ(got.table.units, reference.table.units) << where;
   EXPECT_EQ(got.table.timeDecimals, reference.table.timeDecimals) << where;
+  EXPECT_EQ(got.table.preambleLines, reference.table.preambleLines) << where;
+  EXPECT_EQ(got.table.preambleFrequency, reference.table.preambleFrequency) << where;
 }
 
 }  // namespace tavelo::test

@@ -47,6 +47,8 @@ TableResult readStreamed(std::string_view text, const TableOptions& options, con
   result.table.column = table.column;
   result.table.timeColumn = table.timeColumn;
   result.table.dataLines = table.dataLines;
+  result.table.preambleLines = table.preambleLines;
+  result.table.preambleFrequency = table.preambleFrequency;
   result.table.timeDecimals = table.timeDecimals;
   result.error = stream.error();
   return result;
@@ -82,6 +84,10 @@ std::vector<TableOptions> optionSets() {
   tabs.separators = "\t ";
   tabs.missing = MissingRule::kZero;
   sets.push_back(tabs);
+  TableOptions skip;  // a preamble of a given length
+  skip.column.number = 2;
+  skip.skip = 2;
+  sets.push_back(skip);
   TableOptions section;  // a separator of two bytes, which a block's edge may cut
   section.column.name = "b";
   section.separators = "\xC2\xA7 ";
@@ -164,7 +170,8 @@ TEST(TableStream, EqualsSerialOnTheFixtures) {
   for (const char* name :
        {"decimal_comma_semicolon.csv", "decimal_comma_tab.dat", "quoted.csv", "spreadsheet_header.csv", "comments.dat",
         "bom_title.dat", "nan_field.csv", "na_field.csv", "empty_field.csv", "short_line.dat", "clock_time.csv",
-        "no_final_line_feed.dat", "irregular_time.csv", "regular_time.csv"}) {
+        "no_final_line_feed.dat", "irregular_time.csv", "regular_time.csv", "scope_preamble.csv", "logger_preamble.csv",
+        "daq_preamble.txt"}) {
     const std::string text = test::analysisFixture(name);
     ASSERT_FALSE(text.empty()) << name;
     for (const TableOptions& options : optionSets()) {

@@ -79,6 +79,23 @@ TEST(AnalysisWriter, WholeCsvFile) {
             "500,1.5e-300,-2998.239087409443\n");
 }
 
+// An instrument's preamble is counted after the title, with the frequency it states; a
+// file without one has neither line (WholeCsvFile).
+TEST(AnalysisWriter, CountsThePreambleAndItsFrequency) {
+  AnalysisSource s = source();
+  s.preambleLines = 7;
+  s.preambleFrequency = 10000.0;
+  std::string text = formatAnalysis(s, smallResult(Scaling::kDensity), AnalysisFormat::kCsv);
+  EXPECT_NE(text.find("# title: Bench  test\n# preamble: 7 lines\n# preamble sampling frequency [Hz]: 10000\n"
+                      "# sampling frequency [Hz]: 1000\n"),
+            std::string::npos);
+  s.preambleLines = 1;
+  s.preambleFrequency = 0.0;
+  text = formatAnalysis(s, smallResult(Scaling::kDensity), AnalysisFormat::kCsv);
+  EXPECT_NE(text.find("# title: Bench  test\n# preamble: 1 line\n# sampling frequency [Hz]: 1000\n"),
+            std::string::npos);
+}
+
 TEST(AnalysisWriter, TsvSpectrumWithDefaultUnitAndThePeriodogram) {
   AnalysisSource s;
   s.inputPath = "x.txt";
