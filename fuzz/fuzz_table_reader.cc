@@ -35,7 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider input(data, size);
   const tavelo::TableOptions options = tavelo::fuzz::fuzzedTableOptions(input);
   const std::size_t part = input.ConsumeIntegralInRange<std::size_t>(1, 64);
-  if (const int skip = input.ConsumeIntegralInRange(0, 7); skip < 4) options.skip = static_cast<std::size_t>(skip);
   const std::string text = input.ConsumeRemainingBytesAsString();
 
   const tavelo::TableResult serial = tavelo::readTableSerial(text, options);

@@ -31,7 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::size_t> blocks(1 + input.ConsumeIntegralInRange<std::size_t>(0, 7));
   for (std::size_t& block : blocks) block = input.ConsumeIntegralInRange<std::size_t>(1, 64);
   const std::uint32_t takes = input.ConsumeIntegral<std::uint32_t>();  // which pushes take the values
-  if (const int skip = input.ConsumeIntegralInRange(0, 7); skip < 4) options.skip = static_cast<std::size_t>(skip);
   const std::string text = input.ConsumeRemainingBytesAsString();
 
   tavelo::TableStream stream(options);

@@ -1,8 +1,8 @@
 #pragma once
 
 // The analysis reader's options drawn from a fuzzer's bytes: a column by number or name,
-// a time column, each missing-value rule, the decimal comma and the separator sets that
-// change how fields are cut (one of them a two-byte character).
+// a time column, each missing-value rule, the decimal comma, the separator sets that
+// change how fields are cut (one of them a two-byte character) and a forced preamble.
 
 #include <cstddef>
 #include <iterator>
@@ -22,6 +22,8 @@ inline TableOptions fuzzedTableOptions(FuzzedDataProvider& input) {
   options.decimalComma = input.ConsumeBool();
   static const char* const kSeparators[] = {"", "", ";", "\t", " ;", ",\t", "|", "\xC2\xA7", "\xC2\xA7 "};
   options.separators = kSeparators[input.ConsumeIntegralInRange<std::size_t>(0, std::size(kSeparators) - 1)];
+  // Now and then a preamble of a forced length.
+  if (const int skip = input.ConsumeIntegralInRange(0, 7); skip < 4) options.skip = static_cast<std::size_t>(skip);
   return options;
 }
 
