@@ -13,6 +13,8 @@ ContentKind zipKind(std::string_view bytes) {
   return bytes.find("xl/") != std::string_view::npos ? ContentKind::spreadsheet : ContentKind::zip;
 }
 
+}  // namespace
+
 // The reader's rule for UTF-16: a byte-order mark, or NUL bytes every other byte in the
 // first two characters.
 bool looksLikeUtf16(std::string_view bytes) {
@@ -23,8 +25,6 @@ bool looksLikeUtf16(std::string_view bytes) {
   const bool big = at(0) == 0 && at(1) != 0 && at(2) == 0 && at(3) != 0;
   return little || big;
 }
-
-}  // namespace
 
 ContentKind sniffContent(std::string_view b) {
   using namespace std::string_view_literals;

@@ -32,6 +32,10 @@ inline constexpr std::size_t kSniffBytes = 4096;
 
 ContentKind sniffContent(std::string_view firstBytes);
 
+// The rule for UTF-16: a byte-order mark, or NUL bytes every other byte in the first
+// two characters.
+bool looksLikeUtf16(std::string_view firstBytes);
+
 // True for the kinds read through a decompressor.
 bool isCompressed(ContentKind kind);
 
