@@ -129,6 +129,8 @@ TEST_P(CompressedInput, TheFiveFieldRunReadsTheFileAsItIs) {
   EXPECT_EQ(run.standardError.find(GetParam().name), std::string::npos) << run.standardError;
 }
 
+// A build without any of the libraries has no format to try.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CompressedInput);
 INSTANTIATE_TEST_SUITE_P(Formats, CompressedInput, testing::ValuesIn(test::builtInPackings()),
                          [](const testing::TestParamInfo<PackingCase>& info) { return std::string(info.param.name); });
 

@@ -208,8 +208,33 @@ TEST_P(CompressedSource, AnEmptyTextIsEmpty) {
   EXPECT_EQ(read, "");
 }
 
+// A build without any of the libraries has no format to try.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CompressedSource);
 INSTANTIATE_TEST_SUITE_P(Formats, CompressedSource, testing::ValuesIn(test::builtInPackings()),
                          [](const testing::TestParamInfo<PackingCase>& info) { return std::string(info.param.name); });
+
+// A format this build has no library for is one message saying so; one it reads is read.
+TEST(TextSource, AFormatWithoutItsLibraryIsRefusedByName) {
+  test::TempDir dir;
+  const struct {
+    ContentKind kind;
+    std::string start;
+  } formats[] = {{ContentKind::gzip, "\x1F\x8B\x08\0"s},
+                 {ContentKind::xz,
+                  "\xFD"
+                  "7zXZ\0\0"s},
+                 {ContentKind::zstd, "\x28\xB5\x2F\xFD"s}};
+  for (const auto& format : formats) {
+    const std::string path = dir.write("data", format.start);
+    std::string read;
+    const TextProblem problem = readWholeText(path, read);
+    EXPECT_EQ(problem.kind, TextProblem::Kind::described);
+    EXPECT_EQ(problem.message,
+              builtIn(format.kind) ? cutShortMessage(format.kind, path) : notBuiltInMessage(format.kind, path));
+  }
+  EXPECT_EQ(notBuiltInMessage(ContentKind::xz, "a.xz"),
+            "a.xz is xz-compressed, which this build of Tavelo cannot read: decompress it first");
+}
 
 TEST(TextSource, PlainTextIsHandedOutAsItIs) {
   test::TempDir dir;

@@ -28,7 +28,7 @@ std::vector<PackingCase> builtInPackings() {
   return cases;
 }
 
-std::string compressedText(Packing packing, std::string_view text) {
+std::string compressedText(Packing packing, [[maybe_unused]] std::string_view text) {
   std::string out;
   switch (packing) {
     case Packing::gzip: {
