@@ -86,6 +86,11 @@ std::string buildUsage() {
       "--name value. INPUT '-' is standard input; OUTPUT '-' is standard output, and\n"
       "so is no OUTPUT with --format=csv or --format=tsv.\n"
       "\n"
+      "With an option, a gzip, xz or zstd INPUT (known by its first bytes, standard\n"
+      "input too) is read decompressed as it is read. A spreadsheet, zip archive, PDF,\n"
+      "image, program or UTF-16 file is refused with one message saying what to do\n"
+      "(export it as CSV, unpack it, convert it to UTF-8); exit status 1.\n"
+      "\n"
       "Fields:\n";
   appendGroup(out, OptionGroup::fields);
   out += "\nResult:\n";

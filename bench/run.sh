@@ -88,4 +88,12 @@ if "$python" -c "import scipy.signal" 2>/dev/null; then
     sed -n 's/.*Maximum resident set size (kbytes): //p')
   echo "Welch of 2^26 lines from a pipe: peak resident memory $((rssPipe / 1024)) MiB"
   hyperfine $runs -n welch-2^26 "$tavelo $work/in26.dat $work/a.csv $welch" | grep -E "^(Benchmark|  Time)"
+  # Compressed text: decompressed inside Tavelo beside the same stream decompressed by the
+  # command-line tool into a pipe.
+  gzip -6 -c "$work/in23.dat" >"$work/in23.dat.gz"
+  echo "Welch of 2^23 lines, gzip-compressed (hyperfine means):"
+  hyperfine $runs \
+    -n welch-2^23-gz "$tavelo $work/in23.dat.gz $work/a.csv $welch" \
+    -n gunzip-pipe-welch-2^23 "gunzip -c $work/in23.dat.gz | $tavelo - $work/a.csv $welch" |
+    grep -E "^(Benchmark|  Time)"
 fi

@@ -6,6 +6,7 @@
 
 #include "base/text_rules.h"
 #include "input/column_name.h"
+#include "input/content_kind.h"
 #include "input/table_preamble.h"
 #include "input/table_text.h"
 
@@ -102,16 +103,8 @@ bool prepareTableOptions(const TableOptions& options, FieldRules& rules, TableEr
 }
 
 std::optional<TableError> utf16Problem(std::string_view start) {
-  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(start[i]); };
-  bool utf16 = start.size() >= 2 && ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF));
-  if (!utf16 && start.size() >= 4) {
-    const bool little = at(0) != 0 && at(1) == 0 && at(2) != 0 && at(3) == 0;
-    const bool big = at(0) == 0 && at(1) != 0 && at(2) == 0 && at(3) != 0;
-    utf16 = little || big;
-  }
-  if (!utf16) return std::nullopt;
-  return TableError{TableError::Kind::kEncoding, 0,
-                    "the file is UTF-16 text, which Tavelo does not read; save it as UTF-8 or ASCII text"};
+  if (!looksLikeUtf16(start)) return std::nullopt;
+  return TableError{TableError::Kind::kEncoding, 0, notTextMessage(ContentKind::utf16, "the file")};
 }
 
 std::string_view textToRead(std::string_view text) {

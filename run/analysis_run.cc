@@ -11,9 +11,8 @@
 
 #include "base/prefault.h"
 #include "input/frequency_from_column.h"
-#include "input/input_file.h"
 #include "input/table_stream.h"
-#include "input/whole_file.h"
+#include "input/text_source.h"
 #include "output/accurate_spectrum_writer.h"
 #include "output/output_file.h"
 #include "run/messages.h"
@@ -32,6 +31,18 @@ constexpr std::size_t kMaxSamples = std::size_t{1} << 30;
 std::string fieldOf(const std::vector<std::string>& fields, int column) {
   return column >= 1 && static_cast<std::size_t>(column) <= fields.size() ? fields[static_cast<std::size_t>(column - 1)]
                                                                           : std::string();
+}
+
+// An input that could not be read as text: not opened, no memory, or its own message (not
+// text, compressed data cut short or corrupt).
+StepResult textFailure(const TextProblem& problem, const std::string& path) {
+  switch (problem.kind) {
+    case TextProblem::Kind::none: break;
+    case TextProblem::Kind::notOpened: return StepResult(Failure::inputNotOpened, path);
+    case TextProblem::Kind::noMemory: return StepResult(Failure::noMemory);
+    case TextProblem::Kind::described: return StepResult::describedBy(problem.message);
+  }
+  return {};
 }
 
 StepResult tableFailure(const TableError& error) {
@@ -82,12 +93,8 @@ StepResult estimateFailure(const SpectralOutcome& outcome) {
 // before the first sample, so a frequency from a time column or the preamble takes the
 // whole-input path.
 StepResult streamWelch(const AnalysisRequest& request, RunState& state) {
-  InputFile file;
-  switch (file.open(request.inputPath, true)) {
-    case InputFile::Status::ok: break;
-    case InputFile::Status::noMemory: return StepResult(Failure::noMemory);
-    case InputFile::Status::notOpened: return StepResult(Failure::inputNotOpened, request.inputPath);
-  }
+  TextSource file;
+  if (StepResult refused = textFailure(file.open(request.inputPath), request.inputPath); !refused.ok()) return refused;
   SpectralOptions options = request.spectral;
   options.samplingFrequency = request.frequency;
   const bool frequencyOk = request.frequency > 0.0 && std::isfinite(request.frequency);
@@ -114,8 +121,8 @@ StepResult streamWelch(const AnalysisRequest& request, RunState& state) {
     stream.push(std::string_view(block.get(), got));
     feed();
   }
-  // A failed read is no end of the text: the whole-input path cannot open such a file.
-  if (file.readFailed()) return StepResult(Failure::inputNotOpened, request.inputPath);
+  // A failed read or cut data is no end of the text: the whole-input path fails alike.
+  if (file.failed()) return textFailure(file.problem(), request.inputPath);
   if (!stream.failed()) {
     stream.finish();
     feed();
@@ -287,14 +294,11 @@ StepResult peaksStep(const AnalysisRequest& request, const RunState& state) {
 }  // namespace
 
 StepResult readTableInput(const AnalysisRequest& request, AnalysisInput& input) {
-  const WholeFile whole = request.inputPath == "-" ? readStandardInput() : readWholeFile(request.inputPath);
-  switch (whole.status) {
-    case WholeFile::Status::kRead: break;
-    case WholeFile::Status::kNoMemory: return StepResult(Failure::noMemory);
-    case WholeFile::Status::kNotOpened:
-    case WholeFile::Status::kReadError: return StepResult(Failure::inputNotOpened, request.inputPath);
+  std::string text;
+  if (StepResult refused = textFailure(readWholeText(request.inputPath, text), request.inputPath); !refused.ok()) {
+    return refused;
   }
-  TableResult read = readTable(whole.bytes, request.reading);
+  TableResult read = readTable(text, request.reading);
   if (!read.ok()) return tableFailure(read.error);
   input.table = std::move(read.table);
   input.frequency = request.frequency;

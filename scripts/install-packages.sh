@@ -14,7 +14,8 @@ set -euo pipefail
 
 group_packages() {
   case "$1" in
-    build) echo cmake g++ make qt6-base-dev fonts-dejavu-core ;;
+    # zlib, liblzma and libzstd read compressed text; pkg-config finds libzstd.
+    build) echo cmake g++ make pkg-config qt6-base-dev fonts-dejavu-core zlib1g-dev liblzma-dev libzstd-dev ;;
     # numpy and scipy are the references of the numeric tests; xmllint, rsvg-convert,
     # desktop-file-validate and man check the files Tavelo writes and installs.
     # clang-format checks the layout of the code.
@@ -23,7 +24,7 @@ group_packages() {
     fuzz) echo clang libclang-rt-14-dev ;;
     # A 64-bit Wine with its fonts on a virtual X display, xdotool to click and ImageMagick
     # to look.
-    windows) echo g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 fonts-wine \
+    windows) echo g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 fonts-wine \
       xvfb xauth xdotool imagemagick ;;
     # dpkg-shlibdeps (dpkg-dev) and file find the package's dependencies for CPack.
     package) echo dpkg-dev file lintian man-db desktop-file-utils debootstrap xvfb xauth xdotool \

@@ -10,7 +10,7 @@ seconds="${1:-30}"
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(field_splitter line_reader number_syntax data_file command_line number_forms
-  table_reader table_stream options)
+  table_reader table_stream options compressed_text)
 
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DTAVELO_FUZZ=ON -DTAVELO_TESTS=OFF -DTAVELO_GUI=OFF >/dev/null

@@ -496,24 +496,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "\xFF\xFE"
                   "1\0,\0"
                   "2\0\n\0"s,
-                  column(2), Kind::kEncoding, 0,
-                  "the file is UTF-16 text, which Tavelo does not read; save it as UTF-8 or ASCII text"},
+                  column(2), Kind::kEncoding, 0, "the file is UTF-16 text: convert it to UTF-8"},
         ErrorCase{"Utf16BigEndianWithMark", nullptr,
                   "\xFE\xFF\0"
                   "1"s,
-                  column(1), Kind::kEncoding, 0,
-                  "the file is UTF-16 text, which Tavelo does not read; save it as UTF-8 or ASCII text"},
+                  column(1), Kind::kEncoding, 0, "the file is UTF-16 text: convert it to UTF-8"},
         ErrorCase{"Utf16WithoutMark", nullptr,
                   "1\0,\0"
                   "2\0\n\0"s,
-                  column(2), Kind::kEncoding, 0,
-                  "the file is UTF-16 text, which Tavelo does not read; save it as UTF-8 or ASCII text"},
+                  column(2), Kind::kEncoding, 0, "the file is UTF-16 text: convert it to UTF-8"},
         ErrorCase{"Utf16BigEndianWithoutMark", nullptr,
                   "\0"
                   "1\0,\0"
                   "2"s,
-                  column(2), Kind::kEncoding, 0,
-                  "the file is UTF-16 text, which Tavelo does not read; save it as UTF-8 or ASCII text"},
+                  column(2), Kind::kEncoding, 0, "the file is UTF-16 text: convert it to UTF-8"},
         ErrorCase{"UnknownNameShownEscaped", nullptr, "a\x1b[2J,b\0c,\xC3(\n1,2,3\n"s, named("z\x01"),
                   Kind::kUnknownColumn, 0, "no column named \"z\\x01\"; the columns are: a\\x1b[2J, b\\x00c, \\xc3("},
         ErrorCase{"CommaSeparatorWithDecimalComma", nullptr, "1\n", separators(decimalComma(column(1)), ";,"),
