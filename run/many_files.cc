@@ -29,6 +29,14 @@ int runGuarded(const FileJob& job, std::size_t index, FileReport& report) {
   return 1;
 }
 
+// A message of one input's run with the input's path in front, unless it starts with the
+// path already ("FILE: the gzip data is cut short", "FILE is a spreadsheet ...").
+std::string namedFor(const std::string& input, const std::string& text) {
+  const bool named =
+      text.size() > input.size() && text.starts_with(input) && (text[input.size()] == ':' || text[input.size()] == ' ');
+  return named ? text : input + ": " + text;
+}
+
 // Hands finished reports on in the order of the inputs: a report waits until every
 // earlier one has gone.
 class InOrder {
@@ -44,7 +52,7 @@ class InOrder {
     for (; next_ < inputs_.size() && done_[next_]; ++next_) {
       FileReport& ready = reports_[next_];
       try {
-        for (const std::string& text : ready.messages) messages_.show(inputs_[next_] + ": " + text);
+        for (const std::string& text : ready.messages) messages_.show(namedFor(inputs_[next_], text));
         if (output_ && !ready.output.empty()) output_(ready.output);
       } catch (const std::bad_alloc&) {
         // No room for the text: it is lost, not the run.

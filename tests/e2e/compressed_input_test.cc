@@ -110,10 +110,8 @@ TEST_P(CompressedInput, ACutOrCorruptStreamIsOneMessageNamingTheInput) {
       const auto run = runRoute(dir, route, stream.content, result);
       EXPECT_EQ(run.exitStatus, 1) << route.name;
       const std::string name = route.standardInput ? "-" : dir.file("record");
-      // Many files name the input of each message in front, as they do for every message.
-      const std::string front = route.outputDir ? name + ": " : "";
-      EXPECT_EQ(run.standardError,
-                "tavelo: " + front + name + ": the " + GetParam().name + " data is " + stream.says + "\n")
+      // The message names its input, so many files put no second name in front.
+      EXPECT_EQ(run.standardError, "tavelo: " + name + ": the " + GetParam().name + " data is " + stream.says + "\n")
           << route.name;
       EXPECT_FALSE(result.exists) << route.name;
     }

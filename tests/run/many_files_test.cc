@@ -81,6 +81,25 @@ TEST(RunEachFile, OnlyASingleInputsLoopsSpreadOverTheWorkers) {
 
 // The first inputs take longest: their messages and outputs still come first, each
 // input's together, prefixed with its name.
+// A message that names its input already gets no second name in front; one that merely
+// starts with the same letters does.
+TEST(RunEachFile, AMessageNamingItsInputIsNotNamedTwice) {
+  RecordingSink messages;
+  const std::vector<std::string> texts = {"run.gz: the gzip data is cut short", "run.gz is a PDF document",
+                                          "run.gzip is elsewhere", "Could not open run.gz."};
+  // Two inputs, so that the jobs run as tasks and report through the ordering.
+  runEachFile({"run.gz", "other"},
+              [&](std::size_t i, FileReport& report) {
+                if (i == 0) {
+                  for (const std::string& text : texts) report.show(text);
+                }
+                return 0;
+              },
+              messages, {});
+  EXPECT_EQ(messages.messages, (Texts{"run.gz: the gzip data is cut short", "run.gz is a PDF document",
+                                      "run.gz: run.gzip is elsewhere", "run.gz: Could not open run.gz."}));
+}
+
 TEST(RunEachFile, ReportsComeInTheOrderOfTheInputs) {
   constexpr int kCount = 6;
   for (const int threads : {1, 3, 0}) {
