@@ -34,6 +34,8 @@ enum class OptionId {
   missing,
   decimalComma,
   separator,
+  calibration,
+  unit,
 };
 
 enum class OptionValue {

@@ -96,6 +96,7 @@ std::string description(const AnalysisSource& source, const SpectralResult& r, c
   key(out, "column name", oneLine(source.columnName));
   key(out, "unit", unit);
   key(out, "title", oneLine(source.title));
+  for (const auto& [name, value] : source.input) key(out, oneLine(name), oneLine(value));
   keyNumber(out, "sampling frequency [Hz]", r.samplingFrequency);
   keyCount(out, "samples used", r.samplesUsed);
   keyCount(out, "transform length", r.nfft);

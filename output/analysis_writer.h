@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "spectrum/peaks.h"
@@ -29,6 +30,9 @@ namespace tavelo {
 
 enum class AnalysisFormat { kCsv, kTsv };
 
+// `# key: value` lines, in order.
+using DescriptionLines = std::vector<std::pair<std::string, std::string>>;
+
 // What the result was computed from.
 struct AnalysisSource {
   std::string inputPath;
@@ -36,6 +40,7 @@ struct AnalysisSource {
   std::string columnName;  // empty when the file names no columns
   std::string unit;        // empty: "unit"
   std::string title;       // empty when the file has none
+  DescriptionLines input;  // more of the input, written after the title
 };
 
 inline constexpr const char* kAnalysisTool = "Tavelo " TAVELO_VERSION;

@@ -16,6 +16,7 @@
 #include "input/whole_file.h"
 #include "output/accurate_spectrum_writer.h"
 #include "output/output_file.h"
+#include "run/audio_input.h"
 #include "run/messages.h"
 #include "spectrum/accurate_transform.h"
 #include "spectrum/for_chunks.h"
@@ -63,6 +64,15 @@ struct RunState {
   SpectrumDescription description;
 };
 
+// A text whose frequency is not a positive number, or was not given: only an audio file
+// has one of its own.
+StepResult frequencyFailure(const AnalysisRequest& request) {
+  if (request.frequency != 0.0 || request.reading.timeColumn.chosen()) return StepResult(Failure::frequencyError);
+  return StepResult::describedBy(request.inputPath +
+                                 " is text and has no sampling frequency of its own: give -f HZ or -f "
+                                 "from-column:COLUMN");
+}
+
 // The size of each read of a streamed input: large enough that a read costs nothing
 // beside the parsing of it, small beside any memory limit.
 constexpr std::size_t kStreamBlock = std::size_t{4} << 20;
@@ -76,12 +86,13 @@ StepResult estimateFailure(const SpectralOutcome& outcome) {
 // neither the text nor the column is ever held whole. The result, the header and the
 // messages are those of reading the whole input first. It needs the sampling frequency
 // before the first sample, so a frequency from a time column takes the whole-input path.
-StepResult streamWelch(const AnalysisRequest& request, RunState& state) {
-  InputFile file;
-  switch (file.open(request.inputPath, true)) {
-    case InputFile::Status::ok: break;
-    case InputFile::Status::noMemory: return StepResult(Failure::noMemory);
-    case InputFile::Status::notOpened: return StepResult(Failure::inputNotOpened, request.inputPath);
+StepResult streamWelch(const AnalysisRequest& request, RunState& state, InputFile& file) {
+  if (!file.isOpen()) {
+    switch (file.open(request.inputPath, true)) {
+      case InputFile::Status::ok: break;
+      case InputFile::Status::noMemory: return StepResult(Failure::noMemory);
+      case InputFile::Status::notOpened: return StepResult(Failure::inputNotOpened, request.inputPath);
+    }
   }
   SpectralOptions options = request.spectral;
   options.samplingFrequency = request.frequency;
@@ -116,7 +127,7 @@ StepResult streamWelch(const AnalysisRequest& request, RunState& state) {
     feed();
   }
   if (stream.failed()) return tableFailure(stream.error());
-  if (!frequencyOk) return StepResult(Failure::frequencyError);
+  if (!frequencyOk) return frequencyFailure(request);
   state.input.table = stream.table();
   state.input.table.samples.clear();
   state.input.frequency = request.frequency;
@@ -179,10 +190,25 @@ StepResult readStep(Session& session, const AnalysisRequest& request, RunState& 
     if (StepResult failed = session.readHeader(request.inputPath); !failed.ok()) return failed;
     return session.inputData(request.inputPath, fields.column, fields.frequency);
   }
-  if (request.output == RunOutput::analysis && request.welch && !request.reading.timeColumn.chosen()) {
-    return streamWelch(request, state);
+  // A stream, once its first bytes were read to tell audio from text.
+  InputFile opened;
+  if (inputIsAudio(request.inputPath, opened)) {
+    if (request.output == RunOutput::analysis && request.welch) {
+      return readAudioInput(request, opened, state.input, state.estimate);
+    }
+    std::optional<SpectralResult> none;
+    if (StepResult failed = readAudioInput(request, opened, state.input, none); !failed.ok()) return failed;
+    if (request.output == RunOutput::analysis) return {};
+    return describeTable(request, state.input, state.description);
   }
-  if (StepResult failed = readTableInput(request, state.input); !failed.ok()) return failed;
+  if (request.calibration != 0.0) {
+    return StepResult::describedBy("--calibration and --unit scale an audio file's samples; " + request.inputPath +
+                                   " is text");
+  }
+  if (request.output == RunOutput::analysis && request.welch && !request.reading.timeColumn.chosen()) {
+    return streamWelch(request, state, opened);
+  }
+  if (StepResult failed = readTableInput(request, state.input, &opened); !failed.ok()) return failed;
   if (request.output == RunOutput::analysis) return {};
   return describeTable(request, state.input, state.description);
 }
@@ -227,8 +253,10 @@ StepResult estimateStep(Session& session, const AnalysisRequest& request, RunSta
   return {};
 }
 
-AnalysisSource sourceOf(const AnalysisRequest& request, const Table& table) {
+AnalysisSource sourceOf(const AnalysisRequest& request, const AnalysisInput& input) {
+  const Table& table = input.table;
   AnalysisSource source;
+  source.input = input.description;
   source.inputPath = request.inputPath;
   source.column = table.column;
   source.columnName = fieldOf(table.names, table.column);
@@ -250,7 +278,7 @@ StepResult writeStep(Session& session, const AnalysisRequest& request, const Run
   if (request.outputPath.empty()) return {};
   AnalysisOutput output;
   if (StepResult refused = output.open(request.outputPath); !refused.ok()) return refused;
-  if (!writeAnalysis(sourceOf(request, state.input.table), *state.estimate, request.format,
+  if (!writeAnalysis(sourceOf(request, state.input), *state.estimate, request.format,
                      [&](std::string_view text) { return output.write(text); })) {
     return StepResult(Failure::outputNotWritten, output.path());
   }
@@ -260,7 +288,7 @@ StepResult writeStep(Session& session, const AnalysisRequest& request, const Run
 // Step 4: the picture, after the file.
 StepResult pictureStep(const Session& session, const AnalysisRequest& request, const RunState& state) {
   if (request.output == RunOutput::analysis) {
-    return request.picture ? request.picture(*state.estimate, sourceOf(request, state.input.table)) : StepResult();
+    return request.picture ? request.picture(*state.estimate, sourceOf(request, state.input)) : StepResult();
   }
   return request.output == RunOutput::legacy && request.legacyPicture ? request.legacyPicture(session) : StepResult();
 }
@@ -276,10 +304,31 @@ StepResult peaksStep(const AnalysisRequest& request, const RunState& state) {
   return output.commit();
 }
 
+// The whole of an input opened as a stream, from the pass's first byte.
+WholeFile readRest(InputFile& file) {
+  WholeFile whole;
+  try {
+    char block[1 << 16];
+    for (;;) {
+      const std::size_t got = file.read(block, sizeof block);
+      if (got == 0) break;
+      whole.bytes.append(block, got);
+    }
+  } catch (const std::bad_alloc&) {
+    whole.bytes = {};
+    whole.status = WholeFile::Status::kNoMemory;
+    return whole;
+  }
+  whole.status = file.readFailed() ? WholeFile::Status::kReadError : WholeFile::Status::kRead;
+  return whole;
+}
+
 }  // namespace
 
-StepResult readTableInput(const AnalysisRequest& request, AnalysisInput& input) {
-  const WholeFile whole = request.inputPath == "-" ? readStandardInput() : readWholeFile(request.inputPath);
+StepResult readTableInput(const AnalysisRequest& request, AnalysisInput& input, InputFile* opened) {
+  const WholeFile whole = opened && opened->isOpen() ? readRest(*opened)
+                          : request.inputPath == "-" ? readStandardInput()
+                                                     : readWholeFile(request.inputPath);
   switch (whole.status) {
     case WholeFile::Status::kRead: break;
     case WholeFile::Status::kNoMemory: return StepResult(Failure::noMemory);
@@ -295,7 +344,7 @@ StepResult readTableInput(const AnalysisRequest& request, AnalysisInput& input) 
     if (!fromTimes.error.empty()) return StepResult::describedBy(fromTimes.error);
     input.frequency = fromTimes.frequency;
   }
-  if (!(input.frequency > 0.0) || !std::isfinite(input.frequency)) return StepResult(Failure::frequencyError);
+  if (!(input.frequency > 0.0) || !std::isfinite(input.frequency)) return frequencyFailure(request);
   return {};
 }
 

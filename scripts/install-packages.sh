@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a job needs, when they are missing, in groups:
-#   build    compiler, CMake and Qt: building Tavelo with its window and running it
+#   build    compiler, CMake, Qt and libsndfile: building Tavelo with its window and running it
 #   test     GoogleTest and what the tests compare with or check files by
 #   fuzz     clang and its runtime libraries (libFuzzer, the sanitizers)
 #   windows  the mingw-w64 cross compilers, and for their tests Wine on a virtual display
@@ -14,7 +14,7 @@ set -euo pipefail
 
 group_packages() {
   case "$1" in
-    build) echo cmake g++ make qt6-base-dev fonts-dejavu-core ;;
+    build) echo cmake g++ make qt6-base-dev fonts-dejavu-core libsndfile1-dev ;;
     # numpy and scipy are the references of the numeric tests; xmllint, rsvg-convert,
     # desktop-file-validate and man check the files Tavelo writes and installs.
     # clang-format checks the layout of the code.
