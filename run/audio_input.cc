@@ -116,10 +116,8 @@ StepResult readAudioInput(const AnalysisRequest& request, InputFile& file, Analy
     if (request.welch) {
       refused = WelchStream::check(options);
       if (!refused) welchStream = std::make_unique<WelchStream>(options);
-      block.resize(kStreamFrames);
-    } else if (format.frames > 0) {
-      block.resize(static_cast<std::size_t>(format.frames));
     }
+    block.resize(kStreamFrames);
   } catch (const std::bad_alloc&) {
     return StepResult(Failure::noMemory);
   } catch (const std::length_error&) {
@@ -137,9 +135,20 @@ StepResult readAudioInput(const AnalysisRequest& request, InputFile& file, Analy
       if (got < block.size()) break;
     }
   } else {
-    total = audio.read(channel - 1, block.data(), block.size());
-    if (scale != 1.0) {
-      for (std::size_t i = 0; i < total; ++i) block[i] *= scale;
+    // Grown as it is read: a stream's header may claim more than the stream holds.
+    try {
+      std::vector<double>& samples = table.samples;
+      if (!file.isStream() && format.frames > 0) samples.reserve(static_cast<std::size_t>(format.frames));
+      for (;;) {
+        const std::size_t got = audio.read(channel - 1, block.data(), block.size());
+        for (std::size_t i = 0; i < got; ++i) samples.push_back(block[i] * scale);
+        total += got;
+        if (got < block.size()) break;
+      }
+    } catch (const std::bad_alloc&) {
+      return StepResult(Failure::noMemory);
+    } catch (const std::length_error&) {
+      return StepResult(Failure::noMemory);
     }
   }
   if (audio.noMemory()) return StepResult(Failure::noMemory);
@@ -154,10 +163,7 @@ StepResult readAudioInput(const AnalysisRequest& request, InputFile& file, Analy
   }
   if (total == 0) return StepResult::describedBy(path + ": the audio file holds no samples");
   table.dataLines = total;
-  if (!request.welch) {
-    table.samples = std::move(block);
-    return {};
-  }
+  if (!request.welch) return {};
   const SpectralOutcome outcome = refused ? SpectralOutcome{std::nullopt, *refused, false} : welchStream->finish();
   if (!outcome.result) {
     return outcome.noMemory ? StepResult(Failure::noMemory) : StepResult::describedBy(outcome.error);
