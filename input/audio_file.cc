@@ -19,37 +19,65 @@ namespace {
 // Frames asked of the library at a time by read().
 constexpr std::size_t kBlockFrames = 8192;
 
+// The library treats every virtual input as seekable. A regular file is read at offsets.
+// A stream is read front to back, and a seek only moves where the next read starts:
+// - backwards, within the first bytes the stream keeps, it starts the pass again;
+// - forwards by a little (a chunk before the data), the read skips the bytes between;
+// - forwards by more (past the data chunk, to look for chunks after it), the read finds
+//   nothing there and consumes nothing, so the data is still to come when the library
+//   seeks back to it.
+// Once a stream ends, it says it stands at the length it was given, so that a parser
+// walking chunks up to that length stops rather than reading nothing for ever.
+constexpr sf_count_t kStreamSkip = 32 << 10;
+
 struct Source {
   InputFile* file = nullptr;
-  sf_count_t position = 0;
   sf_count_t length = 0;
+  sf_count_t position = 0;  // where the library stands
+  sf_count_t consumed = 0;  // of a stream: where its pass stands
+  bool ended = false;
+
+  sf_count_t tell() const { return ended ? length : position; }
 
   sf_count_t readAt(void* into, sf_count_t count) {
     if (count <= 0) return 0;
     char* out = static_cast<char*>(into);
     const std::size_t size = static_cast<std::size_t>(count);
-    const std::size_t got =
-        file->readsAtOffsets() ? file->readAt(out, size, static_cast<std::uint64_t>(position)) : file->read(out, size);
-    position += static_cast<sf_count_t>(got);
+    if (file->readsAtOffsets()) {
+      const std::size_t got = file->readAt(out, size, static_cast<std::uint64_t>(position));
+      position += static_cast<sf_count_t>(got);
+      return static_cast<sf_count_t>(got);
+    }
+    if (position < consumed) {
+      if (!file->rewind()) return 0;
+      consumed = 0;
+    } else if (position - consumed > kStreamSkip) {
+      return 0;
+    }
+    char skip[4096];
+    while (consumed < position) {
+      const std::size_t want = static_cast<std::size_t>(std::min<sf_count_t>(position - consumed, sizeof skip));
+      const std::size_t got = file->read(skip, want);
+      consumed += static_cast<sf_count_t>(got);
+      if (got < want) {
+        ended = true;
+        return 0;
+      }
+    }
+    const std::size_t got = file->read(out, size);
+    consumed += static_cast<sf_count_t>(got);
+    position = consumed;
+    if (got < size) ended = true;
     return static_cast<sf_count_t>(got);
   }
 
   sf_count_t seek(sf_count_t offset, int whence) {
     sf_count_t target = offset;
-    if (whence == SEEK_CUR) target = position + offset;
+    if (whence == SEEK_CUR) target = tell() + offset;
     if (whence == SEEK_END) target = length + offset;
     if (target < 0) return -1;
-    if (file->readsAtOffsets()) return position = target;
-    if (target < position) {
-      if (!file->rewind()) return -1;
-      position = 0;
-    }
-    char skip[4096];
-    while (position < target) {
-      const sf_count_t want = std::min<sf_count_t>(target - position, static_cast<sf_count_t>(sizeof skip));
-      if (readAt(skip, want) != want) return -1;
-    }
-    return position;
+    ended = false;
+    return position = target;
   }
 };
 
@@ -59,7 +87,7 @@ sf_count_t seekIn(sf_count_t offset, int whence, void* data) {
 }
 sf_count_t readIn(void* into, sf_count_t count, void* data) { return static_cast<Source*>(data)->readAt(into, count); }
 sf_count_t writeNone(const void*, sf_count_t, void*) { return 0; }
-sf_count_t tellIn(void* data) { return static_cast<Source*>(data)->position; }
+sf_count_t tellIn(void* data) { return static_cast<Source*>(data)->tell(); }
 
 // The library's name of a major format or a subtype.
 std::string formatName(int format) {

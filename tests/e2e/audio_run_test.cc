@@ -259,13 +259,17 @@ TEST(AudioRun, TheFilesOwnFrequencyGivenAgainIsAccepted) {
   EXPECT_NE(run.standardOutput.find("# sampling frequency [Hz]: 8000\n"), std::string::npos);
 }
 
-// A WAV and a FLAC on standard input, read as a stream, give the file's analysis.
+// Audio files on standard input, read as a stream, give the file's analysis: larger than
+// the bytes a stream keeps to read again, which the library's look past the data chunk
+// must not consume.
 TEST(AudioRun, OnAPipeReadsAsTheFileDoes) {
-  for (const int format : {SF_FORMAT_WAV | SF_FORMAT_PCM_16, SF_FORMAT_FLAC | SF_FORMAT_PCM_24}) {
+  for (const int format :
+       {SF_FORMAT_WAV | SF_FORMAT_PCM_16, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, SF_FORMAT_RF64 | SF_FORMAT_FLOAT,
+        SF_FORMAT_W64 | SF_FORMAT_PCM_16, SF_FORMAT_AIFF | SF_FORMAT_PCM_24}) {
     for (const char* estimate : {"--segment=128", "--window=hann"}) {
       TempDir dir;
       const std::string path = dir.file("sound");
-      ASSERT_TRUE(test::writeAudio(path, test::patternFixture(format, 2, 8000, 5000)));
+      ASSERT_TRUE(test::writeAudio(path, test::patternFixture(format, 2, 8000, 40000)));
       const std::string bytes = readFile(path).bytes;
       const auto fromFile = runProgram(taveloBinary(), {path, "-c2", estimate});
       ASSERT_EQ(fromFile.exitStatus, 0) << fromFile.standardError;
@@ -273,7 +277,9 @@ TEST(AudioRun, OnAPipeReadsAsTheFileDoes) {
           runProgram(taveloBinary(), {"-", "-c2", estimate}, [&] { return test::pipeInto(0, bytes); });
       ASSERT_EQ(fromPipe.exitStatus, 0) << fromPipe.standardError;
       EXPECT_NE(fromPipe.standardOutput.find("# input: -\n"), std::string::npos);
-      EXPECT_EQ(withoutInputLines(fromPipe.standardOutput), withoutInputLines(fromFile.standardOutput)) << estimate;
+      EXPECT_EQ(withoutInputLines(fromPipe.standardOutput), withoutInputLines(fromFile.standardOutput))
+          << estimate << " " << format;
+      EXPECT_NE(fromPipe.standardOutput.find("# samples used: "), std::string::npos);
     }
   }
 }
