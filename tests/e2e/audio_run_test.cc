@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -282,6 +283,27 @@ TEST(AudioRun, OnAPipeReadsAsTheFileDoes) {
       EXPECT_NE(fromPipe.standardOutput.find("# samples used: "), std::string::npos);
     }
   }
+}
+
+// A WAV with a chunk before its data (a recorder's JUNK or LIST), on a pipe: the library
+// reads over it, and nothing after the data is looked for.
+TEST(AudioRun, OnAPipeAChunkBeforeTheDataIsReadOver) {
+  TempDir dir;
+  const std::string plain = wavBytes(dir, 2);
+  std::string junk = "JUNK" + std::string("\x88\x13\0\0", 4) + std::string(5000, '\0');
+  std::string body = "WAVE" + junk + plain.substr(12);
+  const std::uint32_t size = static_cast<std::uint32_t>(body.size());
+  std::string wav = "RIFF";
+  for (int i = 0; i < 4; ++i) wav += static_cast<char>((size >> (8 * i)) & 0xff);
+  wav += body;
+  const std::string path = dir.write("junk.wav", wav);
+  const auto fromFile = runProgram(taveloBinary(), {path, "-c2", "--format=csv"});
+  ASSERT_EQ(fromFile.exitStatus, 0) << fromFile.standardError;
+  const auto fromPipe =
+      runProgram(taveloBinary(), {"-", "-c2", "--format=csv"}, [&] { return test::pipeInto(0, wav); });
+  ASSERT_EQ(fromPipe.exitStatus, 0) << fromPipe.standardError;
+  EXPECT_EQ(withoutInputLines(fromPipe.standardOutput), withoutInputLines(fromFile.standardOutput));
+  EXPECT_NE(fromFile.standardOutput.find("# samples used: 1000\n"), std::string::npos);
 }
 
 // Many audio files in one run need no -f: each takes its own.
