@@ -22,13 +22,15 @@ constexpr std::size_t kBlockFrames = 8192;
 // The library treats every virtual input as seekable. A regular file is read at offsets.
 // A stream is read front to back, and a seek only moves where the next read starts:
 // - backwards, within the first bytes the stream keeps, it starts the pass again;
-// - forwards (past the data chunk, to look for chunks after it), the read finds nothing
-//   there and consumes nothing, so the data is still to come when the library seeks back
-//   to it, and what follows the data is never read, as in a stream of unknown length it
-//   cannot be found (the chunks before the data the library reads rather than seeks
-//   over).
+// - forwards by a little (an AIFF's offset to its samples, a short data chunk and the
+//   chunks after it), the read skips the bytes between, which the stream keeps;
+// - forwards by more (past a long data chunk, to look for chunks after it), the read finds
+//   nothing there and consumes nothing, so the data is still to come when the library
+//   seeks back to it.
 // Once a stream ends, it says it stands at the length it was given, so that a parser
 // walking chunks up to that length stops rather than reading nothing for ever.
+constexpr sf_count_t kStreamSkip = 32 << 10;
+
 struct Source {
   InputFile* file = nullptr;
   sf_count_t length = 0;
@@ -50,10 +52,9 @@ struct Source {
     if (position < consumed) {
       if (!file->rewind()) return 0;
       consumed = 0;
-    } else if (position > consumed) {
+    } else if (position - consumed > kStreamSkip) {
       return 0;
     }
-    // After a rewind, up to where the library stands.
     char skip[4096];
     while (consumed < position) {
       const std::size_t want = static_cast<std::size_t>(std::min<sf_count_t>(position - consumed, sizeof skip));
