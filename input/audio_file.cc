@@ -27,8 +27,9 @@ constexpr std::size_t kBlockFrames = 8192;
 // - forwards by more (past a long data chunk, to look for chunks after it), the read finds
 //   nothing there and consumes nothing, so the data is still to come when the library
 //   seeks back to it.
-// Once a stream ends, it says it stands at the length it was given, so that a parser
-// walking chunks up to that length stops rather than reading nothing for ever.
+// Once a stream ends, or a read finds nothing past such a seek, it says it stands at the
+// length it was given, so that a parser walking chunks up to that length stops rather
+// than reading nothing for ever.
 constexpr sf_count_t kStreamSkip = 32 << 10;
 
 struct Source {
@@ -53,6 +54,8 @@ struct Source {
       if (!file->rewind()) return 0;
       consumed = 0;
     } else if (position - consumed > kStreamSkip) {
+      // Nothing there, as at the end: a parser walking on stops.
+      ended = true;
       return 0;
     }
     char skip[4096];
