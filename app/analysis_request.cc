@@ -17,6 +17,8 @@ AnalysisRequest analysisRequest(const Options& options, const std::string& input
   request.frequencyFromPreamble = options.frequencyFromPreamble;
   request.frequency = options.frequencyHz;
   request.legacyFrequency = options.fields.frequency;
+  request.calibration = options.calibration;
+  request.unit = options.unit;
   if (options.format == OutputFormat::legacy)
     request.output = options.accurate ? RunOutput::accurate : RunOutput::legacy;
   request.welch = options.segment > 0;

@@ -11,7 +11,8 @@ constexpr OptionSpec kOptions[] = {
      "the column, counted from 1, or the column named NAME"},
     {OptionId::frequency, "frequency", 'f', required, "HZ|from-column:COLUMN|from-preamble", "", fields,
      "the sampling frequency in hertz, or the one given by the spacing of the time column COLUMN (its number or "
-     "its name), or the one the preamble above the names row states (a sample interval or rate)"},
+     "its name), or the one the preamble above the names row states (a sample interval or rate); an audio file "
+     "gives its own, and a frequency that differs from it is refused"},
     {OptionId::output, "output", 'o', required, "FILE", "", fields,
      "the output file; '-' is standard output, and so is none with --format=csv or --format=tsv"},
 
@@ -37,7 +38,8 @@ constexpr OptionSpec kOptions[] = {
      "compute every FILE with the same options into DIR/NAME.csv, .tsv or .txt (NAME: the FILE's name without its "
      "last extension; DIR made when missing), on every core; two FILEs of one NAME, or an output that is an input, "
      "are refused; with --plot each picture is DIR/NAME.svg or .png, with --peaks each table follows a line "
-     "'# input: FILE'; every FILE but - must be a regular file; needs -c and -f; a file that fails is named, the "
+     "'# input: FILE'; every FILE but - must be a regular file; needs -c, and -f unless every FILE is an audio file; a "
+     "file that fails is named, the "
      "others go on"},
 
     {OptionId::window, "window", 0, required, "NAME", "boxcar; hann with --segment", analysis,
@@ -64,6 +66,10 @@ constexpr OptionSpec kOptions[] = {
     {OptionId::skip, "skip", 0, required, "N", "", reading,
      "the first N lines are the preamble above the names row (an instrument's metadata), skipped; without it a "
      "preamble is found above the first data line, and 0 says there is none"},
+    {OptionId::calibration, "calibration", 0, required, "X", "1 (full scale, unit FS)", reading,
+     "an audio file's samples as X of --unit per full scale (an audio file's channels are the columns ch1...chN, "
+     "its samples normalised to full scale); needs --unit"},
+    {OptionId::unit, "unit", 0, required, "U", "FS", reading, "the unit of --calibration; needs --calibration"},
 
     {OptionId::help, "help", 'h', none, "", "", other, "show this text"},
     {OptionId::version, "version", 0, none, "", "", other, "show the version"},

@@ -35,6 +35,8 @@ enum class OptionId {
   decimalComma,
   separator,
   skip,
+  calibration,
+  unit,
 };
 
 enum class OptionValue {

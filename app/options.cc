@@ -302,6 +302,22 @@ class Parser {
           o.skip = static_cast<std::size_t>(*n);
         break;
       }
+      case OptionId::calibration: {
+        double x = 0.0;
+        if (readTableNumber(value, false, x) != NumberStatus::kNumber || !std::isfinite(x) || x <= 0.0) {
+          invalid(what, value, "a number above 0");
+        } else {
+          o.calibration = x;
+        }
+        break;
+      }
+      case OptionId::unit:
+        if (value.empty() || value.find_first_of("\r\n") != std::string_view::npos) {
+          invalid(what, value, "a unit's name on one line");
+        } else {
+          o.unit = value;
+        }
+        break;
       case OptionId::outputDir:
         if (value.empty()) invalid(what, value, "a folder");
         o.outputDir = value;
@@ -391,7 +407,6 @@ class Parser {
       }
       if (o.inputPaths.empty()) return refuse("--output-dir needs at least one input file");
       if (!named_.column) return refuse("--output-dir needs --column");
-      if (!named_.frequency) return refuse("--output-dir needs --frequency");
       return true;
     }
     const auto places = fields.inOrder();
@@ -486,6 +501,9 @@ class Parser {
   void checkCombinations() {
     Options& o = options_;
     if (!viewOption_.empty() && o.plotPath.empty()) return fail(viewOption_ + " needs --plot");
+    if ((o.calibration != 0.0) != !o.unit.empty()) {
+      return fail(o.calibration != 0.0 ? "--calibration needs --unit" : "--unit needs --calibration");
+    }
     if (separatorGiven_) {
       if (const std::optional<std::string> problem = separatorProblem(o.separators, o.decimalComma)) {
         return invalid("--separator", o.separators, *problem);
@@ -537,7 +555,8 @@ class Parser {
       }
     }
     if (!fields.column) return fail("missing COLUMN");
-    if (!fields.frequency) return fail("missing FREQUENCY");
+    // An analysis file takes an audio file's own frequency; the legacy layout needs one.
+    if (!fields.frequency && o.format == OutputFormat::legacy) return fail("missing FREQUENCY");
   }
 
   void finish() {

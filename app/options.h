@@ -57,7 +57,8 @@ struct Options {
   // comes from a column. The legacy layout prints a single-precision frequency, so there
   // the frequency must be finite and above zero in single precision; the analysis formats
   // take the whole double range (frequencyHz), and fields.frequency is then only its
-  // single-precision rounding (0 or infinite beyond the float range).
+  // single-precision rounding (0 or infinite beyond the float range). An analysis run
+  // without a frequency (frequencyHz 0) takes an audio file's own.
   RunFields fields;
   std::string columnName;           // -c NAME: the column whose name is NAME
   double frequencyHz = 0.0;         // the frequency's text read in double precision
@@ -65,6 +66,11 @@ struct Options {
   std::string frequencyColumnName;  // -f from-column:NAME: the spacing of the column named NAME
   // -f from-preamble: the sample interval or rate the preamble states gives it.
   bool frequencyFromPreamble = false;
+
+  // --calibration=X --unit=U: an audio file's samples as X U per full scale (0: full scale,
+  // unit FS).
+  double calibration = 0.0;
+  std::string unit;
 
   // --output-dir=DIR FILE...: every positional field is an input file.
   std::string outputDir;

@@ -51,3 +51,26 @@ for i in range(1000):
     ch2 = 0.7 * math.sin(2 * math.pi * 250 * t) + random.gauss(0.0, 0.01)
     lines.append("%.4f,%.4f,%.4f" % (t, ch1, ch2))
 write("scope_export.csv", lines, "\r\n")
+
+# A measurement microphone and an accelerometer beside a ventilation fan, 3 s of 16-bit
+# stereo at 8 kHz: blade passing at 120 Hz with its harmonics and a 1.2 kHz bearing tone
+# on the microphone, the shaft's 20 Hz on the accelerometer, each over noise. Its own
+# random sequence, so the files above stay as they are.
+import struct
+import wave
+
+noise = random.Random(2026)
+fs = 8000
+frames = []
+for i in range(3 * fs):
+    t = i / fs
+    mic = 0.20 * math.sin(2 * math.pi * 120 * t) + 0.08 * math.sin(2 * math.pi * 240 * t + 0.3)
+    mic += 0.03 * math.sin(2 * math.pi * 1200 * t) + noise.gauss(0.0, 0.02)
+    acc = 0.30 * math.sin(2 * math.pi * 20 * t + 1.0) + 0.05 * math.sin(2 * math.pi * 120 * t)
+    acc += noise.gauss(0.0, 0.03)
+    frames.append(struct.pack("<hh", round(mic * 32767), round(acc * 32767)))
+with wave.open("fan.wav", "wb") as f:
+    f.setnchannels(2)
+    f.setsampwidth(2)
+    f.setframerate(fs)
+    f.writeframes(b"".join(frames))

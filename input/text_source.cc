@@ -40,6 +40,17 @@ TextProblem TextSource::open(const std::string& path) {
       path == "-" ? input_platform::openStandardInput() : input_platform::openForReading(path);
   if (opened.fd < 0) return TextProblem{TextProblem::Kind::notOpened, {}};
   fd_ = opened.fd;
+  return start(opened.size);
+}
+
+TextProblem TextSource::open(InputFile& file, const std::string& path) {
+  path_ = path;
+  file_ = &file;
+  return start(file.sizeHint());
+}
+
+TextProblem TextSource::start(std::uint64_t sizeHint) {
+  const std::string& path = path_;
   try {
     raw_.resize(kSniffBytes);
     rawSize_ = readRaw(raw_.data(), kSniffBytes);
@@ -47,7 +58,7 @@ TextProblem TextSource::open(const std::string& path) {
     kind_ = sniffContent(std::string_view(raw_.data(), rawSize_));
     if (!isCompressed(kind_)) {
       if (kind_ != ContentKind::text) fail(TextProblem::Kind::described, notTextMessage(kind_, path));
-      sizeHint_ = opened.size;
+      sizeHint_ = sizeHint;
       return problem_;
     }
     if (!builtIn(kind_)) {
@@ -75,10 +86,16 @@ TextProblem TextSource::open(const std::string& path) {
   return problem_;
 }
 
+long long TextSource::readSome(char* into, std::size_t size) {
+  if (file_ == nullptr) return input_platform::readSome(fd_, into, size);
+  const std::size_t got = file_->read(into, size);
+  return file_->readFailed() ? -1 : static_cast<long long>(got);
+}
+
 std::size_t TextSource::readRaw(char* into, std::size_t size) {
   std::size_t done = 0;
   while (done < size && !rawEnded_) {
-    const long long got = input_platform::readSome(fd_, into + done, size - done);
+    const long long got = readSome(into + done, size - done);
     if (got < 0) {
       fail(TextProblem::Kind::notOpened);
       break;
@@ -93,7 +110,7 @@ bool TextSource::fillRaw() {
   if (rawPos_ < rawSize_ || rawEnded_) return true;
   rawPos_ = 0;
   rawSize_ = 0;
-  const long long got = input_platform::readSome(fd_, raw_.data(), raw_.size());
+  const long long got = readSome(raw_.data(), raw_.size());
   if (got < 0) {
     fail(TextProblem::Kind::notOpened);
     return false;
@@ -129,7 +146,7 @@ std::size_t TextSource::decompress(char* into, std::size_t size) {
 }
 
 std::size_t TextSource::read(char* into, std::size_t size) {
-  if (failed() || fd_ < 0) return 0;
+  if (failed() || !isOpen()) return 0;
   std::size_t done = 0;
   if (!decompressor_) {
     const std::size_t kept = std::min(size, rawSize_ - rawPos_);
@@ -147,10 +164,11 @@ std::size_t TextSource::read(char* into, std::size_t size) {
   return failed() ? 0 : done;
 }
 
-TextProblem readWholeText(const std::string& path, std::string& text, std::size_t maxBytes) {
+namespace {
+
+TextProblem readAll(TextSource& source, const TextProblem& opened, std::string& text, std::size_t maxBytes) {
   text.clear();
-  TextSource source;
-  if (TextProblem problem = source.open(path); problem.kind != TextProblem::Kind::none) return problem;
+  if (opened.kind != TextProblem::Kind::none) return opened;
   try {
     const std::uint64_t hint = source.sizeHint();
     const std::size_t expected = hint < maxBytes ? static_cast<std::size_t>(hint) : maxBytes;
@@ -179,6 +197,20 @@ TextProblem readWholeText(const std::string& path, std::string& text, std::size_
   }
   if (source.failed()) text = std::string();
   return source.problem();
+}
+
+}  // namespace
+
+TextProblem readWholeText(const std::string& path, std::string& text, std::size_t maxBytes) {
+  TextSource source;
+  const TextProblem opened = source.open(path);
+  return readAll(source, opened, text, maxBytes);
+}
+
+TextProblem readWholeText(InputFile& file, const std::string& path, std::string& text, std::size_t maxBytes) {
+  TextSource source;
+  const TextProblem opened = source.open(file, path);
+  return readAll(source, opened, text, maxBytes);
 }
 
 }  // namespace tavelo

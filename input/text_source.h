@@ -15,6 +15,7 @@
 
 #include "input/compressed_text.h"
 #include "input/content_kind.h"
+#include "input/input_file.h"
 #include "input/whole_file.h"
 
 namespace tavelo {
@@ -39,6 +40,9 @@ class TextSource {
 
   // Opens `path` ("-" is standard input) and looks at its first bytes.
   TextProblem open(const std::string& path);
+  // The same for an input already open (a stream whose first bytes were looked at and
+  // kept for another pass), named `path` in messages; `file` must outlive the source.
+  TextProblem open(InputFile& file, const std::string& path);
 
   // Reads the next text into `into`, as much as `size` unless the text ends first; 0 at
   // the end and after a failure (see problem()).
@@ -52,6 +56,10 @@ class TextSource {
   std::uint64_t sizeHint() const { return sizeHint_; }
 
  private:
+  TextProblem start(std::uint64_t sizeHint);
+  bool isOpen() const { return fd_ >= 0 || file_ != nullptr; }
+  // One read of raw bytes: their count, 0 at the end, -1 after a read error.
+  long long readSome(char* into, std::size_t size);
   std::size_t readRaw(char* into, std::size_t size);
   bool fillRaw();
   std::size_t decompress(char* into, std::size_t size);
@@ -59,6 +67,7 @@ class TextSource {
 
   std::string path_;
   int fd_ = -1;
+  InputFile* file_ = nullptr;
   std::uint64_t sizeHint_ = 0;
   ContentKind kind_ = ContentKind::text;
   TextProblem problem_;
@@ -78,5 +87,8 @@ class TextSource {
 // The whole text of `path` ("-" is standard input), read once into `text`. `maxBytes`
 // bounds what may be held; a longer text is noMemory (tests lower it).
 TextProblem readWholeText(const std::string& path, std::string& text, std::size_t maxBytes = kNoByteLimit);
+// The same for an input already open (see TextSource::open).
+TextProblem readWholeText(InputFile& file, const std::string& path, std::string& text,
+                          std::size_t maxBytes = kNoByteLimit);
 
 }  // namespace tavelo

@@ -102,6 +102,7 @@ std::string description(const AnalysisSource& source, const SpectralResult& r, c
     key(out, "preamble", lines.append(source.preambleLines == 1 ? " line" : " lines"));
   }
   if (source.preambleFrequency > 0.0) keyNumber(out, "preamble sampling frequency [Hz]", source.preambleFrequency);
+  for (const auto& [name, value] : source.input) key(out, oneLine(name), oneLine(value));
   keyNumber(out, "sampling frequency [Hz]", r.samplingFrequency);
   keyCount(out, "samples used", r.samplesUsed);
   keyCount(out, "transform length", r.nfft);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "spectrum/peaks.h"
@@ -28,6 +29,9 @@
 namespace tavelo {
 
 enum class AnalysisFormat { kCsv, kTsv };
+
+// `# key: value` lines, in order.
+using DescriptionLines = std::vector<std::pair<std::string, std::string>>;
 
 // What the result was computed from.
 struct AnalysisSource {
@@ -40,6 +44,7 @@ struct AnalysisSource {
   // frequency in hertz that it states (0: none).
   std::size_t preambleLines = 0;
   double preambleFrequency = 0.0;
+  DescriptionLines input;  // more of the input, written after the title
 };
 
 inline constexpr const char* kAnalysisTool = "Tavelo " TAVELO_VERSION;

@@ -15,6 +15,7 @@
 #include "input/text_source.h"
 #include "output/accurate_spectrum_writer.h"
 #include "output/output_file.h"
+#include "run/audio_input.h"
 #include "run/messages.h"
 #include "spectrum/accurate_transform.h"
 #include "spectrum/for_chunks.h"
@@ -78,6 +79,15 @@ constexpr const char* kNoPreambleFrequency =
     "-f from-preamble: no line above the names row gives the sampling interval or rate (Sample Interval, "
     "Sampling Rate, XInc, dt or fs); give the frequency in hertz";
 
+// A text whose frequency is not a positive number, or was not given: only an audio file
+// has one of its own.
+StepResult frequencyFailure(const AnalysisRequest& request) {
+  if (request.frequency != 0.0 || request.reading.timeColumn.chosen()) return StepResult(Failure::frequencyError);
+  return StepResult::describedBy(request.inputPath +
+                                 " is text and has no sampling frequency of its own: give -f HZ or -f "
+                                 "from-column:COLUMN");
+}
+
 // The size of each read of a streamed input: large enough that a read costs nothing
 // beside the parsing of it, small beside any memory limit.
 constexpr std::size_t kStreamBlock = std::size_t{4} << 20;
@@ -91,10 +101,12 @@ StepResult estimateFailure(const SpectralOutcome& outcome) {
 // neither the text nor the column is ever held whole. The result, the header and the
 // messages are those of reading the whole input first. It needs the sampling frequency
 // before the first sample, so a frequency from a time column or the preamble takes the
-// whole-input path.
-StepResult streamWelch(const AnalysisRequest& request, RunState& state) {
+// whole-input path. `opened` is the input when it is already open (a stream whose first
+// bytes were looked at).
+StepResult streamWelch(const AnalysisRequest& request, RunState& state, InputFile& opened) {
   TextSource file;
-  if (StepResult refused = textFailure(file.open(request.inputPath), request.inputPath); !refused.ok()) return refused;
+  const TextProblem problem = opened.isOpen() ? file.open(opened, request.inputPath) : file.open(request.inputPath);
+  if (StepResult refused = textFailure(problem, request.inputPath); !refused.ok()) return refused;
   SpectralOptions options = request.spectral;
   options.samplingFrequency = request.frequency;
   const bool frequencyOk = request.frequency > 0.0 && std::isfinite(request.frequency);
@@ -128,7 +140,7 @@ StepResult streamWelch(const AnalysisRequest& request, RunState& state) {
     feed();
   }
   if (stream.failed()) return tableFailure(stream.error());
-  if (!frequencyOk) return StepResult(Failure::frequencyError);
+  if (!frequencyOk) return frequencyFailure(request);
   state.input.table = stream.table();
   state.input.table.samples.clear();
   state.input.frequency = request.frequency;
@@ -191,11 +203,26 @@ StepResult readStep(Session& session, const AnalysisRequest& request, RunState& 
     if (StepResult failed = session.readHeader(request.inputPath); !failed.ok()) return failed;
     return session.inputData(request.inputPath, fields.column, fields.frequency);
   }
+  // A stream, once its first bytes were read to tell audio from text.
+  InputFile opened;
+  if (inputIsAudio(request.inputPath, opened)) {
+    if (request.output == RunOutput::analysis && request.welch) {
+      return readAudioInput(request, opened, state.input, state.estimate);
+    }
+    std::optional<SpectralResult> none;
+    if (StepResult failed = readAudioInput(request, opened, state.input, none); !failed.ok()) return failed;
+    if (request.output == RunOutput::analysis) return {};
+    return describeTable(request, state.input, state.description);
+  }
+  if (request.calibration != 0.0) {
+    return StepResult::describedBy("--calibration and --unit scale an audio file's samples; " + request.inputPath +
+                                   " is text");
+  }
   if (request.output == RunOutput::analysis && request.welch && !request.reading.timeColumn.chosen() &&
       !request.frequencyFromPreamble) {
-    return streamWelch(request, state);
+    return streamWelch(request, state, opened);
   }
-  if (StepResult failed = readTableInput(request, state.input); !failed.ok()) return failed;
+  if (StepResult failed = readTableInput(request, state.input, &opened); !failed.ok()) return failed;
   if (request.output == RunOutput::analysis) return {};
   return describeTable(request, state.input, state.description);
 }
@@ -240,8 +267,10 @@ StepResult estimateStep(Session& session, const AnalysisRequest& request, RunSta
   return {};
 }
 
-AnalysisSource sourceOf(const AnalysisRequest& request, const Table& table) {
+AnalysisSource sourceOf(const AnalysisRequest& request, const AnalysisInput& input) {
+  const Table& table = input.table;
   AnalysisSource source;
+  source.input = input.description;
   source.inputPath = request.inputPath;
   source.column = table.column;
   source.columnName = fieldOf(table.names, table.column);
@@ -265,7 +294,7 @@ StepResult writeStep(Session& session, const AnalysisRequest& request, const Run
   if (request.outputPath.empty()) return {};
   AnalysisOutput output;
   if (StepResult refused = output.open(request.outputPath); !refused.ok()) return refused;
-  if (!writeAnalysis(sourceOf(request, state.input.table), *state.estimate, request.format,
+  if (!writeAnalysis(sourceOf(request, state.input), *state.estimate, request.format,
                      [&](std::string_view text) { return output.write(text); })) {
     return StepResult(Failure::outputNotWritten, output.path());
   }
@@ -275,7 +304,7 @@ StepResult writeStep(Session& session, const AnalysisRequest& request, const Run
 // Step 4: the picture, after the file.
 StepResult pictureStep(const Session& session, const AnalysisRequest& request, const RunState& state) {
   if (request.output == RunOutput::analysis) {
-    return request.picture ? request.picture(*state.estimate, sourceOf(request, state.input.table)) : StepResult();
+    return request.picture ? request.picture(*state.estimate, sourceOf(request, state.input)) : StepResult();
   }
   return request.output == RunOutput::legacy && request.legacyPicture ? request.legacyPicture(session) : StepResult();
 }
@@ -293,9 +322,12 @@ StepResult peaksStep(const AnalysisRequest& request, const RunState& state) {
 
 }  // namespace
 
-StepResult readTableInput(const AnalysisRequest& request, AnalysisInput& input) {
+StepResult readTableInput(const AnalysisRequest& request, AnalysisInput& input, InputFile* opened) {
   std::string text;
-  if (StepResult refused = textFailure(readWholeText(request.inputPath, text), request.inputPath); !refused.ok()) {
+  const TextProblem problem = opened != nullptr && opened->isOpen()
+                                  ? readWholeText(*opened, request.inputPath, text)
+                                  : readWholeText(request.inputPath, text);
+  if (StepResult refused = textFailure(problem, request.inputPath); !refused.ok()) {
     return refused;
   }
   TableResult read = readTable(text, request.reading);
@@ -311,7 +343,7 @@ StepResult readTableInput(const AnalysisRequest& request, AnalysisInput& input) 
     if (!(input.table.preambleFrequency > 0.0)) return StepResult::describedBy(kNoPreambleFrequency);
     input.frequency = input.table.preambleFrequency;
   }
-  if (!(input.frequency > 0.0) || !std::isfinite(input.frequency)) return StepResult(Failure::frequencyError);
+  if (!(input.frequency > 0.0) || !std::isfinite(input.frequency)) return frequencyFailure(request);
   return {};
 }
 

@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 
+#include "input/input_file.h"
 #include "input/table_reader.h"
 #include "output/analysis_writer.h"
 #include "run/message_sink.h"
@@ -51,6 +52,10 @@ struct AnalysisRequest {
   // The frequency the legacy file names, read from its text in single precision; 0: the
   // frequency found, rounded to single precision.
   float legacyFrequency = 0.0f;
+  // An audio input's samples in `unit`: `calibration` of it per full scale; 0: full scale
+  // (unit FS).
+  double calibration = 0.0;
+  std::string unit;
   RunOutput output = RunOutput::analysis;
   bool welch = false;  // spectral.segment is set: Welch's method
   SpectralOptions spectral;
@@ -75,11 +80,13 @@ int runAnalysis(const AnalysisRequest& request, MessageSink& messages);
 struct AnalysisInput {
   Table table;
   double frequency = 0.0;
+  DescriptionLines description;  // what the input says of itself beyond the table (an audio file's format)
 };
 
 // The reading step of a request read by the analysis mode's rules: the whole input, and
 // its frequency (given, or from the time column).
-StepResult readTableInput(const AnalysisRequest& request, AnalysisInput& input);
+// A stream already opened (to look at its first bytes) is read from `opened`.
+StepResult readTableInput(const AnalysisRequest& request, AnalysisInput& input, InputFile* opened = nullptr);
 
 // The reading and the frequency of `request`, with the reading step's message; an empty
 // error on success.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a job needs, when they are missing, in groups:
-#   build    compiler, CMake and Qt: building Tavelo with its window and running it
+#   build    compiler, CMake, Qt and libsndfile: building Tavelo with its window and running it
 #   test     GoogleTest and what the tests compare with or check files by
 #   fuzz     clang and its runtime libraries (libFuzzer, the sanitizers)
 #   windows  the mingw-w64 cross compilers, and for their tests Wine on a virtual display
@@ -14,8 +14,10 @@ set -euo pipefail
 
 group_packages() {
   case "$1" in
-    # zlib, liblzma and libzstd read compressed text; pkg-config finds libzstd.
-    build) echo cmake g++ make pkg-config qt6-base-dev fonts-dejavu-core zlib1g-dev liblzma-dev libzstd-dev ;;
+    # zlib, liblzma and libzstd read compressed text, libsndfile audio files; pkg-config
+    # finds libzstd and libsndfile.
+    build) echo cmake g++ make pkg-config qt6-base-dev fonts-dejavu-core zlib1g-dev liblzma-dev libzstd-dev \
+      libsndfile1-dev ;;
     # numpy and scipy are the references of the numeric tests; xmllint, rsvg-convert,
     # desktop-file-validate and man check the files Tavelo writes and installs.
     # clang-format checks the layout of the code.

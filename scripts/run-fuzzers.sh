@@ -10,7 +10,7 @@ seconds="${1:-30}"
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(field_splitter line_reader number_syntax data_file command_line number_forms
-  table_reader table_stream options compressed_text)
+  table_reader table_stream options compressed_text audio_file)
 
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DTAVELO_FUZZ=ON -DTAVELO_TESTS=OFF -DTAVELO_GUI=OFF >/dev/null
@@ -19,7 +19,7 @@ cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 # Longer inputs where the input path has long lines or long numbers to offer.
 max_len() {
   case "$1" in
-    line_reader | table_reader | table_stream) echo 8192 ;;
+    line_reader | table_reader | table_stream | audio_file) echo 8192 ;;
     data_file) echo 16384 ;;
     number_syntax) echo 12000 ;;
     *) echo 4096 ;;

@@ -684,13 +684,13 @@ TEST(OptionsParse, FrequencyRangeFollowsTheLayout) {
 // Every option id has its row in the table, under one long name.
 TEST(OptionTable, HoldsEveryOptionOnce) {
   const std::span<const OptionSpec> table = optionTable();
-  for (int id = 0; id <= static_cast<int>(OptionId::skip); ++id) {
+  for (int id = 0; id <= static_cast<int>(OptionId::unit); ++id) {
     EXPECT_EQ(std::count_if(table.begin(), table.end(),
                             [&](const OptionSpec& spec) { return spec.id == static_cast<OptionId>(id); }),
               1)
         << id;
   }
-  EXPECT_EQ(table.size(), static_cast<std::size_t>(OptionId::skip) + 1);
+  EXPECT_EQ(table.size(), static_cast<std::size_t>(OptionId::unit) + 1);
   for (const OptionSpec& spec : table) {
     EXPECT_EQ(findLongOption(spec.name), &spec) << spec.name;
     if (spec.shortName != 0) {

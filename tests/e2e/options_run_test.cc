@@ -264,7 +264,6 @@ INSTANTIATE_TEST_SUITE_P(
                      {"@in", "@dir/o.csv", "1", "8", "--plot=@dir/p.svg", "--plot-size=15x16"},
                      "--plot-size"},
         UnusableCase{"OutputDirEmpty", {"--output-dir=", "-c1", "-f8", "@in"}, "--output-dir"},
-        UnusableCase{"OutputDirWithoutFrequency", {"--output-dir=@dir", "-c1", "@in"}, "--frequency"},
         UnusableCase{"FrequencyBelowTheFloatRangeInTheLegacyLayout",
                      {"--accurate", "@in", "@dir/o.txt", "1", "1e-50"},
                      "FREQUENCY"},

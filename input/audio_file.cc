@@ -1,0 +1,206 @@
+// The audio file through libsndfile, its virtual I/O reading the InputFile: a regular
+// file at offsets, a stream front to back (a seek backwards within the bytes the stream
+// keeps, a seek forwards by reading on).
+
+#include "input/audio_file.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <new>
+#include <string_view>
+#include <vector>
+
+namespace tavelo {
+namespace {
+
+// Frames asked of the library at a time by read().
+constexpr std::size_t kBlockFrames = 8192;
+
+// The library treats every virtual input as seekable. A regular file is read at offsets.
+// A stream is read front to back, and a seek only moves where the next read starts:
+// - backwards, within the first bytes the stream keeps, it starts the pass again;
+// - forwards by a little (an AIFF's offset to its samples, a short data chunk and the
+//   chunks after it), the read skips the bytes between, which the stream keeps;
+// - forwards by more (past a long data chunk, to look for chunks after it), the read finds
+//   nothing there and consumes nothing, so the data is still to come when the library
+//   seeks back to it.
+// Once a stream ends, or a read finds nothing past such a seek, it says it stands at the
+// length it was given, so that a parser walking chunks up to that length stops rather
+// than reading nothing for ever.
+constexpr sf_count_t kStreamSkip = 32 << 10;
+
+struct Source {
+  InputFile* file = nullptr;
+  sf_count_t length = 0;
+  sf_count_t position = 0;  // where the library stands
+  sf_count_t consumed = 0;  // of a stream: where its pass stands
+  bool ended = false;
+
+  sf_count_t tell() const { return ended ? length : position; }
+
+  sf_count_t readAt(void* into, sf_count_t count) {
+    if (count <= 0) return 0;
+    char* out = static_cast<char*>(into);
+    const std::size_t size = static_cast<std::size_t>(count);
+    if (file->readsAtOffsets()) {
+      const std::size_t got = file->readAt(out, size, static_cast<std::uint64_t>(position));
+      position += static_cast<sf_count_t>(got);
+      return static_cast<sf_count_t>(got);
+    }
+    if (position < consumed) {
+      if (!file->rewind()) return 0;
+      consumed = 0;
+    } else if (position - consumed > kStreamSkip) {
+      // Nothing there, as at the end: a parser walking on stops.
+      ended = true;
+      return 0;
+    }
+    char skip[4096];
+    while (consumed < position) {
+      const std::size_t want = static_cast<std::size_t>(std::min<sf_count_t>(position - consumed, sizeof skip));
+      const std::size_t got = file->read(skip, want);
+      consumed += static_cast<sf_count_t>(got);
+      if (got < want) {
+        ended = true;
+        return 0;
+      }
+    }
+    const std::size_t got = file->read(out, size);
+    consumed += static_cast<sf_count_t>(got);
+    position = consumed;
+    if (got < size) ended = true;
+    return static_cast<sf_count_t>(got);
+  }
+
+  sf_count_t seek(sf_count_t offset, int whence) {
+    sf_count_t target = offset;
+    if (whence == SEEK_CUR) target = tell() + offset;
+    if (whence == SEEK_END) target = length + offset;
+    if (target < 0) return -1;
+    ended = false;
+    return position = target;
+  }
+};
+
+sf_count_t lengthOf(void* data) { return static_cast<Source*>(data)->length; }
+sf_count_t seekIn(sf_count_t offset, int whence, void* data) {
+  return static_cast<Source*>(data)->seek(offset, whence);
+}
+sf_count_t readIn(void* into, sf_count_t count, void* data) { return static_cast<Source*>(data)->readAt(into, count); }
+sf_count_t writeNone(const void*, sf_count_t, void*) { return 0; }
+sf_count_t tellIn(void* data) { return static_cast<Source*>(data)->tell(); }
+
+// The library's name of a major format or a subtype.
+std::string formatName(int format) {
+  SF_FORMAT_INFO info{};
+  info.format = format;
+  if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || info.name == nullptr) return "unknown";
+  return info.name;
+}
+
+// The library reads a data chunk that claims more than the file holds as far as the file
+// goes, and says so only in its log ("data : 16000 (should be 1956)", "SSND : ..."): a
+// file cut short would pass for a shorter recording. The log line's two sizes, or
+// nothing when the data is whole.
+std::string cutShort(SNDFILE* sound) {
+  std::string log(1 << 14, '\0');
+  sf_command(sound, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+  log.resize(log.find('\0'));
+  for (std::size_t begin = 0; begin < log.size();) {
+    std::size_t end = log.find('\n', begin);
+    if (end == std::string::npos) end = log.size();
+    const std::string_view line(log.data() + begin, end - begin);
+    const std::size_t should = line.find("(should be ");
+    if ((line.starts_with("data ") || line.starts_with("SSND ")) && should != std::string_view::npos) {
+      const std::size_t colon = line.find(':');
+      const std::string_view claimed = line.substr(colon + 1, should - colon - 1);
+      const std::string_view held = line.substr(should + 11, line.find(')', should) - should - 11);
+      const auto trimmed = [](std::string_view t) {
+        while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+        while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+        return std::string(t);
+      };
+      return "its header gives " + trimmed(claimed) + " bytes of audio data, the file holds " + trimmed(held) +
+             " (it is cut short)";
+    }
+    begin = end + 1;
+  }
+  return {};
+}
+
+}  // namespace
+
+struct AudioFile::Impl {
+  Source source;
+  SNDFILE* sound = nullptr;
+  std::vector<double> block;
+  ~Impl() {
+    if (sound != nullptr) sf_close(sound);
+  }
+};
+
+AudioFile::AudioFile() = default;
+AudioFile::~AudioFile() = default;
+
+bool audioAvailable() { return true; }
+
+AudioFile::Status AudioFile::open(InputFile& file) {
+  try {
+    impl_ = std::make_unique<Impl>();
+  } catch (const std::bad_alloc&) {
+    return Status::noMemory;
+  }
+  impl_->source.file = &file;
+  // A stream's length is unknown: as long as its header says.
+  impl_->source.length =
+      file.isStream() ? std::numeric_limits<sf_count_t>::max() / 2 : static_cast<sf_count_t>(file.sizeHint());
+  SF_VIRTUAL_IO io{lengthOf, seekIn, readIn, writeNone, tellIn};
+  SF_INFO info{};
+  impl_->sound = sf_open_virtual(&io, SFM_READ, &info, &impl_->source);
+  if (impl_->sound == nullptr) {
+    error_ = sf_strerror(nullptr);
+    return Status::invalid;
+  }
+  if (!file.isStream()) {
+    if (std::string cut = cutShort(impl_->sound); !cut.empty()) {
+      error_ = std::move(cut);
+      return Status::invalid;
+    }
+  }
+  sf_command(impl_->sound, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
+  format_.sampleRate = info.samplerate;
+  format_.channels = info.channels;
+  format_.frames = info.frames;
+  format_.format = formatName(info.format & SF_FORMAT_TYPEMASK);
+  format_.subtype = formatName(info.format & SF_FORMAT_SUBMASK);
+  return Status::ok;
+}
+
+std::size_t AudioFile::read(int channel, double* out, std::size_t frames) {
+  if (!impl_ || impl_->sound == nullptr || channel < 0 || channel >= format_.channels) return 0;
+  const std::size_t channels = static_cast<std::size_t>(format_.channels);
+  std::size_t done = 0;
+  try {
+    impl_->block.resize(kBlockFrames * channels);
+  } catch (const std::bad_alloc&) {
+    noMemory_ = true;
+    return 0;
+  }
+  while (done < frames) {
+    const std::size_t want = std::min(kBlockFrames, frames - done);
+    const sf_count_t got = sf_readf_double(impl_->sound, impl_->block.data(), static_cast<sf_count_t>(want));
+    if (got <= 0) {
+      if (sf_error(impl_->sound) != SF_ERR_NO_ERROR) error_ = sf_strerror(impl_->sound);
+      break;
+    }
+    const double* frame = impl_->block.data() + channel;
+    for (sf_count_t i = 0; i < got; ++i, frame += channels) out[done++] = *frame;
+    if (static_cast<std::size_t>(got) < want) break;
+  }
+  return done;
+}
+
+}  // namespace tavelo
