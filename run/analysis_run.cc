@@ -324,9 +324,8 @@ StepResult peaksStep(const AnalysisRequest& request, const RunState& state) {
 
 StepResult readTableInput(const AnalysisRequest& request, AnalysisInput& input, InputFile* opened) {
   std::string text;
-  const TextProblem problem = opened != nullptr && opened->isOpen()
-                                  ? readWholeText(*opened, request.inputPath, text)
-                                  : readWholeText(request.inputPath, text);
+  const TextProblem problem = opened != nullptr && opened->isOpen() ? readWholeText(*opened, request.inputPath, text)
+                                                                    : readWholeText(request.inputPath, text);
   if (StepResult refused = textFailure(problem, request.inputPath); !refused.ok()) {
     return refused;
   }
