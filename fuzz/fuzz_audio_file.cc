@@ -78,12 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  // The same bytes on a pipe, which holds all of them, read as a stream, when the library
-  // takes the header knowing the file's length: of a stream it cannot know that, and a
-  // header whose chunk sizes only the length shows to be absurd sends the library's own
-  // parser into work without end there, as it does on its own pipe reading.
+  // The same bytes on a pipe, which holds all of them, read as a stream. A stream's
+  // length is unknown, and a header whose chunk sizes only the length shows to be absurd
+  // would send the library's parser into work without end: the reader first opens the
+  // stream's first bytes as a file, so such a header is refused there.
   int ends[2];
-  if (!fromFile.opened || bytes.size() > 60000 || pipe(ends) != 0) return 0;
+  if (bytes.size() > 60000 || pipe(ends) != 0) return 0;
   require(write(ends[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "the pipe takes the bytes");
   close(ends[1]);
   tavelo::InputFile stream;

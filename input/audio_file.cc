@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -85,6 +88,54 @@ struct Source {
   }
 };
 
+// The first bytes of a stream, read as a file of that length. The library walks a
+// header's chunks up to the length it is told; a stream's is unknown, and some damaged
+// headers then keep it reading and allocating without end. A header must first open as
+// a file of the bytes the stream keeps: a stream longer than those reads on as a file cut
+// short, which the library takes.
+struct Prefix {
+  std::string bytes;
+  sf_count_t position = 0;
+};
+constexpr std::size_t kPrefixBytes = std::size_t{32} << 10;
+
+sf_count_t prefixLength(void* data) { return static_cast<sf_count_t>(static_cast<Prefix*>(data)->bytes.size()); }
+sf_count_t prefixSeek(sf_count_t offset, int whence, void* data) {
+  Prefix& prefix = *static_cast<Prefix*>(data);
+  sf_count_t target = offset;
+  if (whence == SEEK_CUR) target = prefix.position + offset;
+  if (whence == SEEK_END) target = static_cast<sf_count_t>(prefix.bytes.size()) + offset;
+  if (target < 0) return -1;
+  return prefix.position = target;
+}
+sf_count_t prefixRead(void* into, sf_count_t count, void* data) {
+  Prefix& prefix = *static_cast<Prefix*>(data);
+  const sf_count_t size = static_cast<sf_count_t>(prefix.bytes.size());
+  if (count <= 0 || prefix.position >= size) return 0;
+  const sf_count_t got = std::min(count, size - prefix.position);
+  std::memcpy(into, prefix.bytes.data() + prefix.position, static_cast<std::size_t>(got));
+  prefix.position += got;
+  return got;
+}
+sf_count_t prefixTell(void* data) { return static_cast<Prefix*>(data)->position; }
+sf_count_t prefixWrite(const void*, sf_count_t, void*) { return 0; }
+
+// Whether the header at the start of a stream opens as a file of the stream's first
+// bytes; the stream stands at its first byte again afterwards. The library's reason
+// when it does not.
+std::optional<std::string> streamHeaderProblem(InputFile& file) {
+  Prefix prefix;
+  prefix.bytes.resize(kPrefixBytes);
+  prefix.bytes.resize(file.read(prefix.bytes.data(), kPrefixBytes));
+  if (!file.rewind()) return std::string("the stream cannot be read again from its start");
+  SF_VIRTUAL_IO io{prefixLength, prefixSeek, prefixRead, prefixWrite, prefixTell};
+  SF_INFO info{};
+  SNDFILE* trial = sf_open_virtual(&io, SFM_READ, &info, &prefix);
+  if (trial == nullptr) return std::string(sf_strerror(nullptr));
+  sf_close(trial);
+  return std::nullopt;
+}
+
 sf_count_t lengthOf(void* data) { return static_cast<Source*>(data)->length; }
 sf_count_t seekIn(sf_count_t offset, int whence, void* data) {
   return static_cast<Source*>(data)->seek(offset, whence);
@@ -154,6 +205,16 @@ AudioFile::Status AudioFile::open(InputFile& file) {
     return Status::noMemory;
   }
   impl_->source.file = &file;
+  if (file.isStream()) {
+    try {
+      if (std::optional<std::string> problem = streamHeaderProblem(file)) {
+        error_ = std::move(*problem);
+        return Status::invalid;
+      }
+    } catch (const std::bad_alloc&) {
+      return Status::noMemory;
+    }
+  }
   // A stream's length is unknown: as long as its header says.
   impl_->source.length =
       file.isStream() ? std::numeric_limits<sf_count_t>::max() / 2 : static_cast<sf_count_t>(file.sizeHint());
