@@ -180,7 +180,10 @@ TextProblem readAll(TextSource& source, const TextProblem& opened, std::string& 
           char more = 0;
           const std::size_t beyond = source.read(&more, 1);
           if (source.failed()) break;
-          if (beyond > 0) return TextProblem{TextProblem::Kind::noMemory, {}};
+          if (beyond > 0) {
+            text = std::string();
+            return TextProblem{TextProblem::Kind::noMemory, {}};
+          }
           break;
         }
         room = room > maxBytes / 2 ? maxBytes : 2 * room;

@@ -10,15 +10,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 
 #include "input/compressed_text.h"
 #include "input/content_kind.h"
 #include "input/input_file.h"
-#include "input/whole_file.h"
 
 namespace tavelo {
+
+// No bound on the bytes a whole read may hold.
+inline constexpr std::size_t kNoByteLimit = std::numeric_limits<std::size_t>::max();
 
 struct TextProblem {
   enum class Kind {

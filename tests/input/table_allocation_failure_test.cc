@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "input/table_reader.h"
-#include "input/whole_file.h"
+#include "input/text_source.h"
 #include "tests/support/allocation_limit.h"
 #include "tests/support/temp_dir.h"
 
@@ -58,14 +58,16 @@ TEST(TableAllocationFailure, BothReadingsSaySoAndHoldNothing) {
 TEST(TableAllocationFailure, AWholeFileLargerThanMemory) {
   test::TempDir dir;
   const std::string path = dir.write("big.dat", std::string(kLimit + 1, '5'));
-  WholeFile file;
+  std::string text;
+  TextProblem problem;
   {
     AllocationLimit limit(kLimit);
-    file = readWholeFile(path);
+    problem = readWholeText(path, text);
   }
-  EXPECT_EQ(file.status, WholeFile::Status::kNoMemory);
-  EXPECT_TRUE(file.bytes.empty());
-  EXPECT_EQ(readWholeFile(path).bytes.size(), kLimit + 1);
+  EXPECT_EQ(problem.kind, TextProblem::Kind::noMemory);
+  EXPECT_TRUE(text.empty());
+  EXPECT_EQ(readWholeText(path, text).kind, TextProblem::Kind::none);
+  EXPECT_EQ(text.size(), kLimit + 1);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "input/whole_file.h"
+#include "input/text_source.h"
 
 #include <csignal>
 #include <cstdio>
@@ -18,39 +18,52 @@
 namespace tavelo {
 namespace {
 
-using Status = WholeFile::Status;
+using Status = TextProblem::Kind;
 
-// Every byte value, CR LF, Ctrl-Z and NUL included: nothing is translated or cut here.
-const std::string kBytes = test::garbage(300000, 11) + std::string("\r\n\x1a\0tail", 9);
+// Every byte value, CR LF, Ctrl-Z and NUL included, after a first line that shows the
+// bytes to be text: nothing is translated or cut here.
+const std::string kBytes = "T: every byte value\n" + test::garbage(300000, 11) + std::string("\r\n\x1a\0tail", 9);
 
-TEST(ReadWholeFile, RegularFileByteForByte) {
+// The whole text of `path` ("-" standard input) and what stopped its reading.
+struct WholeText {
+  Status status = Status::none;
+  std::string bytes;
+};
+WholeText readWhole(const std::string& path, std::size_t maxBytes = kNoByteLimit) {
+  WholeText whole;
+  whole.status = readWholeText(path, whole.bytes, maxBytes).kind;
+  return whole;
+}
+WholeText readWholeStandardInput(std::size_t maxBytes = kNoByteLimit) { return readWhole("-", maxBytes); }
+
+TEST(ReadWholeText, RegularFileByteForByte) {
   test::TempDir dir;
-  const WholeFile file = readWholeFile(dir.write("data.dat", kBytes));
-  EXPECT_EQ(file.status, Status::kRead);
+  const WholeText file = readWhole(dir.write("data.dat", kBytes));
+  EXPECT_EQ(file.status, Status::none);
   EXPECT_EQ(file.bytes, kBytes);
 }
 
-TEST(ReadWholeFile, EmptyFileAndDevNull) {
+TEST(ReadWholeText, EmptyFileAndDevNull) {
   test::TempDir dir;
   for (const std::string& path : {dir.write("empty.dat", ""), std::string("/dev/null")}) {
-    const WholeFile file = readWholeFile(path);
-    EXPECT_EQ(file.status, Status::kRead) << path;
+    const WholeText file = readWhole(path);
+    EXPECT_EQ(file.status, Status::none) << path;
     EXPECT_TRUE(file.bytes.empty()) << path;
   }
 }
 
-TEST(ReadWholeFile, WhatCannotBeOpened) {
+TEST(ReadWholeText, WhatCannotBeOpened) {
   test::TempDir dir;
   for (const std::string& path : {dir.file("missing.dat"), dir.path().string(), std::string(""),
                                   dir.write("x.dat", "1\n") + std::string(1, '\0') + "y"}) {
-    const WholeFile file = readWholeFile(path);
-    EXPECT_EQ(file.status, Status::kNotOpened) << path;
+    const WholeText file = readWhole(path);
+    EXPECT_EQ(file.status, Status::notOpened) << path;
     EXPECT_TRUE(file.bytes.empty());
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("missing.dat")));
 }
 
-TEST(ReadWholeFile, Fifo) {
+TEST(ReadWholeText, Fifo) {
   test::TempDir dir;
   const std::string path = dir.file("fifo");
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
@@ -59,9 +72,9 @@ TEST(ReadWholeFile, Fifo) {
     std::fwrite(kBytes.data(), 1, kBytes.size(), out);
     std::fclose(out);
   });
-  const WholeFile file = readWholeFile(path);
+  const WholeText file = readWhole(path);
   writer.join();
-  EXPECT_EQ(file.status, Status::kRead);
+  EXPECT_EQ(file.status, Status::none);
   EXPECT_EQ(file.bytes, kBytes);
 }
 
@@ -106,19 +119,19 @@ class StandardInputFrom {
 };
 
 // A pipe's read end by its /dev/fd name, as process substitution hands it over.
-TEST(ReadWholeFile, PipeByName) {
+TEST(ReadWholeText, PipeByName) {
   PipeWriter pipe;
-  const WholeFile file = readWholeFile("/dev/fd/" + std::to_string(pipe.readEnd()));
-  EXPECT_EQ(file.status, Status::kRead);
+  const WholeText file = readWhole("/dev/fd/" + std::to_string(pipe.readEnd()));
+  EXPECT_EQ(file.status, Status::none);
   EXPECT_EQ(file.bytes, kBytes);
 }
 
-TEST(ReadStandardInput, APipeAndAFile) {
+TEST(ReadWholeTextOfStandardInput, APipeAndAFile) {
   {
     PipeWriter pipe;
     const StandardInputFrom input(pipe.readEnd());
-    const WholeFile file = readStandardInput();
-    EXPECT_EQ(file.status, Status::kRead);
+    const WholeText file = readWholeStandardInput();
+    EXPECT_EQ(file.status, Status::none);
     EXPECT_EQ(file.bytes, kBytes);
   }
   test::TempDir dir;
@@ -126,29 +139,29 @@ TEST(ReadStandardInput, APipeAndAFile) {
   ASSERT_GE(fd, 0);
   {
     const StandardInputFrom input(fd);
-    EXPECT_EQ(readStandardInput().bytes, kBytes);
+    EXPECT_EQ(readWholeStandardInput().bytes, kBytes);
   }
   ::close(fd);
 }
 
-TEST(ReadWholeFile, DeviceThatNeverEndsIsRefused) { EXPECT_EQ(readWholeFile("/dev/zero").status, Status::kNotOpened); }
+TEST(ReadWholeText, DeviceThatNeverEndsIsRefused) { EXPECT_EQ(readWhole("/dev/zero").status, Status::notOpened); }
 
-TEST(ReadWholeFile, LimitIsAllocationFailure) {
+TEST(ReadWholeText, LimitIsAllocationFailure) {
   test::TempDir dir;
   const std::string path = dir.write("data.dat", kBytes);
-  EXPECT_EQ(readWholeFile(path, kBytes.size()).bytes, kBytes);
-  const WholeFile over = readWholeFile(path, kBytes.size() - 1);
-  EXPECT_EQ(over.status, Status::kNoMemory);
+  EXPECT_EQ(readWhole(path, kBytes.size()).bytes, kBytes);
+  const WholeText over = readWhole(path, kBytes.size() - 1);
+  EXPECT_EQ(over.status, Status::noMemory);
   EXPECT_TRUE(over.bytes.empty());
-  EXPECT_EQ(readWholeFile(dir.write("one.dat", "1"), 0).status, Status::kNoMemory);
-  EXPECT_EQ(readWholeFile(dir.write("none.dat", ""), 0).status, Status::kRead);
+  EXPECT_EQ(readWhole(dir.write("one.dat", "1"), 0).status, Status::noMemory);
+  EXPECT_EQ(readWhole(dir.write("none.dat", ""), 0).status, Status::none);
 }
 
-TEST(ReadWholeFile, LimitOnAPipe) {
+TEST(ReadWholeText, LimitOnAPipe) {
   for (const std::size_t limit : {kBytes.size() - 1, kBytes.size()}) {
     PipeWriter pipe;
     const StandardInputFrom input(pipe.readEnd());
-    EXPECT_EQ(readStandardInput(limit).status, limit < kBytes.size() ? Status::kNoMemory : Status::kRead) << limit;
+    EXPECT_EQ(readWholeStandardInput(limit).status, limit < kBytes.size() ? Status::noMemory : Status::none) << limit;
   }
 }
 
