@@ -284,14 +284,17 @@ void checkAccepted(const tavelo::Options& o, const Built& built) {
   if (given(built, "peaks")) require(o.peaks >= 1);
   if (given(built, "peaks") && built.peaksWithoutCount) require(o.peaks == tavelo::kDefaultPeakCount);
 
-  // Many files: inputs, a column, a frequency, and no single output.
+  // Many files: inputs, a column, and no single output; a frequency for the legacy
+  // layout, while an analysis file may take an audio file's own.
   if (given(built, "output-dir")) require(!o.outputDir.empty());
   if (!o.outputDir.empty()) {
     require(o.mode == RunMode::analysisBatch);
     require(!o.inputPaths.empty());
     require(o.fields.column > 0 || !o.columnName.empty());
-    require(o.frequencyHz > 0.0 || o.fields.frequency > 0.0f || o.frequencyColumn > 0 ||
-            !o.frequencyColumnName.empty());
+    if (o.format == tavelo::OutputFormat::legacy) {
+      require(o.frequencyHz > 0.0 || o.fields.frequency > 0.0f || o.frequencyColumn > 0 ||
+              !o.frequencyColumnName.empty() || o.frequencyFromPreamble);
+    }
     require(o.fields.outputPath.empty());
   }
 
