@@ -6,13 +6,11 @@
 
 #include "app/analysis_request.h"
 #include "app/picture.h"
-#include "output/analysis_writer.h"
 #include "output/output_file.h"
 #include "run/analysis_run.h"
 #include "run/many_files.h"
 #include "run/messages.h"
 #include "run/output_names.h"
-#include "spectrum/peaks.h"
 #include "ui/png_pictures.h"
 
 namespace tavelo {
@@ -52,21 +50,13 @@ int runInFolder(const Options& options, const std::string& input, FileReport& re
       options.plotPath.empty() ? std::string() : outputPathFor(dir, input, pictureExtensionOf(options.plotFormat));
   AnalysisRequest request = analysisRequest(options, input, output);
   request.legacyPicture = legacyPictureStep(options, picture);
-  const AnalysisPicture drawn = analysisPicture(options, picture);
-  // runAnalysis would write the table to standard output at once: it is made in the step
-  // after the file instead, after the picture as runAnalysis orders them, and kept.
-  request.peaks = 0;
-  const std::size_t peaks = static_cast<std::size_t>(options.peaks);
-  request.picture = [&](const SpectralResult& result, const AnalysisSource& source) {
-    if (drawn) {
-      if (StepResult failed = drawn(result, source); !failed.ok()) return failed;
-    }
-    if (peaks > 0) {
-      report.output = "# input: " + input + "\n" + formatPeaks(findPeaks(result, peaks), result.scaling, source.unit);
-    }
-    return StepResult();
-  };
-  return runAnalysis(request, report);
+  request.picture = analysisPicture(options, picture);
+  // The table is kept, headed by its input, for standard output in the inputs' order.
+  std::string table;
+  request.peaksTable = &table;
+  const int status = runAnalysis(request, report);
+  if (!table.empty()) report.output = "# input: " + input + "\n" + table;
+  return status;
 }
 
 // Many inputs into one folder: the outputs' names checked and the folder made before any

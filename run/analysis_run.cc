@@ -313,10 +313,21 @@ StepResult pictureStep(const Session& session, const AnalysisRequest& request, c
 StepResult peaksStep(const AnalysisRequest& request, const RunState& state) {
   if (request.output != RunOutput::analysis || request.peaks == 0) return {};
   const SpectralResult& result = *state.estimate;
+  const auto table = [&] {
+    return formatPeaks(findPeaks(result, request.peaks), result.scaling,
+                       fieldOf(state.input.table.units, state.input.table.column));
+  };
+  if (request.peaksTable != nullptr) {
+    try {
+      *request.peaksTable = table();
+    } catch (const std::bad_alloc&) {
+      return StepResult(Failure::noMemory);
+    }
+    return {};
+  }
   AnalysisOutput output;
   if (StepResult refused = output.open("-"); !refused.ok()) return refused;
-  output.write(formatPeaks(findPeaks(result, request.peaks), result.scaling,
-                           fieldOf(state.input.table.units, state.input.table.column)));
+  output.write(table());
   return output.commit();
 }
 

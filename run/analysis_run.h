@@ -61,6 +61,9 @@ struct AnalysisRequest {
   SpectralOptions spectral;
   AnalysisFormat format = AnalysisFormat::kCsv;
   std::size_t peaks = 0;  // the peaks table of that many peaks on standard output; 0: none
+  // Where the peaks table goes instead of standard output (a run over many files keeps
+  // each input's table to write them in the inputs' order); unset: standard output.
+  std::string* peaksTable = nullptr;
   // A picture of the analysis result, made after the analysis file. Unset: none.
   std::function<StepResult(const SpectralResult& result, const AnalysisSource& source)> picture;
   // A picture of the legacy spectrum, made after the legacy file. Unset: none.
