@@ -32,6 +32,17 @@ AnalysisRequest analysisRequest(const Options& options, const std::string& input
     if (options.overlap) request.spectral.overlap = static_cast<std::size_t>(*options.overlap);
     request.spectral.average = options.average;
   }
+  if (options.spectrogram) {
+    SpectrogramOptions& s = request.spectrogram.emplace().options;
+    if (options.windowGiven) s.window = options.window;
+    s.detrend = options.detrend;
+    s.scaling = options.scaling;
+    s.mode = options.spectrogramMode;
+    if (options.segment > 0) s.segment = static_cast<std::size_t>(options.segment);
+    if (options.overlap) s.overlap = static_cast<std::size_t>(*options.overlap);
+    s.nfft = static_cast<std::size_t>(options.nfft);
+    request.welch = false;
+  }
   request.format = options.format == OutputFormat::tsv ? AnalysisFormat::kTsv : AnalysisFormat::kCsv;
   request.peaks = static_cast<std::size_t>(options.peaks);
   return request;

@@ -32,6 +32,9 @@ constexpr OptionSpec kOptions[] = {
     {OptionId::db, "db", 0, none, "", "", result, "plot in decibels rather than linearly"},
     {OptionId::logFrequency, "log-frequency", 0, none, "", "", result,
      "plot on a logarithmic frequency axis rather than a linear one"},
+    {OptionId::dbRange, "db-range", 0, required, "N", "100", result,
+     "the dB range of every picture in decibels: values more than N dB below the largest are drawn at the floor "
+     "(the spectrogram's heat map is always in decibels)"},
     {OptionId::plotSize, "plot-size", 0, required, "WxH", "1200x700", result,
      "size of the plot in pixels, each side from 16 to 16384"},
     {OptionId::outputDir, "output-dir", 0, required, "DIR", "", result,
@@ -56,6 +59,14 @@ constexpr OptionSpec kOptions[] = {
      "half overlap) and refuses a record that needs more than 33554432 values (256 MiB)"},
     {OptionId::nfft, "nfft", 0, required, "N", "the data's or the segment's length", analysis,
      "transform length, zero padded, not below the segment"},
+    {OptionId::spectrogram, "spectrogram", 0, none, "", "", analysis,
+     "the spectrogram: one spectrum per segment, written in long form (one row per time and frequency, the time "
+     "the segment's centre); its own defaults are --window=tukey:0.25, --segment=256 and an overlap of N/8; a "
+     "record shorter than the segment is refused; --plot draws it as a heat map (time across, frequency up, the "
+     "value in dB); not with --average or --peaks"},
+    {OptionId::mode, "mode", 0, required, "MODE", "psd", analysis,
+     "with --spectrogram: psd (each segment's scaled power) or magnitude (the modulus of its scaled transform, in "
+     "unit/sqrt(Hz) or unit, and 20 log10 for its dB)"},
 
     {OptionId::missing, "missing", 0, required, "RULE", "error", reading,
      "a field that is not a number: error, previous (the previous line's value) or zero"},

@@ -27,7 +27,8 @@ constexpr std::string_view kSeeHelp = "; see 'tavelo --help'";
 // an analysis file's format.
 bool isAnalysisOption(OptionId id) {
   return id == OptionId::window || id == OptionId::detrend || id == OptionId::scaling || id == OptionId::segment ||
-         id == OptionId::overlap || id == OptionId::average || id == OptionId::nfft || id == OptionId::peaks;
+         id == OptionId::overlap || id == OptionId::average || id == OptionId::nfft || id == OptionId::peaks ||
+         id == OptionId::spectrogram || id == OptionId::mode;
 }
 
 // Every option but the three named fields and help or version asks for a result, so
@@ -261,6 +262,21 @@ class Parser {
         chosen(what, value, parseAverage(value), o.average);
         break;
       case OptionId::nfft: positive(what, value, o.nfft); break;
+      case OptionId::spectrogram: o.spectrogram = true; break;
+      case OptionId::mode:
+        modeGiven_ = true;
+        chosen(what, value, parseSpectrogramMode(value), o.spectrogramMode);
+        break;
+      case OptionId::dbRange: {
+        double range = 0.0;
+        if (readTableNumber(value, false, range) != NumberStatus::kNumber || !std::isfinite(range) || range <= 0.0) {
+          invalid(what, value, "a number of decibels above 0");
+        } else {
+          o.dbRange = range;
+        }
+        viewOption_ = what;
+        break;
+      }
       case OptionId::peaks:
         o.peaks = kDefaultPeakCount;
         if (hasValue) positive(what, value, o.peaks);
@@ -518,19 +534,26 @@ class Parser {
                   "build");
     }
     if (!o.plotPath.empty() && o.accurate) return fail("--plot cannot be combined with --accurate");
-    if (o.segment == 0) {
+    if (modeGiven_ && !o.spectrogram) return fail("--mode needs --spectrogram");
+    if (o.spectrogram && averageGiven_) {
+      return fail("--spectrogram keeps every segment's spectrum; it cannot be combined with --average");
+    }
+    if (o.spectrogram && o.peaks != 0) return fail("--spectrogram cannot be combined with --peaks");
+    // The spectrogram has a segment of its own without --segment.
+    const int segment = o.segment == 0 && o.spectrogram ? static_cast<int>(kSpectrogramSegment) : o.segment;
+    if (segment == 0) {
       if (overlap_) return fail("--overlap needs --segment");
       if (averageGiven_) return fail("--average needs --segment");
       return;
     }
     o.overlap = overlap_;
-    if (overlap_ && *overlap_ >= o.segment) {
+    if (overlap_ && *overlap_ >= segment) {
       return invalid("--overlap", std::to_string(*overlap_),
-                     "must be below the segment length " + std::to_string(o.segment));
+                     "must be below the segment length " + std::to_string(segment));
     }
-    if (o.nfft != 0 && o.nfft < o.segment) {
+    if (o.nfft != 0 && o.nfft < segment) {
       return invalid("--nfft", std::to_string(o.nfft),
-                     "must not be below the segment length " + std::to_string(o.segment));
+                     "must not be below the segment length " + std::to_string(segment));
     }
   }
 
@@ -587,6 +610,7 @@ class Parser {
   bool resultAsked_ = false;
   bool formatGiven_ = false;
   bool averageGiven_ = false;
+  bool modeGiven_ = false;
   bool separatorGiven_ = false;
   std::optional<int> overlap_;
   bool plotFormatOnly_ = false;  // --plot=svg or --plot=png

@@ -214,10 +214,7 @@ StepResult readStep(Session& session, const AnalysisRequest& request, RunState& 
     if (request.output == RunOutput::analysis) return {};
     return describeTable(request, state.input, state.description);
   }
-  if (request.calibration != 0.0) {
-    return StepResult::describedBy("--calibration and --unit scale an audio file's samples; " + request.inputPath +
-                                   " is text");
-  }
+  if (request.calibration != 0.0) return calibratedTextFailure(request);
   if (request.output == RunOutput::analysis && request.welch && !request.reading.timeColumn.chosen() &&
       !request.frequencyFromPreamble) {
     return streamWelch(request, state, opened);
@@ -369,6 +366,7 @@ int runSteps(Session& session, const AnalysisRequest& request, MessageSink& mess
     for (const std::string& text : messageTexts(result, Face::batch)) messages.show(text);
     return !result.ok();
   };
+  if (request.spectrogram) return failed(spectrogramSteps(request)) ? 1 : 0;
   RunState state;
   if (failed(readStep(session, request, state)) || failed(estimateStep(session, request, state)) ||
       failed(writeStep(session, request, state)) || failed(pictureStep(session, request, state)) ||
@@ -384,6 +382,21 @@ int runAnalysis(const AnalysisRequest& request, MessageSink& messages) {
       RunFields{request.inputPath, request.outputPath, request.reading.column.number, request.legacyFrequency, 5});
   session.allowStandardStreams(true);
   return runSteps(session, request, messages);
+}
+
+AnalysisSource analysisSource(const AnalysisRequest& request, const AnalysisInput& input) {
+  return sourceOf(request, input);
+}
+
+StepResult textReadFailure(const TextProblem& problem, const std::string& path) { return textFailure(problem, path); }
+
+StepResult tableReadFailure(const TableError& error) { return tableFailure(error); }
+
+StepResult missingFrequencyFailure(const AnalysisRequest& request) { return frequencyFailure(request); }
+
+StepResult calibratedTextFailure(const AnalysisRequest& request) {
+  return StepResult::describedBy("--calibration and --unit scale an audio file's samples; " + request.inputPath +
+                                 " is text");
 }
 
 }  // namespace tavelo

@@ -17,13 +17,16 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "input/input_file.h"
 #include "input/table_reader.h"
+#include "input/text_source.h"
 #include "output/analysis_writer.h"
 #include "run/message_sink.h"
 #include "run/session.h"
+#include "run/spectrogram_steps.h"
 #include "spectrum/spectral_density.h"
 
 namespace tavelo {
@@ -68,6 +71,8 @@ struct AnalysisRequest {
   std::function<StepResult(const SpectralResult& result, const AnalysisSource& source)> picture;
   // A picture of the legacy spectrum, made after the legacy file. Unset: none.
   SpectrumStep legacyPicture;
+  // The spectrogram's long-form file (and its picture) instead of a spectral estimate.
+  std::optional<SpectrogramRequest> spectrogram;
 };
 
 // Runs the request's steps in `session` (which holds the legacy spectrum while the run
@@ -98,5 +103,14 @@ struct AnalysisInputResult {
   std::string error;
 };
 AnalysisInputResult readAnalysisInput(const AnalysisRequest& request);
+
+// Pieces of the run that the steps of every estimate share: what the analysis file
+// describes of the input, and the reading's failures as results.
+AnalysisSource analysisSource(const AnalysisRequest& request, const AnalysisInput& input);
+StepResult textReadFailure(const TextProblem& problem, const std::string& path);
+StepResult tableReadFailure(const TableError& error);
+StepResult missingFrequencyFailure(const AnalysisRequest& request);
+// A calibration asked for on an input that is text.
+StepResult calibratedTextFailure(const AnalysisRequest& request);
 
 }  // namespace tavelo
