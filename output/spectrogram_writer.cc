@@ -89,6 +89,11 @@ std::string endLines(std::size_t segments, std::size_t samplesUsed) {
 
 }  // namespace
 
+std::string spectrogramUnit(SpectrogramMode mode, Scaling scaling, std::string_view unit) {
+  if (mode == SpectrogramMode::kMagnitude) return magnitudeUnit(scaling, unit);
+  return scaling == Scaling::kDensity ? squaredUnit(unit) + "/Hz" : squaredUnit(unit);
+}
+
 std::string spectrogramValueHeading(SpectrogramMode mode, Scaling scaling, std::string_view unit) {
   if (mode == SpectrogramMode::kPsd) return valueHeading(scaling, unit);
   return "magnitude [" + magnitudeUnit(scaling, unit) + "]";

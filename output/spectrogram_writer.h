@@ -29,6 +29,8 @@
 
 namespace tavelo {
 
+// The unit of the values: V^2/Hz, V^2, V/sqrt(Hz) or V for the data's unit V.
+std::string spectrogramUnit(SpectrogramMode mode, Scaling scaling, std::string_view unit);
 // The value columns' headings for the mode and scaling.
 std::string spectrogramValueHeading(SpectrogramMode mode, Scaling scaling, std::string_view unit);
 std::string spectrogramDecibelHeading(SpectrogramMode mode, Scaling scaling, std::string_view unit);
