@@ -33,8 +33,8 @@ constexpr OptionSpec kOptions[] = {
     {OptionId::logFrequency, "log-frequency", 0, none, "", "", result,
      "plot on a logarithmic frequency axis rather than a linear one"},
     {OptionId::dbRange, "db-range", 0, required, "N", "100", result,
-     "the dB range of every picture in decibels: values more than N dB below the largest are drawn at the floor "
-     "(the spectrogram's heat map is always in decibels)"},
+     "the range of a picture in decibels: values more than N dB below the largest are drawn at the floor; it "
+     "applies to the spectrogram's heat map, which is always in decibels"},
     {OptionId::plotSize, "plot-size", 0, required, "WxH", "1200x700", result,
      "size of the plot in pixels, each side from 16 to 16384"},
     {OptionId::outputDir, "output-dir", 0, required, "DIR", "", result,
