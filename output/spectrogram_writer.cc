@@ -3,9 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "base/default_unit.h"
-#include "output/line_blocks.h"
+#include "base/parallel_for.h"
 
 namespace tavelo {
 namespace {
@@ -15,6 +16,9 @@ namespace {
 constexpr std::size_t kMaxShortest = 24;
 // The longest row: four numbers, three separators and the line feed.
 constexpr std::size_t kMaxRowLength = 4 * kMaxShortest + 4;
+// Rows per block of text that one thread formats: enough that a block is a large
+// write, few enough that a batch spreads over the threads.
+constexpr std::size_t kBlockRows = 4096;
 
 char* putNumber(char* out, double value) { return std::to_chars(out, out + kMaxShortest, value).ptr; }
 
@@ -161,10 +165,41 @@ char* SpectrogramWriter::formatRows(char* out, std::size_t firstRow, std::size_t
 bool SpectrogramWriter::writeBatch(const SpectrogramBatch& batch) {
   if (failed_) return false;
   const std::size_t rows = batch.count * layout_.bins();
-  const auto format = [&](char* out, int first, int last) {
-    return formatRows(out, static_cast<std::size_t>(first), static_cast<std::size_t>(last), batch);
-  };
-  failed_ = !writeLineBlocks(sink_, static_cast<int>(rows), kMaxRowLength, format);
+  const std::size_t blocks = (rows + kBlockRows - 1) / kBlockRows;
+  // The blocks' buffers are made here, once, and kept for the batches that follow: the
+  // text in flight is one batch's, allocated once.
+  try {
+    while (blocks_.size() < blocks) blocks_.push_back(std::make_unique<char[]>(kBlockRows * kMaxRowLength));
+  } catch (const std::bad_alloc&) {
+    failed_ = true;
+    return false;
+  }
+  ends_.assign(blocks_.size(), nullptr);
+  // Whoever finishes the block that is next in the file writes it and every following
+  // block already done, so the writing goes on while the other threads format.
+  std::mutex mutex;
+  std::size_t next = 0;
+  bool writing = false;
+  bool refused = false;
+  parallelFor(static_cast<int>(blocks), [&](int block) {
+    const auto b = static_cast<std::size_t>(block);
+    const std::size_t first = b * kBlockRows;
+    char* end = formatRows(blocks_[b].get(), first, std::min(rows, first + kBlockRows), batch);
+    std::unique_lock<std::mutex> lock(mutex);
+    ends_[b] = end;
+    if (writing) return;
+    writing = true;
+    while (next < blocks && ends_[next] != nullptr) {
+      const std::string_view text(blocks_[next].get(), static_cast<std::size_t>(ends_[next] - blocks_[next].get()));
+      lock.unlock();
+      const bool written = !refused && sink_(text);
+      lock.lock();
+      refused = refused || !written;
+      ++next;
+    }
+    writing = false;
+  });
+  failed_ = refused;
   return !failed_;
 }
 

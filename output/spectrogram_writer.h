@@ -21,6 +21,7 @@
 // tsv, LF line ends.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,8 @@ std::string spectrogramDecibelHeading(SpectrogramMode mode, Scaling scaling, std
 
 // Writes the file piece by piece as the segments arrive: the description and the heading
 // row, every batch's rows, then the end lines. A batch's rows are formatted in blocks on
-// the worker threads and handed to the sink in order. Every call returns false once the
+// the worker threads and handed to the sink in order; the blocks' memory is a batch's
+// text, kept from batch to batch. Every call returns false once the
 // sink refused a piece (or a block could not be formatted) and writes nothing more.
 class SpectrogramWriter {
  public:
@@ -59,6 +61,9 @@ class SpectrogramWriter {
   // Every bin's frequency text, one after the other, and where each ends.
   std::string frequencyTexts_;
   std::vector<std::size_t> frequencyEnds_;
+  // The text of a batch's blocks, kept from batch to batch.
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<char*> ends_;
 };
 
 // The whole file of a spectrogram held in memory, row after row on the calling thread,

@@ -18,6 +18,9 @@ namespace {
 
 // The size of each read of a streamed input, as Welch's streamed reading takes it.
 constexpr std::size_t kStreamBlock = std::size_t{4} << 20;
+// The values of a batch of segments: about 4 MB of text in flight, enough rows to spread
+// over the threads.
+constexpr std::size_t kBatchValues = std::size_t{1} << 16;
 
 // The file, the picture and the transform of one run. The header is written with the
 // first batch, when the reading has seen the names row and the first data line.
@@ -25,7 +28,8 @@ class SpectrogramRun {
  public:
   SpectrogramRun(const AnalysisRequest& request, const SpectrogramOptions& options)
       : request_(request),
-        stream_(options, [this](const SpectrogramBatch& batch) { return take(batch); }),
+        stream_(
+            options, [this](const SpectrogramBatch& batch) { return take(batch); }, kBatchValues),
         writer_(stream_.layout(), request.format,
                 [this](std::string_view text) { return output_.write(text) == OutputFile::Status::ok; }) {
     if (request.spectrogram->picture) picture_ = request.spectrogram->picture(stream_.layout());
