@@ -22,7 +22,12 @@ std::vector<double> densityOf(const SpectralResult& estimate) {
 StepResult bandTableStep(const BandRequest& request, const SpectralResult& estimate, BandTable& table) {
   const double nyquist = estimate.samplingFrequency / 2.0;
   try {
-    const std::vector<double> density = densityOf(estimate);
+    // A density is used as it stands; a spectrum needs a converted copy.
+    std::vector<double> converted;
+    if (estimate.scaling == Scaling::kSpectrum) converted = densityOf(estimate);
+    const std::span<const double> density = estimate.scaling == Scaling::kSpectrum
+                                                ? std::span<const double>(converted)
+                                                : std::span<const double>(estimate.values);
     table.fraction = request.fraction;
     table.bands = bandPowers(request.fraction, density, estimate.resolution, estimate.samplingFrequency);
     if (table.bands.empty()) {
