@@ -171,10 +171,10 @@ TEST_F(BandsRun, WeightingAppliesToTheSpectrumFile) {
   const auto w = rowsOf(weighted);
   ASSERT_EQ(p.size(), w.size());
   ASSERT_EQ(p.size(), 257u);
-  // 1 kHz is bin 64: unchanged; 0 Hz is removed; 100 Hz-ish bin 6 (93.75 Hz) loses ~20 dB.
+  // 1 kHz is bin 64: unchanged; 0 Hz is removed; bin 6 (93.75 Hz) loses A's -20.052 dB there.
   EXPECT_EQ(p[64][1], w[64][1]);
   EXPECT_EQ(std::stod(w[0][1]), 0.0);
-  EXPECT_NEAR(std::stod(w[6][2]) - std::stod(p[6][2]), -19.9, 0.2);
+  EXPECT_NEAR(std::stod(w[6][2]) - std::stod(p[6][2]), -20.052, 0.001);
   // A lifts nothing by more than its +1.27 dB near 2.5 kHz.
   for (std::size_t k = 1; k < p.size(); ++k) EXPECT_LE(std::stod(w[k][2]) - std::stod(p[k][2]), 1.28) << k;
 }
