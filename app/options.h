@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "input/table_reader.h"
@@ -28,6 +29,7 @@
 #include "spectrum/detrend.h"
 #include "spectrum/spectral_density.h"
 #include "spectrum/spectrogram.h"
+#include "spectrum/weighting.h"
 #include "spectrum/window.h"
 
 namespace tavelo {
@@ -94,6 +96,12 @@ struct Options {
   // --spectrogram: one spectrum per segment (segment 0: the spectrogram's own 256).
   bool spectrogram = false;
   SpectrogramMode spectrogramMode = SpectrogramMode::kPsd;
+
+  // --bands=SET: the band file of 1/bands-octave bands; 0: none.
+  int bands = 0;
+  std::optional<Weighting> weighting;                  // unset: none asked for
+  std::optional<std::pair<double, double>> bandRange;  // --band-range=F1:F2, hertz
+  double dbReference = 0.0;                            // 0: none given (dB of the value itself)
 
   int peaks = 0;  // 0: no peak table; --peaks alone asks for kDefaultPeakCount
   std::string plotPath;

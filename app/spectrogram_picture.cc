@@ -36,8 +36,16 @@ class HeatMapPicture final : public SpectrogramPicture {
   StepResult finish(const AnalysisSource& source) override {
     HeatMapLabels labels;
     labels.title = source.title;
-    labels.levelTitle = "dB re 1 " + spectrogramUnit(mode_, scaling_, unitOrDefault(source.unit));
-    labels.power = mode_ == SpectrogramMode::kPsd;
+    const std::string unit = unitOrDefault(source.unit);
+    const double reference = source.decibelReference;
+    const bool density = scaling_ == Scaling::kDensity;
+    const bool power = mode_ == SpectrogramMode::kPsd;
+    // "dB re (X V)^2/Hz" or "dB re X V/sqrt(Hz)" with a reference, as the file's column.
+    labels.levelTitle = reference > 0.0
+                            ? decibelUnit(reference, unit, power) + (density ? (power ? "/Hz" : "/sqrt(Hz)") : "")
+                            : "dB re 1 " + spectrogramUnit(mode_, scaling_, unit);
+    if (reference > 0.0) labels.dbReference = reference;
+    labels.power = power;
     labels.dbRange = dbRange_;
     const HeatMap map = buildHeatMap(cells_, labels);
     return outputResult(png_ ? writeHeatMapPng(path_, map) : writeHeatMapSvg(path_, map), path_);

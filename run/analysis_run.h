@@ -24,6 +24,7 @@
 #include "input/table_reader.h"
 #include "input/text_source.h"
 #include "output/analysis_writer.h"
+#include "run/band_steps.h"
 #include "run/message_sink.h"
 #include "run/session.h"
 #include "run/spectrogram_steps.h"
@@ -63,7 +64,12 @@ struct AnalysisRequest {
   bool welch = false;  // spectral.segment is set: Welch's method
   SpectralOptions spectral;
   AnalysisFormat format = AnalysisFormat::kCsv;
-  std::size_t peaks = 0;  // the peaks table of that many peaks on standard output; 0: none
+  // The estimate's values weighted, before the file, the picture and the peaks see them;
+  // unset: none asked for.
+  std::optional<Weighting> weighting;
+  BandRequest bands;              // the band file in place of the estimate's rows
+  double decibelReference = 0.0;  // every dB re this value (AnalysisSource); 0: none given
+  std::size_t peaks = 0;          // the peaks table of that many peaks on standard output; 0: none
   // Where the peaks table goes instead of standard output (a run over many files keeps
   // each input's table to write them in the inputs' order); unset: standard output.
   std::string* peaksTable = nullptr;

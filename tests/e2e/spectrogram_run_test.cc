@@ -274,6 +274,7 @@ TEST(SpectrogramRun, CommandLinesRefusedBeforeReading) {
       {{"--spectrogram", "--db-range=0", "--plot=a.svg"},
        "invalid value '0' for --db-range (a number of decibels above 0)"},
       {{"--spectrogram", "--db-range=60"}, "--db-range needs --plot"},
+      {{"--spectrogram", "--bands=octave"}, "--spectrogram cannot be combined with --bands"},
   };
   for (const Refusal& r : refusals) {
     std::vector<std::string> arguments = r.options;
