@@ -115,13 +115,13 @@ const std::vector<OptionName>& optionNames() {
 }
 
 // The options that ask for a result, and among them the analysis options.
-const std::set<std::string_view> kResultOptions = {
-    "format",  "accurate", "peaks",   "plot", "output-dir", "window",    "detrend",    "scaling",
-    "segment", "overlap",  "average", "nfft", "bands",      "weighting", "band-range", "db-reference",
-    "spectrogram", "mode", "db-range"};
-const std::set<std::string_view> kAnalysisOptions = {"window",    "detrend",    "scaling",     "segment",
-                                                     "overlap",   "average",    "nfft",        "bands",
-                                                     "weighting", "band-range", "db-reference", "spectrogram", "mode"};
+const std::set<std::string_view> kResultOptions = {"format",       "accurate",    "peaks",   "plot",      "output-dir",
+                                                   "window",       "detrend",     "scaling", "segment",   "overlap",
+                                                   "average",      "nfft",        "bands",   "weighting", "band-range",
+                                                   "db-reference", "spectrogram", "mode",    "db-range"};
+const std::set<std::string_view> kAnalysisOptions = {
+    "window", "detrend",   "scaling",    "segment",      "overlap",     "average", "nfft",
+    "bands",  "weighting", "band-range", "db-reference", "spectrogram", "mode"};
 
 const std::vector<std::string_view> kFields = {"in.dat", "out.txt", "2",   "100", "x", "-",         "", "a b",
                                                "-5",     "-.5",     "3.7", "1e3", "0", "run.1.dat", "5"};
@@ -263,6 +263,7 @@ void checkAccepted(const tavelo::Options& o, const Built& built) {
   if (!o.spectrogram) require(o.spectrogramMode == tavelo::SpectrogramMode::kPsd);
   if (o.spectrogram) {
     require(o.peaks == 0 && !given(built, "average") && o.average == tavelo::Average::kMean);
+    require(o.bands == 0);
     const int segment = o.segment > 0 ? o.segment : static_cast<int>(tavelo::kSpectrogramSegment);
     require(!o.overlap || (*o.overlap >= 0 && *o.overlap < segment));
     require(o.nfft == 0 || o.nfft >= segment);
