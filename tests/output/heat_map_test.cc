@@ -249,6 +249,24 @@ TEST(HeatMap, TheTimeAxisSpansTheSegmentsAroundTheirCentres) {
   EXPECT_EQ(heatMapReadout(map, 1.0, 1.0), "");
 }
 
+TEST(HeatMap, ResizedKeepsTheCellsAndMovesTheAxes) {
+  const HeatMapAccumulator cells = fed(small(), 256, 10, {3, 5, 10.0});
+  const HeatMap map = buildHeatMap(cells, HeatMapLabels{});
+  const HeatMap wide = resizedHeatMap(map, 1000, 600);
+  EXPECT_EQ(wide.cells, map.cells);
+  EXPECT_EQ(wide.area.width, heatMapArea(1000, 600).width);
+  EXPECT_EQ(wide.timeAxis.low, map.timeAxis.low);
+  EXPECT_EQ(wide.timeAxis.pixelHigh, wide.area.right());
+  EXPECT_EQ(wide.frequencyAxis.pixelLow, wide.area.bottom());
+  EXPECT_EQ(wide.colourBar.left, wide.area.right() + 16.0);
+  // The same segment's time at the middle of its (wider) column.
+  EXPECT_NEAR(toPixel(wide.timeAxis, 0.128 + 3 * 0.112), wide.area.left + 3.5 * wide.area.width / 10, 1e-9);
+  const HeatMap back = resizedHeatMap(wide, 400, 300);
+  EXPECT_EQ(back.area.left, map.area.left);
+  EXPECT_EQ(back.timeAxis.ticks, map.timeAxis.ticks);
+  EXPECT_EQ(back.levelAxis.ticks, map.levelAxis.ticks);
+}
+
 TEST(HeatMap, WithoutSegmentsSaysSo) {
   const HeatMapAccumulator cells(small(), 64, 100.0);
   const HeatMap map = buildHeatMap(cells, HeatMapLabels{});
