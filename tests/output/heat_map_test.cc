@@ -179,6 +179,19 @@ TEST(HeatMapAccumulator, LogFrequencyRowsStartAboveZeroAndRiseByRatio) {
   EXPECT_EQ(cells.cell(0, row), 5.0f);
 }
 
+TEST(HeatMapAccumulator, AChosenFrequencyRangeTakesOnlyItsBins) {
+  HeatMapSettings settings = small();
+  settings.frequencyRange = PlotRange{200.0, 100.0};  // reversed: turned round
+  HeatMapAccumulator cells(settings, 1000, 1000.0);   // bins every 1 Hz
+  EXPECT_EQ(cells.frequencyRange(), (PlotRange{100.0, 200.0}));
+  std::vector<double> values(501, 1.0);
+  values[400] = 1e6;  // outside the range
+  values[150] = 5.0;
+  cells.add(0.0, values);
+  EXPECT_EQ(cells.largest(), 5.0f);
+  EXPECT_EQ(cells.cell(0, rowOf(cells, 150.0)), 5.0f);
+}
+
 TEST(HeatMapAccumulator, ValuesThatAreNotFiniteAreLeftOut) {
   HeatMapAccumulator cells(small(), 8, 8.0);
   const double nan = std::numeric_limits<double>::quiet_NaN();
