@@ -32,6 +32,10 @@ struct PlotTrace {
 struct PlotTraces {
   std::span<const double> frequencies;  // ascending, finite
   std::vector<PlotTrace> traces;
+  // The style of each trace; where this holds fewer, traceStyle of its place in the list.
+  // A view that hides some traces gives each the style of its place among all, so that a
+  // trace keeps its colour.
+  std::vector<TraceStyle> styles;
   std::string title;
   std::string valueName = "Magnitude";
   std::string valueUnit;
@@ -55,6 +59,7 @@ struct BodeTrace {
 struct BodeTraces {
   std::span<const double> frequencies;
   std::vector<BodeTrace> traces;
+  std::vector<TraceStyle> styles;  // as PlotTraces'
   std::string title;
   std::string magnitudeName = "Magnitude";
   std::string magnitudeUnit;  // "A/V"; the axis reads "Magnitude [dB A/V]"
