@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -255,6 +256,16 @@ TEST(SpectrogramRun, ReadingFailureLeavesNoFile) {
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.standardError.find("4004"), std::string::npos) << run.standardError;
   EXPECT_FALSE(test::readFile(out).exists);
+}
+
+// A full disk while the rows stream out: one message, exit status 1.
+TEST(SpectrogramRun, WriteFailureIsReported) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  const std::string in = dir.write("in.dat", dataText(samples(20000, 1000.0)));
+  const auto run = runProgram(taveloBinary(), {"--spectrogram", in, "/dev/full", "-c", "2", "-f", "1000"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.standardError, "tavelo: Could not write /dev/full.\n");
 }
 
 TEST(SpectrogramRun, CommandLinesRefusedBeforeReading) {
