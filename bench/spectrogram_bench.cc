@@ -44,9 +44,15 @@ void spectrogramOf(benchmark::State& state) {
         options,
         [&](const SpectrogramBatch& batch) {
           benchmark::DoNotOptimize(batch.values);
-          return !file || writer.writeBatch(batch);
+          return !file || writer.endBatch();
         },
         std::size_t{1} << 16);
+    // As the run does: each part written by the thread that transformed it.
+    if (file) {
+      stream.setPartSink([&](const SpectrogramBatch& part, std::size_t index, std::size_t parts) {
+        writer.writePart(part, index, parts);
+      });
+    }
     constexpr std::size_t kBlock = 1 << 16;
     for (std::size_t at = 0; at < x.size(); at += kBlock) stream.push(x.data() + at, std::min(kBlock, x.size() - at));
     const SpectrogramStream::Summary summary = stream.finish();

@@ -174,45 +174,67 @@ char* SpectrogramWriter::formatRows(char* out, std::size_t firstRow, std::size_t
   return out;
 }
 
+void SpectrogramWriter::writePart(const SpectrogramBatch& part, std::size_t index, std::size_t parts) {
+  const std::size_t rows = part.count * layout_.bins();
+  char* buffer = nullptr;
+  {
+    // Each part's buffer is made at its first use and kept for the batches that follow:
+    // the text in flight is one batch's. A buffer is only ever used by its own part.
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (failed_) return;
+    try {
+      if (blocks_.size() < parts) {
+        blocks_.resize(parts);
+        capacities_.resize(parts, 0);
+        ends_.resize(parts, nullptr);
+      }
+      if (capacities_[index] < rows * kMaxRowLength) {
+        blocks_[index] = std::make_unique<char[]>(rows * kMaxRowLength);
+        capacities_[index] = rows * kMaxRowLength;
+      }
+    } catch (const std::bad_alloc&) {
+      failed_ = true;
+      return;
+    }
+    buffer = blocks_[index].get();
+  }
+  char* end = formatRows(buffer, 0, rows, part);
+  // Whoever finishes the part that is next in the file writes it and every following
+  // part already done, so the writing goes on while the other threads work.
+  std::unique_lock<std::mutex> lock(mutex_);
+  ends_[index] = end;
+  if (writing_) return;
+  writing_ = true;
+  while (next_ < parts && ends_[next_] != nullptr) {
+    const std::string_view text(blocks_[next_].get(), static_cast<std::size_t>(ends_[next_] - blocks_[next_].get()));
+    const bool skip = failed_;
+    lock.unlock();
+    const bool written = skip || sink_(text);
+    lock.lock();
+    if (!written) failed_ = true;
+    ++next_;
+  }
+  writing_ = false;
+}
+
+bool SpectrogramWriter::endBatch() {
+  std::fill(ends_.begin(), ends_.end(), nullptr);
+  next_ = 0;
+  return !failed_;
+}
+
 bool SpectrogramWriter::writeBatch(const SpectrogramBatch& batch) {
   if (failed_) return false;
-  const std::size_t rows = batch.count * layout_.bins();
-  const std::size_t blocks = (rows + kBlockRows - 1) / kBlockRows;
-  // The blocks' buffers are made here, once, and kept for the batches that follow: the
-  // text in flight is one batch's, allocated once.
-  try {
-    while (blocks_.size() < blocks) blocks_.push_back(std::make_unique<char[]>(kBlockRows * kMaxRowLength));
-  } catch (const std::bad_alloc&) {
-    failed_ = true;
-    return false;
-  }
-  ends_.assign(blocks_.size(), nullptr);
-  // Whoever finishes the block that is next in the file writes it and every following
-  // block already done, so the writing goes on while the other threads format.
-  std::mutex mutex;
-  std::size_t next = 0;
-  bool writing = false;
-  bool refused = false;
-  parallelFor(static_cast<int>(blocks), [&](int block) {
-    const auto b = static_cast<std::size_t>(block);
-    const std::size_t first = b * kBlockRows;
-    char* end = formatRows(blocks_[b].get(), first, std::min(rows, first + kBlockRows), batch);
-    std::unique_lock<std::mutex> lock(mutex);
-    ends_[b] = end;
-    if (writing) return;
-    writing = true;
-    while (next < blocks && ends_[next] != nullptr) {
-      const std::string_view text(blocks_[next].get(), static_cast<std::size_t>(ends_[next] - blocks_[next].get()));
-      lock.unlock();
-      const bool written = !refused && sink_(text);
-      lock.lock();
-      refused = refused || !written;
-      ++next;
-    }
-    writing = false;
+  const std::size_t bins = layout_.bins();
+  const std::size_t perPart = std::max<std::size_t>(1, kBlockRows / bins);
+  const std::size_t parts = (batch.count + perPart - 1) / perPart;
+  parallelFor(static_cast<int>(parts), [&](int p) {
+    const std::size_t first = static_cast<std::size_t>(p) * perPart;
+    const std::size_t count = std::min(batch.count, first + perPart) - first;
+    writePart(SpectrogramBatch{batch.firstSegment + first, count, batch.values + first * bins},
+              static_cast<std::size_t>(p), parts);
   });
-  failed_ = refused;
-  return !failed_;
+  return endBatch();
 }
 
 bool SpectrogramWriter::writeEnd(std::size_t segments, std::size_t samplesUsed) {

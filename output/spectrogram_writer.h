@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,14 @@ class SpectrogramWriter {
   SpectrogramWriter(const SpectrogramLayout& layout, AnalysisFormat format, TextSink sink);
 
   bool writeHeader(const AnalysisSource& source);
+  // A batch's rows, in parts of whole segments on the worker threads.
   bool writeBatch(const SpectrogramBatch& batch);
+  // Part `index` of the `parts` parts of a batch, as the stream's part sink hands them on:
+  // called for every part of a batch, on several threads at once, each part once; each
+  // part is written as soon as the parts before it are. Then endBatch(), once every part
+  // of the batch is in, says whether everything was written.
+  void writePart(const SpectrogramBatch& part, std::size_t index, std::size_t parts);
+  bool endBatch();
   bool writeEnd(std::size_t segments, std::size_t samplesUsed);
 
  private:
@@ -66,9 +74,14 @@ class SpectrogramWriter {
   // Every bin's frequency text, one after the other, and where each ends.
   std::string frequencyTexts_;
   std::vector<std::size_t> frequencyEnds_;
-  // The text of a batch's blocks, kept from batch to batch.
+  // The text of a batch's parts, kept from batch to batch, and the writing's state; the
+  // mutex guards all of it while the parts of a batch are written.
+  std::mutex mutex_;
   std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<std::size_t> capacities_;
   std::vector<char*> ends_;
+  std::size_t next_ = 0;  // the first part of the batch not yet written
+  bool writing_ = false;  // a thread is writing the parts from next_ on
 };
 
 // The whole file of a spectrogram held in memory, row after row on the calling thread,

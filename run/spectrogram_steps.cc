@@ -22,8 +22,9 @@ constexpr std::size_t kStreamBlock = std::size_t{4} << 20;
 // over the threads.
 constexpr std::size_t kBatchValues = std::size_t{1} << 16;
 
-// The file, the picture and the transform of one run. The header is written with the
-// first batch, when the reading has seen the names row and the first data line.
+// The file, the picture and the transform of one run. The header is written just before
+// the samples that complete the first segment, when the reading has seen the names row
+// and the first data lines.
 class SpectrogramRun {
  public:
   SpectrogramRun(const AnalysisRequest& request, const SpectrogramOptions& options)
@@ -33,6 +34,12 @@ class SpectrogramRun {
         writer_(stream_.layout(), request.format,
                 [this](std::string_view text) { return output_.write(text) == OutputFile::Status::ok; }) {
     if (request.spectrogram->picture) picture_ = request.spectrogram->picture(stream_.layout());
+    // Each part of a batch is formatted and written on the thread that transformed it.
+    if (writes()) {
+      stream_.setPartSink([this](const SpectrogramBatch& part, std::size_t index, std::size_t parts) {
+        writer_.writePart(part, index, parts);
+      });
+    }
   }
 
   StepResult open() {
@@ -41,10 +48,23 @@ class SpectrogramRun {
     return outputResult(path == "-" ? output_.openStandardOutput() : output_.open(path), path);
   }
 
-  // Where the description of the input comes from once the first batch is complete.
+  // Where the description of the input comes from once the first segment is complete.
   void describeFrom(std::function<AnalysisSource()> source) { source_ = std::move(source); }
 
-  void push(const double* values, std::size_t count) { stream_.push(values, count); }
+  void push(const double* values, std::size_t count) {
+    if (writes() && !headerWritten_ && pushed_ + count >= stream_.layout().segment) {
+      headerWritten_ = true;
+      try {
+        // A header that could not be written fails the writer: every batch then stops.
+        writer_.writeHeader(source_());
+      } catch (const std::bad_alloc&) {
+        noMemory_ = true;
+        return;
+      }
+    }
+    pushed_ += count;
+    stream_.push(values, count);
+  }
 
   // The last segments, the end of the file and the picture.
   StepResult finish() {
@@ -64,10 +84,10 @@ class SpectrogramRun {
  private:
   bool writes() const { return !request_.outputPath.empty(); }
 
+  // The batch, its parts already written.
   bool take(const SpectrogramBatch& batch) {
     try {
-      if (batch.firstSegment == 0 && writes() && !writer_.writeHeader(source_())) return false;
-      if (writes() && !writer_.writeBatch(batch)) return false;
+      if (writes() && !writer_.endBatch()) return false;
       if (picture_) {
         const std::size_t bins = stream_.layout().bins();
         for (std::size_t i = 0; i < batch.count; ++i) {
@@ -88,6 +108,8 @@ class SpectrogramRun {
   SpectrogramWriter writer_;
   std::unique_ptr<SpectrogramPicture> picture_;
   std::function<AnalysisSource()> source_;
+  std::size_t pushed_ = 0;
+  bool headerWritten_ = false;
   bool noMemory_ = false;
 };
 

@@ -213,6 +213,7 @@ struct SpectrogramStream::State {
   SpectrogramLayout layout;
   SegmentTransform transform;
   SpectrogramSink sink;
+  SpectrogramPartSink partSink;
   std::size_t batch;            // segments per batch
   std::vector<double> pending;  // from the start of the next segment on
   std::vector<double> spectra;  // the batch's
@@ -240,9 +241,12 @@ struct SpectrogramStream::State {
     parallelTasks(tasks, [&](std::size_t task) {
       Workspace& work = threadWorkspace();
       const std::size_t end = std::min(count, (task + 1) * perTask);
-      for (std::size_t i = task * perTask; i < end; ++i) {
+      const std::size_t first = task * perTask;
+      for (std::size_t i = first; i < end; ++i) {
         transform.run(pending.data() + i * layout.step, spectra.data() + i * bins, work);
       }
+      if (partSink)
+        partSink(SpectrogramBatch{segments + first, end - first, spectra.data() + first * bins}, task, tasks);
     });
     const SpectrogramBatch handed{segments, count, spectra.data()};
     segments += count;
@@ -271,6 +275,8 @@ SpectrogramStream::SpectrogramStream(const SpectrogramOptions& options, Spectrog
 SpectrogramStream::~SpectrogramStream() = default;
 
 const SpectrogramLayout& SpectrogramStream::layout() const { return state_->layout; }
+
+void SpectrogramStream::setPartSink(SpectrogramPartSink parts) { state_->partSink = std::move(parts); }
 
 void SpectrogramStream::push(const double* values, std::size_t count) {
   State& s = *state_;

@@ -110,6 +110,11 @@ struct SpectrogramBatch {
 // Takes each batch in the order of the segments; false stops the stream (its own
 // failure, which the caller knows).
 using SpectrogramSink = std::function<bool(const SpectrogramBatch& batch)>;
+// Takes part `index` of the `parts` parts of a batch (consecutive segments) on the worker
+// thread that transformed them, as soon as they are: the parts of a batch arrive at the
+// same time on several threads, each once, all before the batch reaches the sink. Must
+// not throw.
+using SpectrogramPartSink = std::function<void(const SpectrogramBatch& part, std::size_t index, std::size_t parts)>;
 
 // The spectrogram of a record fed in blocks: it keeps the samples of the segments not yet
 // transformed (a batch of segments, never more than were pushed) and their spectra, and
@@ -127,6 +132,8 @@ class SpectrogramStream {
   SpectrogramStream& operator=(const SpectrogramStream&) = delete;
 
   const SpectrogramLayout& layout() const;
+  // Hands every batch's parts to `parts` too, from the next batch on.
+  void setPartSink(SpectrogramPartSink parts);
 
   // Never throws: a lack of memory or a sink that said stop is kept, the rest of the
   // pushes ignored, and finish() reports it.
