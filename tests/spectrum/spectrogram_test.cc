@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 #include <random>
 #include <string>
@@ -256,6 +257,53 @@ TEST(SpectrogramTest, StreamEqualsTheWholeRecord) {
         EXPECT_EQ(collected.batches, summary.segments);
       }
     }
+  }
+}
+
+// Every batch's parts reach the part sink before the batch reaches the sink, together
+// covering it once, each with the values the batch then holds.
+TEST(SpectrogramTest, PartsCoverEachBatchBeforeIt) {
+  const std::vector<double> x = record(30011, 4);
+  for (const int threads : test::kThreadCounts) {
+    SCOPED_TRACE(test::threadsName(threads));
+    const test::WorkerCount workers(threads);
+    std::mutex mutex;
+    std::vector<std::vector<double>> parts;
+    std::vector<std::size_t> firstOf;
+    std::size_t partCount = 0;
+    bool covered = true;
+    const std::size_t bins = 129;
+    SpectrogramStream stream(
+        SpectrogramOptions{},
+        [&](const SpectrogramBatch& batch) {
+          // The parts, in their order, are the batch.
+          std::vector<double> joined;
+          std::size_t segment = batch.firstSegment;
+          for (std::size_t i = 0; i < parts.size(); ++i) {
+            covered = covered && firstOf[i] == segment && parts.size() == partCount;
+            segment += parts[i].size() / bins;
+            joined.insert(joined.end(), parts[i].begin(), parts[i].end());
+          }
+          covered = covered && segment == batch.firstSegment + batch.count &&
+                    joined == std::vector<double>(batch.values, batch.values + batch.count * bins);
+          parts.clear();
+          firstOf.clear();
+          return true;
+        },
+        129 * 100);
+    stream.setPartSink([&](const SpectrogramBatch& part, std::size_t index, std::size_t count) {
+      const std::lock_guard<std::mutex> lock(mutex);
+      if (parts.size() < count) {
+        parts.resize(count);
+        firstOf.resize(count);
+      }
+      partCount = count;
+      parts[index].assign(part.values, part.values + part.count * bins);
+      firstOf[index] = part.firstSegment;
+    });
+    stream.push(x.data(), x.size());
+    EXPECT_EQ(stream.finish().error, "");
+    EXPECT_TRUE(covered);
   }
 }
 
