@@ -218,7 +218,9 @@ struct ChannelsWelchStream::State {
         crossImag(channelCount),
         crossShift(channelCount, 0),
         meanSquares(channelCount),
-        scaledMeanSquares(channelCount) {}
+        scaledMeanSquares(channelCount) {
+    if (auto error = checkChannels(channelCount, referenceChannel)) failure = refusal(std::move(*error));
+  }
 
   std::size_t nfftFor(std::size_t length) const { return options.nfft != 0 ? options.nfft : length; }
   bool crossOf(std::size_t c) const { return reference && c != *reference; }
