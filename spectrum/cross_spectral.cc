@@ -6,6 +6,7 @@
 
 #include "base/prefault.h"
 #include "spectrum/accurate_sum.h"
+#include "spectrum/for_chunks.h"
 #include "spectrum/parallel_tasks.h"
 #include "spectrum/segment_engine.h"
 
@@ -393,8 +394,15 @@ struct ChannelsWelchStream::State {
     std::size_t done = 0;
     while (done < count) {
       const std::size_t take = std::min(count - done, full - pending.front().size());
-      for (std::size_t c = 0; c < channels; ++c) {
+      const auto copy = [&](std::size_t c) {
         pending[c].insert(pending[c].end(), values[c] + done, values[c] + done + take);
+      };
+      // Long copies of several channels side by side: one core does not fill the memory
+      // bandwidth.
+      if (channels > 1 && take >= kChunkLength / 4) {
+        parallelTasks(channels, copy);
+      } else {
+        for (std::size_t c = 0; c < channels; ++c) copy(c);
       }
       done += take;
       if (pending.front().size() == full) {
