@@ -6,49 +6,29 @@
 
 #include "base/parallel_for.h"
 #include "spectrum/accurate_sum.h"
-#include "spectrum/fft_any.h"
 #include "spectrum/parallel_tasks.h"
+#include "spectrum/segment_engine.h"
 
 namespace tavelo {
 namespace {
 
-// Magnitudes beyond 2^+-kScaledFrom are brought near 1 before the squares, as the other
-// estimates do, so that every finite result is computed finite.
-constexpr int kScaledFrom = 400;
-
-struct Workspace {
-  std::vector<double> samples;
-  std::vector<ComplexDouble> spectrum;
-  std::vector<ComplexDouble> scratch;
-};
-
-Workspace& threadWorkspace() {
-  thread_local Workspace work;
-  return work;
+SpectralOptions engineOptions(const SpectrogramLayout& layout) {
+  SpectralOptions options;
+  options.samplingFrequency = layout.samplingFrequency;
+  options.window = layout.window;
+  options.detrend = layout.detrend;
+  options.scaling = layout.scaling;
+  return options;
 }
 
-// The window, its scale and the transform's plan: what every segment shares.
+// The estimates' segment engine (detrend, window, transform, scaled powers), and what the
+// spectrogram adds: the magnitude mode and the weighting.
 class SegmentTransform {
  public:
   explicit SegmentTransform(const SpectrogramLayout& layout)
-      : length_(layout.segment),
-        nfft_(layout.nfft),
-        bins_(layout.nfft / 2 + 1),
-        detrend_(layout.detrend),
+      : engine_(layout.segment, layout.nfft, engineOptions(layout)),
         magnitude_(layout.mode == SpectrogramMode::kMagnitude),
-        window_(makeWindow(layout.window, layout.segment)),
-        plan_(layout.nfft) {
-    AccurateSum sum;
-    AccurateSum squares;
-    for (double w : window_) {
-      sum.add(w);
-      squares.add(w * w);
-    }
-    windowSum_ = sum.value();
-    windowSquares_ = squares.value();
-    scale_ = layout.scaling == Scaling::kDensity ? 1.0 / (layout.samplingFrequency * windowSquares_)
-                                                 : 1.0 / (windowSum_ * windowSum_);
-    rootScale_ = std::sqrt(scale_);
+        rootScale_(std::sqrt(engine_.scale())) {
     if (layout.weighting != Weighting::kZ) {
       for (const double f : layout.frequencies) {
         const double power = weightingPowerFactor(layout.weighting, f);
@@ -57,50 +37,24 @@ class SegmentTransform {
     }
   }
 
-  double windowSum() const { return windowSum_; }
-  double windowSquares() const { return windowSquares_; }
+  double windowSum() const { return engine_.windowSum(); }
+  double windowSquares() const { return engine_.windowSquares(); }
 
   // The segment samples[0..length) into spectrum[0..bins).
-  void run(const double* samples, double* spectrum, Workspace& work) const {
-    work.samples.resize(nfft_);
-    work.spectrum.resize(bins_);
-    work.scratch.resize(plan_.scratchSize());
-    double* y = work.samples.data();
-    double largest = 0.0;
-    for (std::size_t i = 0; i < length_; ++i) {
-      y[i] = samples[i];
-      largest = std::max(largest, std::fabs(samples[i]));
-    }
-    // Detrend and window are linear and a power of two scales exactly.
-    int shift = 0;
-    if (largest != 0.0 && std::isfinite(largest)) {
-      const int exponent = std::ilogb(largest);
-      if (exponent > kScaledFrom || exponent < -kScaledFrom) shift = exponent;
-    }
-    if (shift != 0) {
-      for (std::size_t i = 0; i < length_; ++i) y[i] = std::ldexp(y[i], -shift);
-    }
-    detrend(y, length_, detrend_);
-    for (std::size_t i = 0; i < length_; ++i) y[i] *= window_[i];
-    std::fill(y + length_, y + nfft_, 0.0);
-    plan_.forward(y, work.spectrum.data(), work.scratch.data());
-    const ComplexDouble* x = work.spectrum.data();
-    if (magnitude_) {
-      for (std::size_t k = 0; k < bins_; ++k) spectrum[k] = std::abs(x[k]) * rootScale_;
-      if (shift != 0) {
-        for (std::size_t k = 0; k < bins_; ++k) spectrum[k] = std::ldexp(spectrum[k], shift);
-      }
+  void run(const double* samples, double* spectrum, SegmentWorkspace& work) const {
+    if (!magnitude_) {
+      engine_.run(samples, spectrum, work);
       weigh(spectrum);
       return;
     }
-    // Every bin but DC and an even length's Nyquist stands for itself and its twin.
-    const std::size_t single = nfft_ % 2 == 0 ? bins_ - 1 : bins_;
-    for (std::size_t k = 0; k < bins_; ++k) {
-      const double power = (x[k].real() * x[k].real() + x[k].imag() * x[k].imag()) * scale_;
-      spectrum[k] = k == 0 || k >= single ? power : power * 2.0;
-    }
+    // The modulus of the scaled transform, of the samples as the engine scaled them.
+    thread_local std::vector<ComplexDouble> transform;
+    transform.resize(engine_.bins());
+    int shift = 0;
+    engine_.run(samples, spectrum, work, transform.data(), &shift);
+    for (std::size_t k = 0; k < engine_.bins(); ++k) spectrum[k] = std::abs(transform[k]) * rootScale_;
     if (shift != 0) {
-      for (std::size_t k = 0; k < bins_; ++k) spectrum[k] = std::ldexp(spectrum[k], 2 * shift);
+      for (std::size_t k = 0; k < engine_.bins(); ++k) spectrum[k] = std::ldexp(spectrum[k], shift);
     }
     weigh(spectrum);
   }
@@ -110,17 +64,9 @@ class SegmentTransform {
     for (std::size_t k = 0; k < weights_.size(); ++k) spectrum[k] *= weights_[k];
   }
 
-  std::size_t length_;
-  std::size_t nfft_;
-  std::size_t bins_;
-  Detrend detrend_;
+  SegmentEngine engine_;
   bool magnitude_;
-  std::vector<double> window_;
-  RealFftPlan plan_;
-  double windowSum_ = 0.0;
-  double windowSquares_ = 0.0;
-  double scale_ = 0.0;
-  double rootScale_ = 0.0;
+  double rootScale_;
   std::vector<double> weights_;  // per bin; none without a weighting
 };
 
@@ -239,7 +185,7 @@ struct SpectrogramStream::State {
     const std::size_t perTask = std::max<std::size_t>(1, 4096 / (layout.nfft + 1));
     const std::size_t tasks = (count + perTask - 1) / perTask;
     parallelTasks(tasks, [&](std::size_t task) {
-      Workspace& work = threadWorkspace();
+      SegmentWorkspace& work = threadWorkspace();
       const std::size_t end = std::min(count, (task + 1) * perTask);
       const std::size_t first = task * perTask;
       for (std::size_t i = first; i < end; ++i) {
