@@ -108,6 +108,20 @@ std::string_view entry(const std::vector<std::string>& texts, int column) {
 
 }  // namespace
 
+std::vector<int> channelColumns(const Table& table) {
+  std::vector<int> columns;
+  columns.reserve(table.channelCount());
+  columns.push_back(table.column);
+  columns.insert(columns.end(), table.moreColumns.begin(), table.moreColumns.end());
+  return columns;
+}
+
+std::span<const double> channelSamples(const Table& table, std::size_t i) {
+  if (i == 0) return table.samples;
+  if (i - 1 < table.moreSamples.size()) return table.moreSamples[i - 1];
+  return {};
+}
+
 std::string_view columnName(const Table& table, int column) { return entry(table.names, column); }
 std::string_view columnUnit(const Table& table, int column) { return entry(table.units, column); }
 

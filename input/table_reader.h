@@ -64,6 +64,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,8 +89,12 @@ struct TableOptions {
   std::string separators;  // empty: the mode's own (see table_fields.h)
   bool decimalComma = false;
   MissingRule missing = MissingRule::kError;
-  ColumnChoice column;      // the signal
-  ColumnChoice timeColumn;  // a second column read as times; none when not chosen
+  ColumnChoice column;                    // the first (or only) channel
+  std::vector<ColumnChoice> moreColumns;  // further channels, in the order given
+  // Every column but the time column, in file order, once the names row or the first
+  // data line shows how many there are; column and moreColumns are then left empty.
+  bool allColumns = false;
+  ColumnChoice timeColumn;  // a column read as times; none when not chosen
   // The lines of the preamble, counted from the first line of the text; none: found as
   // the rule above says.
   std::optional<std::size_t> skip;
@@ -104,15 +109,25 @@ struct Table {
   bool titleSeen = false;
   std::vector<std::string> names;  // from the C line or the names row
   std::vector<std::string> units;  // from the U line
-  int column = 0;                  // the signal's column, counted from 1
+  int column = 0;                  // the first channel's column, counted from 1
   int timeColumn = 0;              // 0 without one
-  std::vector<double> samples;     // one per data line, in file order
+  std::vector<double> samples;     // the first channel: one per data line, in file order
+  std::vector<int> moreColumns;    // the further channels' columns, counted from 1
+  // One vector per further channel, one value per data line.
+  std::vector<std::vector<double>> moreSamples;
   std::vector<double> times;       // the time column's values, when one was chosen
   std::size_t dataLines = 0;       // the data lines taken
   int timeDecimals = 0;            // the most decimals of a time read, 0 at least (printedDecimals)
   std::size_t preambleLines = 0;   // the lines above the names row that were skipped
   double preambleFrequency = 0.0;  // hertz, from the preamble's sampling interval or rate; 0: none
+
+  std::size_t channelCount() const { return 1 + moreColumns.size(); }
 };
+
+// The columns (counted from 1) of every channel, the first one first.
+std::vector<int> channelColumns(const Table& table);
+// The values of channel i (0 the first).
+std::span<const double> channelSamples(const Table& table, std::size_t i);
 
 // The name and the unit of a column (counted from 1), from the C line or names row and
 // the U line; empty when the file gives none for it.

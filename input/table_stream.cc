@@ -198,10 +198,14 @@ void moveValues(std::vector<double>& values, std::size_t& given, std::vector<dou
 
 }  // namespace
 
-void TableStream::take(std::vector<double>& into, std::vector<double>* times) {
+void TableStream::take(std::vector<double>& into, std::vector<double>* times, std::vector<std::vector<double>>* more) {
   State& s = *state_;
   moveValues(s.table.samples, s.givenSamples, into);
   if (times != nullptr) moveValues(s.table.times, s.givenTimes, *times);
+  if (more != nullptr) {
+    more->resize(s.table.moreColumns.size());
+    for (std::vector<double>& values : *more) values.clear();
+  }
 }
 
 bool TableStream::failed() const { return state_->failed; }

@@ -32,9 +32,11 @@ class TableStream {
   // Reads the rest, the last line without its line end; call once, after the last push.
   bool finish();
 
-  // Moves the signal's values read since the last take to the end of `into` (which is
-  // cleared first), and the time column's to `times` when one is given.
-  void take(std::vector<double>& into, std::vector<double>* times = nullptr);
+  // Moves the first channel's values read since the last take to `into` (which is
+  // cleared first), the time column's to `times` when one is given, and those of the
+  // further channels to `more` (resized to their count, each cleared first).
+  void take(std::vector<double>& into, std::vector<double>* times = nullptr,
+            std::vector<std::vector<double>>* more = nullptr);
 
   bool failed() const;
   const TableError& error() const;
