@@ -21,7 +21,10 @@ namespace tavelo {
 
 class TableStream {
  public:
-  explicit TableStream(const TableOptions& options);
+  // A block of a megabyte or more after the first data line is read in parts on every
+  // thread; `partBytes` (for tests) sets the size of the parts and makes every block read
+  // in parts.
+  explicit TableStream(const TableOptions& options, std::size_t partBytes = 0);
   ~TableStream();
   TableStream(const TableStream&) = delete;
   TableStream& operator=(const TableStream&) = delete;

@@ -110,8 +110,17 @@ PlotFigure buildCoherenceFigure(const PlotTraces& traces, const PlotSettings& se
 // phase in degrees below (-180 to 180, ticks every 45 or 90 degrees as the room allows).
 PlotFigure buildBodeFigure(const BodeTraces& traces, const PlotSettings& settings);
 
+// How much of a panel's curves a rectangle covers: the curve segments it meets, and four
+// for each peak marker inside it. The legend goes where this is least.
+std::size_t legendCover(const PlotPanel& panel, const PlotRect& box);
+
 // The panel under a pixel (its area), or nullptr.
 const PlotPanel* panelAt(const PlotFigure& figure, double x, double y);
+
+// The panel as a Plot of its area and axes alone (no curve), for the zoom functions of
+// plot_model.h: zoomToRectangle(panelFrame(figure, panel), ...) gives the settings that
+// show a dragged rectangle of that panel.
+Plot panelFrame(const PlotFigure& figure, const PlotPanel& panel);
 
 // The frequency and value under a pixel of a panel's area; empty elsewhere.
 std::string figureReadout(const PlotFigure& figure, double x, double y);
