@@ -36,7 +36,12 @@ struct PlotTraces {
   std::string valueName = "Magnitude";
   std::string valueUnit;
   std::string frequencyUnit = "Hz";
-  bool power = false;  // decibels of a power are 10 log10, of a magnitude 20 log10
+  // Decibels as the one-trace plot's: of a power 10 log10, of a magnitude 20 log10, of
+  // the value over the reference (a power over its square), shown with decibelUnit when
+  // that is not empty.
+  bool power = false;
+  double decibelReference = 1.0;
+  std::string decibelUnit;
 };
 
 // A transfer function per trace: its magnitude (a ratio of amplitudes, shown in dB as
@@ -54,6 +59,8 @@ struct BodeTraces {
   std::string magnitudeName = "Magnitude";
   std::string magnitudeUnit;  // "A/V"; the axis reads "Magnitude [dB A/V]"
   std::string frequencyUnit = "Hz";
+  double decibelReference = 1.0;  // of the magnitude, shown with decibelUnit if not empty
+  std::string decibelUnit;
 };
 
 struct PlotFigureCurve {
@@ -98,8 +105,8 @@ struct PlotFigure {
 // then with the smaller of the two ratios.
 double figureScale(int width, int height);
 
-// Several traces on one panel. A single trace gets no legend (its name is in the title
-// or the axis); settings as for buildPlot.
+// Several traces on one panel, each in its traceStyle, the legend naming every one (an
+// unnamed one "trace N"); settings as for buildPlot.
 PlotFigure buildTracesFigure(const PlotTraces& traces, const PlotSettings& settings);
 
 // Coherence: as buildTracesFigure, never in decibels, the value axis fixed from 0 to 1

@@ -150,6 +150,33 @@ TEST(TracesFigure, ARisingCurveKeepsTheLegendOutOfTheTopRight) {
   EXPECT_LT(figure.legend.box.top, a.top + a.height / 2.0);
 }
 
+TEST(TracesFigure, DecibelsAgainstTheReferenceAsTheOneTracePlot) {
+  const std::vector<double> f = frequencies(50, 1.0);
+  std::vector<double> a(f.size(), 4e-10), b(f.size(), 1e-6);
+  PlotTraces traces;
+  traces.frequencies = f;
+  traces.power = true;
+  traces.decibelReference = 2e-5;
+  traces.decibelUnit = "dB re (2e-05 Pa)^2/Hz";
+  traces.valueName = "PSD";
+  traces.traces = {{"left", a, {}}, {"right", b, {}}};
+  PlotSettings settings;
+  settings.decibels = true;
+  const PlotFigure figure = buildTracesFigure(traces, settings);
+  const PlotPanel& p = figure.panels[0];
+  EXPECT_EQ(p.valueAxis.title, "PSD [dB re (2e-05 Pa)^2/Hz]");
+  // 4e-10 Pa^2/Hz is (2e-5 Pa)^2/Hz: 0 dB; 1e-6 is 34 dB above it.
+  EXPECT_NEAR(p.curves[0].points[10].y, toPixel(p.valueAxis, 0.0), 1e-9);
+  EXPECT_NEAR(p.curves[1].points[10].y, toPixel(p.valueAxis, 10.0 * std::log10(1e-6 / 4e-10)), 1e-9);
+  // The one-trace plot of the same says the same.
+  PlotSpectrum one;
+  one.frequencies = f;
+  one.values = b;
+  one.power = true;
+  one.decibelReference = 2e-5;
+  EXPECT_NEAR(shownValue(one, settings, 1e-6), 10.0 * std::log10(1e-6 / 4e-10), 1e-9);
+}
+
 TEST(CoherenceFigure, AxisIsZeroToOneTitledCoherence) {
   const std::vector<double> f = frequencies(100, 1.0);
   std::vector<double> c(f.size(), 0.5);
