@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "input/audio_file.h"
 #include "input/column_name.h"
 #include "input/table_stream.h"
 #include "input/text_source.h"
@@ -210,6 +211,9 @@ StepResult readAndEstimate(const AnalysisRequest& request, ChannelsState& state,
 StepResult readStep(const AnalysisRequest& request, ChannelsState& state) {
   InputFile opened;
   if (inputIsAudio(request.inputPath, opened)) {
+    if (!audioAvailable()) {
+      return StepResult::describedBy(request.inputPath + " is an audio file; this build reads text data files only");
+    }
     return StepResult::describedBy(request.inputPath +
                                    " is an audio file: Tavelo reads one of its channels at a time (-c N, with no "
                                    "--reference)");
