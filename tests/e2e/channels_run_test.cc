@@ -140,6 +140,24 @@ TEST(ChannelsRun, NamesTheReaderCannotTakeAreRefusedWithTheNames) {
   EXPECT_FALSE(readFile(output).exists);
 }
 
+// -c all with a reference: the reference must be one of the columns read, and leave
+// another one to compare with it.
+TEST(ChannelsRun, EveryColumnNeedsOneBesideTheReference) {
+  TempDir dir;
+  const std::string two = dir.write("two.csv", "time,force\n0,1\n0.001,2\n0.002,3\n0.003,1\n");
+  auto run = runProgram(taveloBinary(), {two, dir.file("out.csv"), "-c", "all", "-f", "from-column:1",
+                                         "--reference=force", "--estimate=h1", "--segment=2"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.standardError, "tavelo: a reference needs a second channel\n");
+  EXPECT_FALSE(readFile(dir.file("out.csv")).exists);
+
+  run =
+      runProgram(taveloBinary(), {bridge(), dir.file("out.csv"), "-c", "all", "-f", "from-column:1", "--reference=1"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.standardError, "tavelo: --reference=1: column 1 is not one of the 2 channels that -c all reads\n");
+  EXPECT_FALSE(readFile(dir.file("out.csv")).exists);
+}
+
 // One channel without a reference is the one-channel file, however it is named.
 TEST(ChannelsRun, OneChannelKeepsTheOneChannelFile) {
   const std::string one = analysisOf({bridge(), "-c", "2", "-f", "100", "--segment=128"});
