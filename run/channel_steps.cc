@@ -1,5 +1,6 @@
 #include "run/channel_steps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -11,6 +12,7 @@
 #include "input/column_name.h"
 #include "input/table_stream.h"
 #include "input/text_source.h"
+#include "output/analysis_writer.h"
 #include "output/output_file.h"
 #include "run/audio_input.h"
 #include "spectrum/cross_spectral.h"
@@ -207,17 +209,171 @@ StepResult readAndEstimate(const AnalysisRequest& request, ChannelsState& state,
   return {};
 }
 
+// Frames of an audio file read at a time.
+constexpr std::size_t kAudioFrames = std::size_t{1} << 16;
+
+std::string audioChannelName(int channel) { return "ch" + std::to_string(channel); }
+
+// The audio file's channels (counted from 1) that the reading chooses, in its order: by
+// number or by the names ch1...chN; every one with allColumns.
+StepResult audioChannels(const AnalysisRequest& request, const TableOptions& reading, int count,
+                         std::vector<int>& channels) {
+  const std::string& path = request.inputPath;
+  const std::string has = std::to_string(count) + (count == 1 ? " channel" : " channels");
+  if (reading.allColumns) {
+    for (int c = 1; c <= count; ++c) channels.push_back(c);
+    return {};
+  }
+  std::vector<ColumnChoice> chosen = {reading.column};
+  chosen.insert(chosen.end(), reading.moreColumns.begin(), reading.moreColumns.end());
+  for (const ColumnChoice& choice : chosen) {
+    int channel = 0;
+    if (!choice.name.empty()) {
+      for (int c = 1; c <= count; ++c) {
+        if (choice.name == audioChannelName(c)) channel = c;
+      }
+      if (channel == 0) {
+        return StepResult::describedBy(path + ": no channel named \"" + choice.name + "\"; the audio file has " + has +
+                                       ", ch1 to " + audioChannelName(count));
+      }
+    } else if (choice.number < 1 || choice.number > count) {
+      return StepResult::describedBy(path + ": column " + std::to_string(choice.number) +
+                                     " is beyond the audio file's " + has);
+    } else {
+      channel = choice.number;
+    }
+    if (std::find(channels.begin(), channels.end(), channel) != channels.end()) {
+      return StepResult::describedBy("column " + std::to_string(channel) + " (" + audioChannelName(channel) +
+                                     ") is chosen twice");
+    }
+    channels.push_back(channel);
+  }
+  return {};
+}
+
+// Several channels of an audio file, read in one pass over its frames: its channels are
+// the columns 1..N named ch1...chN, its frequency its own, its samples full scale 1 (unit
+// FS) or the calibration's, as the one-channel reading (run/audio_input.h) takes them,
+// with the same messages. Welch's estimate is fed block by block.
+StepResult readAudioChannels(const AnalysisRequest& request, InputFile& file, ChannelsState& state) {
+  const std::string& path = request.inputPath;
+  if (!file.isOpen()) {
+    switch (file.open(path, true)) {
+      case InputFile::Status::ok: break;
+      case InputFile::Status::noMemory: return StepResult(Failure::noMemory);
+      case InputFile::Status::notOpened: return StepResult(Failure::inputNotOpened, path);
+    }
+  }
+  AudioFile audio;
+  switch (audio.open(file)) {
+    case AudioFile::Status::ok: break;
+    case AudioFile::Status::noMemory: return StepResult(Failure::noMemory);
+    case AudioFile::Status::unavailable:
+      return StepResult::describedBy(path + " is an audio file; this build reads text data files only");
+    case AudioFile::Status::invalid:
+      return StepResult::describedBy(path + " cannot be read as an audio file: " + audio.error());
+  }
+  const AudioFormat& format = audio.format();
+  const std::string rate = shortestText(format.sampleRate) + " Hz";
+  if (format.channels < 1) return StepResult::describedBy(path + ": the audio file has no channels");
+  if (!(format.sampleRate > 0.0)) return StepResult::describedBy(path + ": the audio file has no sampling frequency");
+  if (request.reading.timeColumn.chosen()) {
+    return StepResult::describedBy(path + " is an audio file of " + rate +
+                                   ": it has no time column to take the frequency from");
+  }
+  if (request.frequency != 0.0 && request.frequency != format.sampleRate) {
+    return StepResult::describedBy(path + ": the frequency given, " + shortestText(request.frequency) +
+                                   " Hz, differs from the audio file's sampling frequency, " + rate);
+  }
+  std::vector<int> channels;
+  if (StepResult refused = audioChannels(request, readingOf(request), format.channels, channels); !refused.ok()) {
+    return refused;
+  }
+  const double scale = request.calibration != 0.0 ? request.calibration : 1.0;
+  const std::string unit = request.calibration != 0.0 ? request.unit : std::string("FS");
+  Table& table = state.table;
+  for (int c = 1; c <= format.channels; ++c) {
+    table.names.push_back(audioChannelName(c));
+    table.units.push_back(unit);
+  }
+  table.column = channels.front();
+  table.moreColumns.assign(channels.begin() + 1, channels.end());
+  state.frequency = format.sampleRate;
+  state.description = {
+      {"input format", format.format},
+      {"input subtype", format.subtype},
+      {"input channels", std::to_string(format.channels)},
+      {"input duration [s]", shortestText(static_cast<double>(format.frames) / format.sampleRate)},
+      {"full scale", shortestText(scale) + " " + unit},
+  };
+  if (StepResult failed = orderChannels(request, table, state); !failed.ok()) return failed;
+
+  SpectralOptions options = request.spectral;
+  options.samplingFrequency = format.sampleRate;
+  const std::size_t count = state.order.size();
+  std::vector<int> reads;  // the file's channels, counted from 0, in the result's order
+  for (const std::size_t c : state.order) reads.push_back(channels[c] - 1);
+  std::optional<std::string> refused;
+  std::unique_ptr<ChannelsWelchStream> welch;
+  std::vector<std::vector<double>> blocks(count);
+  std::vector<std::vector<double>> whole(request.welch ? 0 : count);
+  std::vector<double*> outs(count);
+  try {
+    if (request.welch) {
+      refused = ChannelsWelchStream::check(options);
+      if (!refused) welch = std::make_unique<ChannelsWelchStream>(options, count, referenceOf(state));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      blocks[i].resize(kAudioFrames);
+      outs[i] = blocks[i].data();
+    }
+  } catch (const std::bad_alloc&) {
+    return StepResult(Failure::noMemory);
+  }
+  std::vector<const double*> pushed(outs.begin(), outs.end());
+  std::size_t total = 0;
+  try {
+    for (;;) {
+      const std::size_t got = audio.read(reads, outs, kAudioFrames);
+      for (std::size_t i = 0; i < count && scale != 1.0; ++i) {
+        for (std::size_t k = 0; k < got; ++k) blocks[i][k] *= scale;
+      }
+      if (welch) welch->push(pushed, got);
+      for (std::size_t i = 0; i < whole.size(); ++i) whole[i].insert(whole[i].end(), outs[i], outs[i] + got);
+      total += got;
+      if (got < kAudioFrames) break;
+    }
+  } catch (const std::bad_alloc&) {
+    return StepResult(Failure::noMemory);
+  } catch (const std::length_error&) {
+    return StepResult(Failure::noMemory);
+  }
+  if (audio.noMemory()) return StepResult(Failure::noMemory);
+  if (file.readFailed()) return StepResult(Failure::inputNotOpened, path);
+  if (!audio.error().empty())
+    return StepResult::describedBy(path + ": the audio data cannot be read: " + audio.error());
+  if (!file.isStream() && total < static_cast<std::size_t>(format.frames)) {
+    return StepResult::describedBy(path + ": the audio data ends after " + std::to_string(total) + " of the " +
+                                   std::to_string(format.frames) + " frames its header gives (the file is cut short)");
+  }
+  if (total == 0) return StepResult::describedBy(path + ": the audio file holds no samples");
+  table.dataLines = total;
+  ChannelsOutcome outcome;
+  if (request.welch) {
+    outcome = refused ? ChannelsOutcome{std::nullopt, *refused, false} : welch->finish();
+  } else {
+    std::vector<std::span<const double>> spans(whole.begin(), whole.end());
+    outcome = channelsPeriodogram(spans, referenceOf(state), options);
+  }
+  if (!outcome.result) return estimateFailure(outcome);
+  state.result = std::move(*outcome.result);
+  return {};
+}
+
 // Step 1 and 2: the input and the estimates.
 StepResult readStep(const AnalysisRequest& request, ChannelsState& state) {
   InputFile opened;
-  if (inputIsAudio(request.inputPath, opened)) {
-    if (!audioAvailable()) {
-      return StepResult::describedBy(request.inputPath + " is an audio file; this build reads text data files only");
-    }
-    return StepResult::describedBy(request.inputPath +
-                                   " is an audio file: Tavelo reads one of its channels at a time (-c N, with no "
-                                   "--reference)");
-  }
+  if (inputIsAudio(request.inputPath, opened)) return readAudioChannels(request, opened, state);
   if (request.calibration != 0.0) {
     return StepResult::describedBy("--calibration and --unit scale an audio file's samples; " + request.inputPath +
                                    " is text");

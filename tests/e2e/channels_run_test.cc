@@ -329,6 +329,61 @@ TEST(ChannelsRun, PictureNamesTheChannels) {
   EXPECT_NE(readFile(coherence).bytes, bodePicture);
 }
 
+// The value rows of an analysis file, each cut at its commas.
+std::vector<std::vector<std::string>> rowsOf(const std::string& file) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : linesOf(file)) {
+    if (line.empty() || line[0] == '#' || line[0] == 'f') continue;
+    std::vector<std::string> cells;
+    std::size_t at = 0;
+    for (std::size_t comma; (comma = line.find(',', at)) != std::string::npos; at = comma + 1) {
+      cells.push_back(line.substr(at, comma - at));
+    }
+    cells.push_back(line.substr(at));
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// An audio file's channels in one pass, streamed through Welch or whole for the
+// periodogram: each channel's PSD is its one-channel run's, and the file describes the
+// audio input as the one-channel file does.
+TEST(ChannelsRun, AudioChannelsAreTheirOneChannelRuns) {
+  const std::string fan = std::string(TAVELO_SOURCE_DIR) + "/examples/fan.wav";
+  const auto probe = runProgram(taveloBinary(), {fan, "-c", "1", "--segment=1024"});
+  if (probe.standardError.find("this build reads text data files only") != std::string::npos) {
+    GTEST_SKIP() << "a build without audio";
+  }
+  for (const std::string segment : {"--segment=1024", "--window=hann"}) {
+    const std::vector<std::string> estimate = {segment};
+    const std::vector<std::string> both = {
+        fan,     "-c",
+        "ch2",   "--reference=1",
+        segment, segment == "--window=hann" ? "--estimate=psd,h1" : "--estimate=psd,coherence"};
+    const std::string file = analysisOf(both);
+    EXPECT_NE(file.find("\n# channel 1: column 1, name ch1, unit FS\n# channel 2: column 2, name ch2, unit FS\n"),
+              std::string::npos)
+        << file;
+    EXPECT_NE(file.find("\n# input channels: 2\n"), std::string::npos);
+    const auto rows = rowsOf(file);
+    for (const int channel : {1, 2}) {
+      std::vector<std::string> alone = {fan, "-c", std::to_string(channel), "--format=csv"};
+      alone.insert(alone.end(), estimate.begin(), estimate.end());
+      const auto own = rowsOf(analysisOf(alone));
+      ASSERT_EQ(own.size(), rows.size());
+      for (std::size_t k = 0; k < rows.size(); ++k) {
+        const std::size_t at = channel == 1 ? 1 : 3;
+        ASSERT_EQ(own[k].size(), 3u);
+        EXPECT_EQ(rows[k][at], own[k][1]) << "channel " << channel << " row " << k;
+        EXPECT_EQ(rows[k][at + 1], own[k][2]) << "channel " << channel << " row " << k;
+      }
+    }
+  }
+  const auto beyond = runProgram(taveloBinary(), {fan, "-c", "1,3", "--segment=1024"});
+  EXPECT_EQ(beyond.exitStatus, 1);
+  EXPECT_EQ(beyond.standardError, "tavelo: " + fan + ": column 3 is beyond the audio file's 2 channels\n");
+}
+
 // -c all: every column but the time column, the reference among them taken out and put
 // first.
 TEST(ChannelsRun, EveryColumnButTheTimeColumn) {
