@@ -263,10 +263,11 @@ void placeLegend(PlotFigure& figure, std::vector<PlotLegendEntry> entries) {
   figure.legend.entries = std::move(entries);
 }
 
-std::vector<PlotLegendEntry> legendOf(std::span<const std::string> names) {
+std::vector<PlotLegendEntry> legendOf(std::span<const std::string> names, std::span<const TraceStyle> styles) {
   std::vector<PlotLegendEntry> entries;
   for (std::size_t k = 0; k < names.size(); ++k)
-    entries.push_back({names[k].empty() ? "trace " + std::to_string(k + 1) : names[k], traceStyle(k)});
+    entries.push_back({names[k].empty() ? "trace " + std::to_string(k + 1) : names[k],
+                       k < styles.size() ? styles[k] : traceStyle(k)});
   return entries;
 }
 
@@ -314,7 +315,7 @@ PlotFigure tracesFigure(const PlotTraces& traces, const PlotSettings& settings, 
   setLinearTicks(y, kValuePixelsPerTick * s, panel.valueStyle);
   addCurves(panel, traces.frequencies, series, selections, shown, settings.showPeaks, false);
   figure.panels.push_back(std::move(panel));
-  placeLegend(figure, legendOf(names));
+  placeLegend(figure, legendOf(names, traces.styles));
   return figure;
 }
 
@@ -339,7 +340,7 @@ PlotFigure buildTracesFigure(const PlotTraces& traces, const PlotSettings& setti
 PlotFigure buildCoherenceFigure(const PlotTraces& traces, const PlotSettings& settings) {
   PlotSettings fixed = settings;
   fixed.decibels = false;
-  fixed.valueRange = PlotRange{0.0, 1.0};
+  if (!settings.valueRange) fixed.valueRange = PlotRange{0.0, 1.0};
   PlotTraces coherence = traces;
   coherence.valueUnit.clear();
   coherence.power = false;
@@ -406,7 +407,7 @@ PlotFigure buildBodeFigure(const BodeTraces& traces, const PlotSettings& setting
 
   figure.panels.push_back(std::move(magnitude));
   figure.panels.push_back(std::move(phase));
-  placeLegend(figure, legendOf(names));
+  placeLegend(figure, legendOf(names, traces.styles));
   return figure;
 }
 

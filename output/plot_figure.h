@@ -32,6 +32,10 @@ struct PlotTrace {
 struct PlotTraces {
   std::span<const double> frequencies;  // ascending, finite
   std::vector<PlotTrace> traces;
+  // The style of each trace; where this holds fewer, traceStyle of its place in the list.
+  // A view that hides some traces gives each the style of its place among all, so that a
+  // trace keeps its colour.
+  std::vector<TraceStyle> styles;
   std::string title;
   std::string valueName = "Magnitude";
   std::string valueUnit;
@@ -55,6 +59,7 @@ struct BodeTrace {
 struct BodeTraces {
   std::span<const double> frequencies;
   std::vector<BodeTrace> traces;
+  std::vector<TraceStyle> styles;  // as PlotTraces'
   std::string title;
   std::string magnitudeName = "Magnitude";
   std::string magnitudeUnit;  // "A/V"; the axis reads "Magnitude [dB A/V]"
@@ -109,8 +114,8 @@ double figureScale(int width, int height);
 // unnamed one "trace N"); settings as for buildPlot.
 PlotFigure buildTracesFigure(const PlotTraces& traces, const PlotSettings& settings);
 
-// Coherence: as buildTracesFigure, never in decibels, the value axis fixed from 0 to 1
-// and titled "coherence".
+// Coherence: as buildTracesFigure, never in decibels, the value axis from 0 to 1 (or
+// settings.valueRange, a view's zoom) and titled "coherence".
 PlotFigure buildCoherenceFigure(const PlotTraces& traces, const PlotSettings& settings);
 
 // The Bode plot: two panels, magnitude in dB above (fitted, or settings.valueRange),

@@ -72,6 +72,20 @@ TEST(TracesFigure, TheLegendNamesEveryTraceInOrder) {
   EXPECT_TRUE(inside(figure.legend.box, figure.panels[0].area));
 }
 
+TEST(TracesFigure, AHiddenTraceLeavesTheOthersTheirColours) {
+  const std::vector<double> f = frequencies(20, 1.0);
+  const std::vector<double> v(f.size(), 1.0);
+  PlotTraces traces;
+  traces.frequencies = f;
+  traces.traces = {{"first", v, {}}, {"third", v, {}}};
+  traces.styles = {traceStyle(0), traceStyle(2)};
+  const PlotFigure figure = buildTracesFigure(traces, PlotSettings{});
+  EXPECT_EQ(figure.legend.entries[1].style, traceStyle(2));
+  const std::string svg = figureSvg(figure);
+  EXPECT_NE(svg.find("stroke=\"#00825a\""), std::string::npos);
+  EXPECT_EQ(svg.find("stroke=\"#d25000\""), std::string::npos);
+}
+
 TEST(TracesFigure, TheValueAxisHoldsEveryTrace) {
   const std::vector<double> f = frequencies(100, 1.0);
   std::vector<double> low(f.size(), 1.0), high(f.size(), 1.0);
@@ -198,6 +212,11 @@ TEST(CoherenceFigure, AxisIsZeroToOneTitledCoherence) {
   const PlotRect& a = figure.panels[0].area;
   EXPECT_NEAR(toPixel(y, 0.5), a.top + a.height / 2.0, 1e-9);
   EXPECT_NEAR(figure.panels[0].curves[0].points[5].y, a.top + a.height / 2.0, 1e-9);
+  // A zoom of the view chooses its own range.
+  settings.valueRange = PlotRange{0.4, 0.6};
+  const PlotFigure zoomed = buildCoherenceFigure(traces, settings);
+  EXPECT_EQ(zoomed.panels[0].valueAxis.low, 0.4);
+  EXPECT_EQ(zoomed.panels[0].valueAxis.high, 0.6);
 }
 
 BodeTraces bodeOf(const std::vector<double>& f, const std::vector<double>& magnitude,
