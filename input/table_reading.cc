@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
-#include <span>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <span>
 
 #include "base/parallel_for.h"
 #include "base/text_rules.h"
