@@ -20,8 +20,10 @@
 namespace tavelo {
 namespace {
 
-// The size of each read of a streamed input, as the one-channel stream reads.
-constexpr std::size_t kStreamBlock = std::size_t{4} << 20;
+// The size of each read of a streamed input: twice the one-channel stream's, as a line
+// of several channels is longer and every block's values wait for the estimate; the
+// peak memory of eight channels stays near 70 MiB.
+constexpr std::size_t kStreamBlock = std::size_t{8} << 20;
 
 // What the steps hand on to each other.
 struct ChannelsState {
