@@ -112,7 +112,8 @@ if "$python" -c "import scipy.signal" 2>/dev/null; then
   "$work/make_channels" $((1 << 23)) "$work/in8.csv"
   channels="--format=csv -f 1000 --segment=4096"
   echo "Eight channels of 2^23 lines, Welch segments of 4096 (hyperfine means):"
-  hyperfine $runs \
+  # Three runs: the scipy pipeline takes most of a minute each.
+  hyperfine --warmup 1 --runs 3 \
     -n welch-1-channel "$tavelo $work/in8.csv $work/a.csv $channels -c 1" \
     -n welch-8-channels "$tavelo $work/in8.csv $work/a.csv $channels -c 1-8" \
     -n welch-7-against-1 "$tavelo $work/in8.csv $work/a.csv $channels -c 2-8 --reference=1 --estimate=psd,csd,coherence" \
