@@ -145,7 +145,7 @@ TEST(ChannelsAgainstScipy, EveryColumnOfEveryCaseAgrees) {
     EXPECT_EQ(run.standardError, "") << c.name;
     manifest += c.name + "\t" + input + "\t" + output + "\t" + c.format + "\t1000\t" + c.channels + "\t" + c.reference +
                 "\t" + c.estimates;
-    for (const std::string& option : c.analysisOptions) manifest += "\t" + option.substr(2);
+    for (const std::string& option : c.analysisOptions) manifest.append("\t").append(option, 2);
     manifest += "\n";
   }
   const std::string manifestPath = dir.write("manifest.txt", manifest);
