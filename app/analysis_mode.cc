@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/analysis_request.h"
+#include "app/channels_picture.h"
 #include "app/picture.h"
 #include "app/spectrogram_picture.h"
 #include "output/output_file.h"
@@ -36,6 +37,7 @@ int runOne(const Options& options, const std::string& inputPath, const std::stri
   request.picture = analysisPicture(options);
   request.legacyPicture = legacyPictureStep(options);
   if (request.spectrogram) request.spectrogram->picture = spectrogramPicture(options, options.plotPath);
+  request.channelsPicture = channelsPicture(options);
   return runAnalysis(request, messages);
 }
 
@@ -54,6 +56,7 @@ int runInFolder(const Options& options, const std::string& input, FileReport& re
   request.legacyPicture = legacyPictureStep(options, picture);
   request.picture = analysisPicture(options, picture);
   if (request.spectrogram) request.spectrogram->picture = spectrogramPicture(options, picture);
+  request.channelsPicture = channelsPicture(options, picture);
   // The table is kept, headed by its input, for standard output in the inputs' order.
   std::string table;
   request.peaksTable = &table;

@@ -38,6 +38,8 @@ enum class OptionId {
   weighting,
   bandRange,
   dbReference,
+  reference,
+  estimate,
   missing,
   decimalComma,
   separator,

@@ -66,10 +66,6 @@ bool writeAnalysis(const AnalysisSource& source, const SpectralResult& result, A
 // The same as one string.
 std::string formatAnalysis(const AnalysisSource& source, const SpectralResult& result, AnalysisFormat format);
 
-// The lines every analysis file begins with: the tool, then what the source says of
-// itself (input, column, name, unit, title, preamble, the input's own lines).
-std::string sourceDescription(const AnalysisSource& source);
-
 // The `# key: value` lines that describe the source and the estimate (and its weighting
 // and dB reference), without the names row.
 std::string describeAnalysis(const AnalysisSource& source, const SpectralResult& result);
@@ -98,5 +94,15 @@ std::string squaredUnit(std::string_view unit);
 
 // The shortest text that reads back to value.
 std::string shortestText(double value);
+
+// Pieces of the description, for a file of more than one channel:
+// - a `# key: value` line;
+void appendKey(std::string& out, std::string_view name, std::string_view value);
+// - the input's title, its preamble and its own lines;
+std::string sourceDescription(const AnalysisSource& source);
+// - what was computed, from the sampling frequency to the noise bandwidth;
+std::string estimateDescription(const SpectralResult& result);
+// - a description text on one line.
+std::string oneLineText(std::string_view text);
 
 }  // namespace tavelo

@@ -54,6 +54,18 @@ void key(std::string& out, std::string_view name, std::string_view value) {
 
 std::string countText(std::size_t value) { return std::to_string(value); }
 
+// What every analysis file says of its source first: the tool, the input, the column, its
+// name and unit, then the title, the preamble and the input's own lines.
+std::string sourceLines(const AnalysisSource& source) {
+  std::string out;
+  key(out, "tool", kAnalysisTool);
+  key(out, "input", oneLineText(source.inputPath));
+  key(out, "column", countText(static_cast<std::size_t>(source.column)));
+  key(out, "column name", oneLineText(source.columnName));
+  key(out, "unit", unitOrDefault(oneLineText(source.unit)));
+  return out + sourceDescription(source);
+}
+
 // Everything the description says of the run, after the source's lines.
 std::string runDescription(const SpectrogramLayout& layout, const AnalysisSource& source) {
   std::string out;
@@ -137,7 +149,7 @@ bool SpectrogramWriter::writeHeader(const AnalysisSource& source) {
   if (failed_) return false;
   reference_ = source.decibelReference;
   const std::string text =
-      sourceDescription(source) + runDescription(layout_, source) + headingRow(layout_, source, separator_);
+      sourceLines(source) + runDescription(layout_, source) + headingRow(layout_, source, separator_);
   failed_ = !sink_(text);
   return !failed_;
 }
@@ -247,7 +259,7 @@ std::string formatSpectrogram(const AnalysisSource& source, const SpectrogramRes
   const SpectrogramLayout& layout = result.layout;
   const char separator = format == AnalysisFormat::kCsv ? ',' : '\t';
   const bool power = layout.mode == SpectrogramMode::kPsd;
-  std::string out = sourceDescription(source) + runDescription(layout, source) + headingRow(layout, source, separator);
+  std::string out = sourceLines(source) + runDescription(layout, source) + headingRow(layout, source, separator);
   const std::size_t bins = layout.bins();
   for (std::size_t s = 0; s < result.times.size(); ++s) {
     for (std::size_t k = 0; k < bins; ++k) {

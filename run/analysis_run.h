@@ -21,10 +21,12 @@
 #include <string>
 
 #include "input/input_file.h"
+#include "input/text_source.h"
 #include "input/table_reader.h"
 #include "input/text_source.h"
 #include "output/analysis_writer.h"
 #include "run/band_steps.h"
+#include "output/channels_writer.h"
 #include "run/message_sink.h"
 #include "run/session.h"
 #include "run/spectrogram_steps.h"
@@ -79,6 +81,15 @@ struct AnalysisRequest {
   SpectrumStep legacyPicture;
   // The spectrogram's long-form file (and its picture) instead of a spectral estimate.
   std::optional<SpectrogramRequest> spectrogram;
+
+  // Several channels (reading.moreColumns, reading.allColumns or a reference): the
+  // channels' steps (run/channel_steps.h) with the reference and the estimates below.
+  std::optional<ColumnChoice> reference;  // never one of the reading's columns
+  ChannelEstimates estimates;
+  // A picture of the channels' result, made after the analysis file. Unset: none.
+  std::function<StepResult(const ChannelsResult& result, const ChannelsSource& source)> channelsPicture;
+
+  bool severalChannels() const { return reading.allColumns || !reading.moreColumns.empty() || reference.has_value(); }
 };
 
 // Runs the request's steps in `session` (which holds the legacy spectrum while the run
@@ -110,12 +121,15 @@ struct AnalysisInputResult {
 };
 AnalysisInputResult readAnalysisInput(const AnalysisRequest& request);
 
-// Pieces of the run that the steps of every estimate share: what the analysis file
-// describes of the input, and the reading's failures as results.
+// The failures of reading a text, for the steps that read one: it could not be read as
+// text (not opened, no memory, or its own message: not text, compressed data cut short
+// or corrupt); the reader's failure; a frequency that is not a positive number, or was
+// not given (only an audio file has one of its own).
+StepResult textFailure(const TextProblem& problem, const std::string& path);
+StepResult tableFailure(const TableError& error);
+StepResult frequencyFailure(const AnalysisRequest& request);
+// What the analysis file describes of the input.
 AnalysisSource analysisSource(const AnalysisRequest& request, const AnalysisInput& input);
-StepResult textReadFailure(const TextProblem& problem, const std::string& path);
-StepResult tableReadFailure(const TableError& error);
-StepResult missingFrequencyFailure(const AnalysisRequest& request);
 // A calibration asked for on an input that is text.
 StepResult calibratedTextFailure(const AnalysisRequest& request);
 

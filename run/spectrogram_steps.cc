@@ -136,12 +136,12 @@ StepResult wholeInput(const AnalysisRequest& request, AnalysisInput& input) {
 // A text with a given frequency: read in blocks, neither the text nor the column ever
 // held whole.
 StepResult streamedText(const AnalysisRequest& request, InputFile& opened) {
-  if (!(request.frequency > 0.0) || !std::isfinite(request.frequency)) return missingFrequencyFailure(request);
+  if (!(request.frequency > 0.0) || !std::isfinite(request.frequency)) return frequencyFailure(request);
   const SpectrogramOptions options = optionsAt(request, request.frequency);
   if (const auto refused = checkSpectrogram(options)) return StepResult::describedBy(*refused);
   TextSource file;
   const TextProblem problem = opened.isOpen() ? file.open(opened, request.inputPath) : file.open(request.inputPath);
-  if (StepResult refused = textReadFailure(problem, request.inputPath); !refused.ok()) return refused;
+  if (StepResult refused = textFailure(problem, request.inputPath); !refused.ok()) return refused;
   std::unique_ptr<char[]> block(new char[kStreamBlock]);
   SpectrogramRun run(request, options);
   if (StepResult refused = run.open(); !refused.ok()) return refused;
@@ -165,12 +165,12 @@ StepResult streamedText(const AnalysisRequest& request, InputFile& opened) {
     feed();
   }
   // A failed read or cut data is no end of the text.
-  if (file.failed()) return textReadFailure(file.problem(), request.inputPath);
+  if (file.failed()) return textFailure(file.problem(), request.inputPath);
   if (!stream.failed()) {
     stream.finish();
     feed();
   }
-  if (stream.failed()) return tableReadFailure(stream.error());
+  if (stream.failed()) return tableFailure(stream.error());
   return run.finish();
 }
 

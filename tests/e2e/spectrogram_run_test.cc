@@ -286,6 +286,9 @@ TEST(SpectrogramRun, CommandLinesRefusedBeforeReading) {
        "invalid value '0' for --db-range (a number of decibels above 0)"},
       {{"--spectrogram", "--db-range=60"}, "--db-range needs --plot"},
       {{"--spectrogram", "--bands=octave"}, "--spectrogram cannot be combined with --bands"},
+      {{"--spectrogram", "-c", "3"}, "--spectrogram takes one channel, without --reference"},
+      {{"--spectrogram", "--reference=3"}, "--spectrogram takes one channel, without --reference"},
+      {{"--spectrogram", "--estimate=psd,csd"}, "--spectrogram cannot be combined with --estimate"},
   };
   for (const Refusal& r : refusals) {
     std::vector<std::string> arguments = r.options;
