@@ -34,6 +34,10 @@ AnalysisRequest analysisRequest(const Options& options, const std::string& input
   }
   request.format = options.format == OutputFormat::tsv ? AnalysisFormat::kTsv : AnalysisFormat::kCsv;
   request.peaks = static_cast<std::size_t>(options.peaks);
+  request.weighting = options.weighting;
+  request.bands.fraction = options.bands;
+  if (options.bandRange) request.bands.range = FrequencyRange{options.bandRange->first, options.bandRange->second};
+  request.decibelReference = options.dbReference;
   return request;
 }
 

@@ -88,6 +88,14 @@ if "$python" -c "import scipy.signal" 2>/dev/null; then
     sed -n 's/.*Maximum resident set size (kbytes): //p')
   echo "Welch of 2^26 lines from a pipe: peak resident memory $((rssPipe / 1024)) MiB"
   hyperfine $runs -n welch-2^26 "$tavelo $work/in26.dat $work/a.csv $welch" | grep -E "^(Benchmark|  Time)"
+  # Third-octave band levels from the Welch estimate beside the Welch run alone: the bands
+  # come from the finished estimate, so they should cost next to nothing.
+  echo "Third-octave bands of 2^23 lines beside Welch (hyperfine means):"
+  hyperfine $runs \
+    -n welch-2^23 "$tavelo $work/in23.dat $work/a.csv $welch" \
+    -n third-octave-2^23 "$tavelo $work/in23.dat $work/b.csv $welch --bands=third-octave" \
+    -n third-octave-a-2^23 "$tavelo $work/in23.dat $work/b.csv $welch --bands=third-octave --weighting=A" |
+    grep -E "^(Benchmark|  Time)"
   # Compressed text: decompressed inside Tavelo beside the same stream decompressed by the
   # command-line tool into a pipe.
   gzip -6 -c "$work/in23.dat" >"$work/in23.dat.gz"

@@ -71,6 +71,7 @@ class AnalysisOutput {
 struct RunState {
   AnalysisInput input;  // the table (without its samples once they are transformed)
   std::optional<SpectralResult> estimate;
+  BandTable bands;
   std::vector<std::complex<double>> accurate;
   SpectrumDescription description;
 };
@@ -267,6 +268,15 @@ StepResult estimateStep(Session& session, const AnalysisRequest& request, RunSta
   return {};
 }
 
+// Step 2b: the estimate weighted and its band table made (run/band_steps.h), before any
+// output is opened.
+StepResult bandStep(const AnalysisRequest& request, RunState& state) {
+  if (request.output != RunOutput::analysis) return {};
+  if (request.weighting) weightEstimate(*request.weighting, *state.estimate);
+  if (request.bands.fraction == 0) return {};
+  return bandTableStep(request.bands, *state.estimate, state.bands);
+}
+
 AnalysisSource sourceOf(const AnalysisRequest& request, const AnalysisInput& input) {
   const Table& table = input.table;
   AnalysisSource source;
@@ -278,6 +288,10 @@ AnalysisSource sourceOf(const AnalysisRequest& request, const AnalysisInput& inp
   source.title = table.title;
   source.preambleLines = table.preambleLines;
   source.preambleFrequency = table.preambleFrequency;
+  source.weighting = request.weighting;
+  // The band file names its weighting, none included.
+  if (request.bands.fraction != 0 && !source.weighting) source.weighting = Weighting::kZ;
+  source.decibelReference = request.decibelReference;
   return source;
 }
 
@@ -294,8 +308,10 @@ StepResult writeStep(Session& session, const AnalysisRequest& request, const Run
   if (request.outputPath.empty()) return {};
   AnalysisOutput output;
   if (StepResult refused = output.open(request.outputPath); !refused.ok()) return refused;
-  if (!writeAnalysis(sourceOf(request, state.input), *state.estimate, request.format,
-                     [&](std::string_view text) { return output.write(text); })) {
+  const TextSink sink = [&](std::string_view text) { return output.write(text); };
+  const AnalysisSource source = sourceOf(request, state.input);
+  if (!(request.bands.fraction != 0 ? writeBands(source, *state.estimate, state.bands, request.format, sink)
+                                    : writeAnalysis(source, *state.estimate, request.format, sink))) {
     return StepResult(Failure::outputNotWritten, output.path());
   }
   return output.commit();
@@ -315,7 +331,7 @@ StepResult peaksStep(const AnalysisRequest& request, const RunState& state) {
   const SpectralResult& result = *state.estimate;
   const auto table = [&] {
     return formatPeaks(findPeaks(result, request.peaks), result.scaling,
-                       fieldOf(state.input.table.units, state.input.table.column));
+                       fieldOf(state.input.table.units, state.input.table.column), request.decibelReference);
   };
   if (request.peaksTable != nullptr) {
     try {
@@ -371,8 +387,8 @@ int runSteps(Session& session, const AnalysisRequest& request, MessageSink& mess
   };
   RunState state;
   if (failed(readStep(session, request, state)) || failed(estimateStep(session, request, state)) ||
-      failed(writeStep(session, request, state)) || failed(pictureStep(session, request, state)) ||
-      failed(peaksStep(request, state))) {
+      failed(bandStep(request, state)) || failed(writeStep(session, request, state)) ||
+      failed(pictureStep(session, request, state)) || failed(peaksStep(request, state))) {
     return 1;
   }
   session.releaseSamples();

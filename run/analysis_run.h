@@ -22,6 +22,7 @@
 #include "input/input_file.h"
 #include "input/table_reader.h"
 #include "output/analysis_writer.h"
+#include "run/band_steps.h"
 #include "run/message_sink.h"
 #include "run/session.h"
 #include "spectrum/spectral_density.h"
@@ -60,7 +61,12 @@ struct AnalysisRequest {
   bool welch = false;  // spectral.segment is set: Welch's method
   SpectralOptions spectral;
   AnalysisFormat format = AnalysisFormat::kCsv;
-  std::size_t peaks = 0;  // the peaks table of that many peaks on standard output; 0: none
+  // The estimate's values weighted, before the file, the picture and the peaks see them;
+  // unset: none asked for.
+  std::optional<Weighting> weighting;
+  BandRequest bands;              // the band file in place of the estimate's rows
+  double decibelReference = 0.0;  // every dB re this value (AnalysisSource); 0: none given
+  std::size_t peaks = 0;          // the peaks table of that many peaks on standard output; 0: none
   // Where the peaks table goes instead of standard output (a run over many files keeps
   // each input's table to write them in the inputs' order); unset: standard output.
   std::string* peaksTable = nullptr;

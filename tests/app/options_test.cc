@@ -717,6 +717,23 @@ TEST(OptionsParse, WindowNamesReadBack) {
 namespace tavelo {
 namespace {
 
+// The band options read back as the run takes them, and imply the csv format.
+TEST(OptionsParse, BandOptionsReadBack) {
+  const Options o =
+      parse({"in", "-c1", "-f1", "--bands=1/12", "--weighting=c", "--band-range=0:1e3", "--db-reference=2e-5"}).options;
+  EXPECT_EQ(o.bands, 12);
+  EXPECT_EQ(o.weighting, Weighting::kC);
+  EXPECT_EQ(o.bandRange, (std::pair{0.0, 1000.0}));
+  EXPECT_EQ(o.dbReference, 2e-5);
+  EXPECT_EQ(o.format, OutputFormat::csv);
+  EXPECT_EQ(parse({"in", "-c1", "-f1", "--bands=octave"}).options.bands, 1);
+  EXPECT_EQ(parse({"in", "-c1", "-f1", "--bands=third-octave"}).options.bands, 3);
+  const Options none = parse({"in", "-c1", "-f1", "--format=csv"}).options;
+  EXPECT_EQ(none.bands, 0);
+  EXPECT_EQ(none.weighting, std::nullopt);
+  EXPECT_EQ(none.dbReference, 0.0);
+}
+
 struct HasOptionsCase {
   const char* name;
   std::vector<std::string_view> arguments;
