@@ -30,6 +30,10 @@ class StepProgress {
     return std::min(1.0, static_cast<double>(done()) / static_cast<double>(total));
   }
 
+  // A step that cannot stop halfway says so before it starts: its window offers no Cancel.
+  void setCancellable(bool cancellable) { cancellable_.store(cancellable, std::memory_order_relaxed); }
+  bool cancellable() const { return cancellable_.load(std::memory_order_relaxed); }
+
   void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
   bool cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
 
@@ -37,6 +41,7 @@ class StepProgress {
   std::atomic<std::uint64_t> total_{0};
   std::atomic<std::uint64_t> done_{0};
   std::atomic<bool> cancelled_{false};
+  std::atomic<bool> cancellable_{true};
 };
 
 }  // namespace tavelo

@@ -254,7 +254,7 @@ bool HeadlessDialog::runStep(std::string_view title, StepProgress& progress, con
     if (!first && steps_.waitFor(kStepLook)) break;
     if (!progressOpen_ && std::chrono::steady_clock::now() - start >= progressDelay) {
       progressOpen_ = true;
-      progressWindows_.push_back({std::string(title), {}, {}, false});
+      progressWindows_.push_back({std::string(title), {}, {}, false, progress.cancellable()});
     }
     if (progressOpen_) {
       progressWindows_.back().fractions.push_back(progress.fraction());
@@ -270,6 +270,10 @@ bool HeadlessDialog::runStep(std::string_view title, StepProgress& progress, con
 void HeadlessDialog::pressCancel() {
   if (!progressShown()) {
     problem("Cancel pressed with no progress window shown");
+    return;
+  }
+  if (!progress_->cancellable()) {
+    problem("Cancel pressed on a step that offers none");
     return;
   }
   progress_->cancel();

@@ -127,13 +127,15 @@ class HeadlessDialog final : public DialogHost {
     std::vector<double> fractions;    // the bar at each look (negative: no measure)
     std::vector<std::uint64_t> done;  // the amount done at each look
     bool cancelPressed = false;
+    bool cancellable = true;  // whether it offers Cancel
   };
   // Every progress window shown, in order.
   const std::vector<ProgressWindow>& progressWindows() const { return progressWindows_; }
   bool progressShown() const { return progress_ != nullptr && progressOpen_; }
   bool stepRunning() const { return progress_ != nullptr; }
   int stepsRun() const { return stepsRun_; }
-  // The progress window's Cancel button; a problem when no progress window is shown.
+  // The progress window's Cancel button; a problem when no progress window is shown or it
+  // offers no Cancel.
   void pressCancel();
 
   // --- DialogHost.

@@ -135,8 +135,10 @@ void MainDialog::onClose(DialogHost& host) {
   host.close(0);
 }
 
-bool MainDialog::runStep(DialogHost& host, std::string_view title, const std::function<void(StepProgress&)>& work) {
+bool MainDialog::runStep(DialogHost& host, std::string_view title, const std::function<void(StepProgress&)>& work,
+                         bool cancellable) {
   StepProgress progress;
+  progress.setCancellable(cancellable);
   step_ = &progress;
   for (const int id : kStepButtons) host.setEnabled(id, false);
   const bool ended = host.runStep(title, progress, [&work, &progress] { work(progress); });
@@ -234,11 +236,22 @@ void MainDialog::computeSpectrum(DialogHost& host) {
     const StepResult result = computed.noMemory ? session_.compute() : session_.takeSpectrum(std::move(computed));
     if (report(result)) {
       showButtonStates(host);
-      host.spectrumComputed([this, &points] {
-        SpectrumViewData data = spectrumViewData(session_);
-        data.samples = std::move(points);
+      host.spectrumComputed([this, &host, &points] {
+        // The view's copy of a large spectrum takes long too, so it is made beside the
+        // window as well. The spectrum is the session's already: this part cannot be
+        // cancelled.
+        SpectrumViewData data;
+        runStep(
+            host, "Compute PSD",
+            [this, &data, &points](StepProgress&) {
+              data = spectrumViewData(session_);
+              data.samples = std::move(points);
+            },
+            false);
         return data;
       });
+      // Closed while the view's copy was made: nothing more reaches the dialog.
+      if (closeAfterStep_) return;
     }
   }
   host.resetList(control::statisticsList);

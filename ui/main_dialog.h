@@ -42,7 +42,8 @@ class MainDialog final : public DialogHandler {
   void showButtonStates(DialogHost& host);
   // Runs `work` through the host with the step buttons disabled; true when it ran to its
   // end and the dialog is still open, so that its result is to be taken.
-  bool runStep(DialogHost& host, std::string_view title, const std::function<void(StepProgress&)>& work);
+  bool runStep(DialogHost& host, std::string_view title, const std::function<void(StepProgress&)>& work,
+               bool cancellable = true);
   // Shows the step's messages; true when it succeeded.
   bool report(const StepResult& result);
 

@@ -99,7 +99,8 @@ class DialogHost {
   // paint and close requests reach the handler as usual (the handler must start no other
   // step then). `work` touches nothing of the dialog. When it lasts longer than half a
   // second a small progress window of its own, titled `title`, shows a bar following
-  // `progress` and a Cancel button that cancels `progress`; it goes when the work ends.
+  // `progress` and, unless `progress` is not cancellable, a Cancel button that cancels
+  // it; the window goes when the work ends.
   // Returns once the work has returned: true unless `progress` was cancelled by then.
   virtual bool runStep(std::string_view title, StepProgress& progress, const std::function<void()>& work) = 0;
 

@@ -17,6 +17,7 @@
 #include "run/message_sink.h"
 #include "run/messages.h"
 #include "tests/ui/main_dialog_fixture.h"
+#include "ui/spectrum_view_data.h"
 
 namespace tavelo::ui::test {
 namespace {
@@ -200,6 +201,29 @@ TEST_F(MainDialogSteps, CancelledComputePsdLeavesTheLoadedSetAndComputesAfterwar
   dialog.type(control::outputPathField, dir.file("out.txt"));
   click(control::outputDataButton);
   EXPECT_TRUE(tavelo::test::readFile(dir.file("out.txt")).bytes == batchSpectrum());
+}
+
+TEST_F(MainDialogSteps, ComputePsdMakesTheViewsCopyOffTheThreadWithoutACancel) {
+  start();
+  inputData(sourceFile("examples/bridge.dat"), "2", "100");
+  const std::size_t before = dialog.progressWindows().size();
+  std::vector<SessionState> statesSeen;
+  dialog.whileStepRuns = [&](HeadlessDialog&) { statesSeen.push_back(session.state()); };
+  click(control::computeButton);
+  // The transform of a copy, which may be cancelled, then the view's copy of the taken
+  // spectrum, which may not.
+  ASSERT_EQ(dialog.progressWindows().size(), before + 2);
+  EXPECT_TRUE(dialog.progressWindows()[before].cancellable);
+  EXPECT_FALSE(dialog.progressWindows()[before + 1].cancellable);
+  EXPECT_EQ(dialog.progressWindows()[before + 1].title, "Compute PSD");
+  ASSERT_FALSE(statesSeen.empty());
+  EXPECT_EQ(statesSeen.front(), SessionState::dataLoaded);
+  EXPECT_EQ(statesSeen.back(), SessionState::spectrumReady);
+  EXPECT_EQ(dialog.spectraComputed(), 1);
+  ASSERT_NE(dialog.lastSpectrum(), nullptr);
+  EXPECT_EQ(dialog.lastSpectrum()->magnitudes.size(), 513u);
+  EXPECT_EQ(dialog.lastSpectrum()->samples.size(), 1000u);
+  EXPECT_EQ(dialog.rows(control::statisticsList).size(), 7u);
 }
 
 TEST_F(MainDialogSteps, AFailedLoadOffTheThreadSaysWhatTheLoadInPlaceSays) {

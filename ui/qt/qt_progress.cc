@@ -26,6 +26,7 @@ QtProgressWindow::QtProgressWindow(QWidget* owner, const QString& title, StepPro
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(cancel_);
+  cancel_->setVisible(progress.cancellable());
   layout->addWidget(label);
   layout->addWidget(bar_);
   layout->addLayout(buttons);

@@ -92,6 +92,7 @@ HWND makeProgressWindow(HINSTANCE instance, HWND owner, std::string_view title, 
   const HWND bar = ::CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 12, 14, 276, 20, window,
                                      reinterpret_cast<HMENU>(1), instance, nullptr);
   ::SendMessageA(bar, PBM_SETRANGE32, 0, kBarSteps);
+  if (!progress.cancellable()) return window;
   const HWND cancel = ::CreateWindowExA(0, "BUTTON", "Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 208,
                                         50, 80, 26, window, reinterpret_cast<HMENU>(kCancelId), instance, nullptr);
   ::SendMessageA(cancel, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);

@@ -213,6 +213,35 @@ TEST(StepProgress, TheEventLoopRunsThroughALongInputDataAndTheProgressAdvances) 
   EXPECT_LE(longestGap(watch.ticks), 100);
 }
 
+TEST(StepProgress, TheEventLoopRunsThroughALongComputePsdAndItsViewCopy) {
+  TempDir dir;
+  Session session;
+  session.fields().frequency = 100.0f;
+  session.fields().column = 1;
+  const std::string path = writeLongFile(dir, kLongLines);
+  Watch watch;
+  bool cancelOffered = false, cancelHidden = false;
+  runWatched(
+      session, watch,
+      [&](QtDialog& dialog) {
+        dialog.setProgressDelay(std::chrono::milliseconds(0));
+        type(dialog, control::inputPathField, path);
+        click(dialog, control::inputDataButton);
+        watch.ticks.clear();
+        click(dialog, control::computeButton);
+      },
+      [&](QtDialog& dialog, qint64) {
+        if (QtProgressWindow* window = dialog.progressWindow()) {
+          if (window->cancelButton()->isVisible()) cancelOffered = true;
+          if (window->isVisible() && !window->cancelButton()->isVisible()) cancelHidden = true;
+        }
+      });
+  EXPECT_EQ(session.state(), SessionState::spectrumReady);
+  EXPECT_TRUE(cancelOffered);  // the transform
+  EXPECT_TRUE(cancelHidden);   // the view's copy of the spectrum taken
+  EXPECT_LE(longestGap(watch.ticks), 100);
+}
+
 TEST(StepProgress, ComputePsdRunsOffTheWindowAndEndsAsInPlace) {
   TempDir dir;
   Session session;
