@@ -87,14 +87,15 @@ void keyCount(std::string& out, std::string_view name, std::size_t value) {
   key(out, name, text);
 }
 
-std::string description(const AnalysisSource& source, const SpectralResult& r, char separator) {
-  const std::string unit = unitOf(source);
+}  // namespace
+
+std::string sourceDescription(const AnalysisSource& source) {
   std::string out;
   key(out, "tool", kAnalysisTool);
   key(out, "input", oneLine(source.inputPath));
   keyCount(out, "column", static_cast<std::size_t>(source.column));
   key(out, "column name", oneLine(source.columnName));
-  key(out, "unit", unit);
+  key(out, "unit", unitOf(source));
   key(out, "title", oneLine(source.title));
   if (source.preambleLines > 0) {
     std::string lines;
@@ -103,6 +104,20 @@ std::string description(const AnalysisSource& source, const SpectralResult& r, c
   }
   if (source.preambleFrequency > 0.0) keyNumber(out, "preamble sampling frequency [Hz]", source.preambleFrequency);
   for (const auto& [name, value] : source.input) key(out, oneLine(name), oneLine(value));
+  return out;
+}
+
+std::string quotedHeading(std::string_view heading, char separator) {
+  std::string out;
+  appendHeading(out, heading, separator);
+  return out;
+}
+
+namespace {
+
+std::string description(const AnalysisSource& source, const SpectralResult& r, char separator) {
+  const std::string unit = unitOf(source);
+  std::string out = sourceDescription(source);
   keyNumber(out, "sampling frequency [Hz]", r.samplingFrequency);
   keyCount(out, "samples used", r.samplesUsed);
   keyCount(out, "transform length", r.nfft);

@@ -58,6 +58,13 @@ bool writeAnalysis(const AnalysisSource& source, const SpectralResult& result, A
 // The same as one string.
 std::string formatAnalysis(const AnalysisSource& source, const SpectralResult& result, AnalysisFormat format);
 
+// The lines every analysis file begins with: the tool, then what the source says of
+// itself (input, column, name, unit, title, preamble, the input's own lines).
+std::string sourceDescription(const AnalysisSource& source);
+// A heading as the names row holds it: quoted, its quotes doubled, when it holds the
+// separator or a quote.
+std::string quotedHeading(std::string_view heading, char separator);
+
 // The value columns' headings, e.g. "psd [V^2/Hz]" and "psd_db [dB(V^2/Hz)]".
 std::string valueHeading(Scaling scaling, std::string_view unit);
 std::string decibelHeading(Scaling scaling, std::string_view unit);

@@ -26,6 +26,15 @@ struct PlotPen {
   bool dashed = false;  // dashes of 4 pixels, gaps of 3
 };
 
+// An image of palette indices, borrowed: `indices` holds rows x columns of them, the top
+// row first, each naming an entry of `palette`.
+struct PlotImage {
+  int columns = 0;
+  int rows = 0;
+  std::span<const std::uint8_t> indices;
+  std::span<const PlotColour> palette;
+};
+
 enum class TextAnchor { start, middle, end };
 
 // The font of every text: this family at kPlotFontSize pixels.
@@ -45,6 +54,10 @@ class PlotCanvas {
   // UTF-8 text on a baseline through `at`, which is its start, middle or end; `upwards`
   // turns it a quarter anticlockwise about `at`, reading from bottom to top.
   virtual void text(PlotPoint at, std::string_view text, TextAnchor anchor, PlotColour colour, bool upwards) = 0;
+  // The image stretched over `rect`, each index a sharp-edged cell (no smoothing).
+  virtual void image(const PlotRect& rect, const PlotImage& image) = 0;
+  // The font size of the texts that follow, in pixels; kPlotFontSize until it is set.
+  virtual void setTextSize(double pixels) = 0;
   // Until endClip, nothing is drawn outside `rect`. Clips do not nest.
   virtual void beginClip(const PlotRect& rect) = 0;
   virtual void endClip() = 0;

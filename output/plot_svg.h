@@ -6,7 +6,9 @@
 #include <span>
 #include <string>
 
+#include "output/heat_map.h"
 #include "output/output_file.h"
+#include "output/plot_figure.h"
 #include "output/plot_model.h"
 
 namespace tavelo {
@@ -20,5 +22,13 @@ std::string plotSvg(const Plot& plot);
 // %s." with the path.
 OutputFile::Status writePlotSvg(const std::string& path, const PlotSpectrum& spectrum, const PlotSettings& settings,
                                 std::span<const PlotPeak> peaks);
+
+// The SVG documents of a figure and of a heat map (its cells one embedded PNG image).
+std::string figureSvg(const PlotFigure& figure);
+std::string heatMapSvg(const HeatMap& map);
+
+// Write them to `path` safely, with the results of writePlotSvg.
+OutputFile::Status writeFigureSvg(const std::string& path, const PlotFigure& figure);
+OutputFile::Status writeHeatMapSvg(const std::string& path, const HeatMap& map);
 
 }  // namespace tavelo

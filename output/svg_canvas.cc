@@ -210,6 +210,10 @@ void SvgCanvas::text(PlotPoint at, std::string_view text, TextAnchor anchor, Plo
   body_ += '>' + escapeXml(text) + "</text>\n";
 }
 
+void SvgCanvas::image(const PlotRect&, const PlotImage&) {}
+
+void SvgCanvas::setTextSize(double pixels) { textSize_ = pixels; }
+
 void SvgCanvas::beginClip(const PlotRect& rect) {
   endClip();
   const std::string id = "clip" + std::to_string(++clips_);

@@ -26,6 +26,8 @@ class SvgCanvas final : public PlotCanvas {
   void polyline(std::span<const PlotPoint> points, const PlotPen& pen) override;
   void fillPolygon(std::span<const PlotPoint> points, PlotColour colour) override;
   void text(PlotPoint at, std::string_view text, TextAnchor anchor, PlotColour colour, bool upwards) override;
+  void image(const PlotRect& rect, const PlotImage& image) override;
+  void setTextSize(double pixels) override;
   void beginClip(const PlotRect& rect) override;
   void endClip() override;
 
@@ -40,6 +42,7 @@ class SvgCanvas final : public PlotCanvas {
   int height_;
   std::string body_;
   int clips_ = 0;
+  double textSize_ = kPlotFontSize;
   bool clipping_ = false;
 };
 

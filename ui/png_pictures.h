@@ -6,7 +6,9 @@
 #include <span>
 #include <string>
 
+#include "output/heat_map.h"
 #include "output/output_file.h"
+#include "output/plot_figure.h"
 #include "output/plot_model.h"
 
 namespace tavelo {
@@ -25,5 +27,9 @@ void preparePngPictures();
 // writePlotSvg's; openFailed in a build without the window.
 OutputFile::Status writePngPicture(const std::string& path, const PlotSpectrum& spectrum, const PlotSettings& settings,
                                    std::span<const PlotPeak> peaks);
+
+// A figure and a heat map as PNG, the same way.
+OutputFile::Status writeFigurePng(const std::string& path, const PlotFigure& figure);
+OutputFile::Status writeHeatMapPng(const std::string& path, const HeatMap& map);
 
 }  // namespace tavelo

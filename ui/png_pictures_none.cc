@@ -13,4 +13,8 @@ OutputFile::Status writePngPicture(const std::string&, const PlotSpectrum&, cons
   return OutputFile::Status::openFailed;
 }
 
+OutputFile::Status writeFigurePng(const std::string&, const PlotFigure&) { return OutputFile::Status::openFailed; }
+
+OutputFile::Status writeHeatMapPng(const std::string&, const HeatMap&) { return OutputFile::Status::openFailed; }
+
 }  // namespace tavelo

@@ -13,7 +13,9 @@
 
 #include <QImage>
 
+#include "output/heat_map.h"
 #include "output/output_file.h"
+#include "output/plot_figure.h"
 #include "output/plot_model.h"
 
 namespace tavelo::ui {
@@ -25,5 +27,12 @@ QImage plotImage(const Plot& plot);
 // earlier file stays intact unless the new one is complete). Results as writePlotSvg's.
 OutputFile::Status writePlotPng(const std::string& path, const PlotSpectrum& spectrum, const PlotSettings& settings,
                                 std::span<const PlotPeak> peaks);
+
+// A figure and a heat map drawn into an image of their size, as plotImage.
+QImage figureImage(const PlotFigure& figure);
+QImage heatMapImage(const HeatMap& map);
+
+// The image as PNG at `path`, safely; writeFailed for a null image. Results as writePlotSvg's.
+OutputFile::Status savePng(const std::string& path, const QImage& image);
 
 }  // namespace tavelo::ui

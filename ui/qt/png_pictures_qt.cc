@@ -40,4 +40,14 @@ OutputFile::Status writePngPicture(const std::string& path, const PlotSpectrum& 
   return ui::writePlotPng(path, spectrum, settings, peaks);
 }
 
+OutputFile::Status writeFigurePng(const std::string& path, const PlotFigure& figure) {
+  preparePngPictures();
+  return ui::savePng(path, ui::figureImage(figure));
+}
+
+OutputFile::Status writeHeatMapPng(const std::string& path, const HeatMap& map) {
+  preparePngPictures();
+  return ui::savePng(path, ui::heatMapImage(map));
+}
+
 }  // namespace tavelo

@@ -82,6 +82,10 @@ void QtPlotCanvas::text(PlotPoint at, std::string_view text, TextAnchor anchor, 
   painter_.restore();
 }
 
+void QtPlotCanvas::image(const PlotRect&, const PlotImage&) {}
+
+void QtPlotCanvas::setTextSize(double) {}
+
 void QtPlotCanvas::beginClip(const PlotRect& rect) { painter_.setClipRect(qRect(rect)); }
 
 void QtPlotCanvas::endClip() { painter_.setClipping(false); }

@@ -1,0 +1,66 @@
+#pragma once
+
+// The spectrogram's analysis file, in long form: one row per time and frequency, the form
+// that data-frame and plotting tools read directly.
+//
+//   # key: value           the analysis file's description of the source and the run
+//   time [s],frequency [Hz],psd [V^2/Hz],psd_db [dB(V^2/Hz)]
+//   0.128,0,1.5e-05,-48.239087409443187
+//   0.128,3.90625,...
+//   ...
+//   # segments: 37449      what only the end of the record tells
+//   # samples used: 8388480
+//
+// The rows run segment after segment, each segment's bins from 0 Hz to fs/2. The
+// magnitude mode's columns are "magnitude [V/sqrt(Hz)]" and "magnitude_db
+// [dB(V/sqrt(Hz))]" (20 log10 of the value), "magnitude [V]" with the spectrum scaling.
+// The description states everything known before the first sample, so the rows can be
+// written as the record streams in; the number of segments and of samples used come
+// last, as comment lines, since a stream tells them only at its end. Numbers are the
+// shortest texts that read back to the same double, as in every analysis file; csv or
+// tsv, LF line ends.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "output/analysis_writer.h"
+#include "spectrum/spectrogram.h"
+
+namespace tavelo {
+
+// The value columns' headings for the mode and scaling.
+std::string spectrogramValueHeading(SpectrogramMode mode, Scaling scaling, std::string_view unit);
+std::string spectrogramDecibelHeading(SpectrogramMode mode, Scaling scaling, std::string_view unit);
+
+// Writes the file piece by piece as the segments arrive: the description and the heading
+// row, every batch's rows, then the end lines. A batch's rows are formatted in blocks on
+// the worker threads and handed to the sink in order. Every call returns false once the
+// sink refused a piece (or a block could not be formatted) and writes nothing more.
+class SpectrogramWriter {
+ public:
+  // May throw std::bad_alloc.
+  SpectrogramWriter(const SpectrogramLayout& layout, AnalysisFormat format, TextSink sink);
+
+  bool writeHeader(const AnalysisSource& source);
+  bool writeBatch(const SpectrogramBatch& batch);
+  bool writeEnd(std::size_t segments, std::size_t samplesUsed);
+
+ private:
+  char* formatRows(char* out, std::size_t firstRow, std::size_t endRow, const SpectrogramBatch& batch) const;
+
+  const SpectrogramLayout& layout_;
+  char separator_;
+  bool power_;
+  TextSink sink_;
+  bool failed_ = false;
+  // Every bin's frequency text, one after the other, and where each ends.
+  std::string frequencyTexts_;
+  std::vector<std::size_t> frequencyEnds_;
+};
+
+// The whole file of a spectrogram held in memory, row after row on the calling thread,
+// each number through shortestText: the plain reference of the streamed file.
+std::string formatSpectrogram(const AnalysisSource& source, const SpectrogramResult& result, AnalysisFormat format);
+
+}  // namespace tavelo
