@@ -62,27 +62,28 @@ std::vector<std::string_view> cutIntoParts(std::string_view text, std::size_t st
 }
 
 // Appends the values of the parts to `all`, in order, the stand-ins at the start of each
-// part taking the last value before it.
-void join(std::vector<double>& all, std::span<const Part> parts, bool times,
-          std::size_t (TableReading::*leading)() const) {
+// part taking the last value before it. `values` and `stand` give a part's values and
+// its stand-ins.
+template <typename Values, typename Stand>
+void join(std::vector<double>& all, std::span<const Part> parts, Values values, Stand stand) {
   std::vector<std::size_t> offsets;
   std::vector<double> before;
   std::size_t total = all.size();
   double last = all.empty() ? 0.0 : all.back();
   for (const Part& part : parts) {
-    const std::vector<double>& values = times ? part.table.times : part.table.samples;
+    const std::vector<double>& taken = values(part);
     offsets.push_back(total);
     before.push_back(last);
-    total += values.size();
-    if (values.size() > ((*part.reading).*leading)()) last = values.back();
+    total += taken.size();
+    if (taken.size() > stand(part)) last = taken.back();
   }
   all.resize(total);
   parallelFor(static_cast<int>(parts.size()), [&](int i) {
     const auto k = static_cast<std::size_t>(i);
-    const std::vector<double>& values = times ? parts[k].table.times : parts[k].table.samples;
-    const std::size_t stand = ((*parts[k].reading).*leading)();
+    const std::vector<double>& taken = values(parts[k]);
+    const std::size_t stands = stand(parts[k]);
     double* into = all.data() + offsets[k];
-    for (std::size_t j = 0; j < values.size(); ++j) into[j] = j < stand ? before[k] : values[j];
+    for (std::size_t j = 0; j < taken.size(); ++j) into[j] = j < stands ? before[k] : taken[j];
   });
 }
 
@@ -163,6 +164,8 @@ TableResult readTable(std::string_view text, const TableOptions& options, std::s
       try {
         part.table.column = result.table.column;
         part.table.timeColumn = result.table.timeColumn;
+        part.table.moreColumns = result.table.moreColumns;
+        part.table.moreSamples.resize(result.table.moreColumns.size());
         part.reading = std::make_unique<TableReading>(options, rules, part.table, true);
         part.reading->continueFrom(head);
         part.reading->readLines(pieces[static_cast<std::size_t>(i)], false);
@@ -184,8 +187,20 @@ TableResult readTable(std::string_view text, const TableOptions& options, std::s
       lines += parts[joined].reading->lines();
     }
     const std::span<const Part> taken(parts.data(), joined);
-    join(result.table.samples, taken, false, &TableReading::leadingSamples);
-    if (result.table.timeColumn > 0) join(result.table.times, taken, true, &TableReading::leadingTimes);
+    Table& table = result.table;
+    for (std::size_t c = 0; c < table.channelCount(); ++c) {
+      join(
+          c == 0 ? table.samples : table.moreSamples[c - 1], taken,
+          [c](const Part& part) -> const std::vector<double>& {
+            return c == 0 ? part.table.samples : part.table.moreSamples[c - 1];
+          },
+          [c](const Part& part) { return part.reading->leadingSamples(c); });
+    }
+    if (table.timeColumn > 0) {
+      join(
+          table.times, taken, [](const Part& part) -> const std::vector<double>& { return part.table.times; },
+          [](const Part& part) { return part.reading->leadingTimes(); });
+    }
     for (const Part& part : taken)
       result.table.timeDecimals = std::max(result.table.timeDecimals, part.table.timeDecimals);
     result.table.dataLines = result.table.samples.size();

@@ -137,14 +137,15 @@ std::string_view columnUnit(const Table& table, int column);
 struct TableError {
   enum class Kind {
     kNone,
-    kNotNumber,      // a selected field is no number (or out of range)
-    kMissing,        // a data line ends before a selected column
-    kUnknownColumn,  // no column of that name, or more than one
-    kAmbiguous,      // a data line has decimal commas, and no decimal comma was said
-    kNamesCount,     // the names row has more or fewer names than the data have fields
-    kEncoding,       // the text is UTF-16
-    kBadOptions,     // a column below 1, or a separator set that cannot work
-    kNoMemory,       // "Could not allocate memory."
+    kNotNumber,       // a selected field is no number (or out of range)
+    kMissing,         // a data line ends before a selected column
+    kUnknownColumn,   // no column of that name, or more than one
+    kAmbiguous,       // a data line has decimal commas, and no decimal comma was said
+    kNamesCount,      // the names row has more or fewer names than the data have fields
+    kEncoding,        // the text is UTF-16
+    kBadOptions,      // a column below 1, or a separator set that cannot work
+    kRepeatedColumn,  // a column chosen for two channels, or for a channel and the time column
+    kNoMemory,        // "Could not allocate memory."
   };
   Kind kind = Kind::kNone;
   std::size_t line = 0;  // the line of the file, for kNotNumber and kMissing

@@ -67,7 +67,11 @@ class TableReading {
 
   bool failed() const { return failure_.kind != TableError::Kind::kNone; }
   std::size_t lines() const { return lines_; }
-  std::size_t leadingSamples() const { return leadingSamples_; }
+  // The stand-ins at the start of a part for channel `channel` (0 the first), and for
+  // the time column.
+  std::size_t leadingSamples(std::size_t channel = 0) const {
+    return channel < leading_.size() ? leading_[channel] : 0;
+  }
   std::size_t leadingTimes() const { return leadingTimes_; }
 
   // The failure, its line counted after `linesBefore` lines of the text.
@@ -104,8 +108,10 @@ class TableReading {
   std::vector<std::string> splitNames(std::string_view text, std::optional<Split> split, std::size_t fields,
                                       bool strict) const;
   std::size_t fieldCount(std::string_view line) const;
-  bool resolveColumns();
+  bool resolveColumns(std::size_t fields);
   bool resolve(const ColumnChoice& choice, int& column);
+  bool checkRepeated();
+  void planColumns();
   bool readCommonLine(std::string_view line);
   bool readDataLine(std::string_view line, std::size_t lineNumber);
   void takeTime(double value, std::string_view field);
@@ -132,7 +138,20 @@ class TableReading {
   std::optional<Pending> units_;
   std::size_t lines_ = 0;
   Preamble preamble_;
-  std::size_t leadingSamples_ = 0;
+  // Where each field of a data line goes, counted from 1 up to the last selected one:
+  // a channel (0 the first), kTimeSlot, or kNoSlot; and the values of each channel.
+  static constexpr int kNoSlot = -1;
+  static constexpr int kTimeSlot = -2;
+  bool planned_ = false;
+  std::vector<int> slots_;
+  std::vector<std::vector<double>*> into_;
+  std::size_t expectedLines_ = 0;
+  // A line's channel values (taken once the whole line has read), fields and states.
+  std::vector<double> lineValues_;
+  std::vector<Field> lineFields_;
+  std::vector<char> lineFound_;
+  std::vector<NumberStatus> lineStatus_;
+  std::vector<std::size_t> leading_;
   std::size_t leadingTimes_ = 0;
   Failure failure_;
 };

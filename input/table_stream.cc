@@ -24,6 +24,7 @@ struct TableStream::State {
   bool failed = false;
   std::size_t givenSamples = 0;  // values at the front of the table already taken
   std::size_t givenTimes = 0;
+  std::vector<std::size_t> givenMore;
   // The lines held until the preamble above the names row is known.
   std::string held;
   bool preambleKnown = false;
@@ -203,8 +204,9 @@ void TableStream::take(std::vector<double>& into, std::vector<double>* times, st
   moveValues(s.table.samples, s.givenSamples, into);
   if (times != nullptr) moveValues(s.table.times, s.givenTimes, *times);
   if (more != nullptr) {
-    more->resize(s.table.moreColumns.size());
-    for (std::vector<double>& values : *more) values.clear();
+    more->resize(s.table.moreSamples.size());
+    s.givenMore.resize(s.table.moreSamples.size());
+    for (std::size_t i = 0; i < more->size(); ++i) moveValues(s.table.moreSamples[i], s.givenMore[i], (*more)[i]);
   }
 }
 

@@ -26,25 +26,33 @@ TableResult readStreamed(std::string_view text, const TableOptions& options, con
   TableResult result;
   std::vector<double> samples;
   std::vector<double> times;
+  std::vector<std::vector<double>> more;
+  const auto append = [&] {
+    result.table.samples.insert(result.table.samples.end(), samples.begin(), samples.end());
+    result.table.times.insert(result.table.times.end(), times.begin(), times.end());
+    result.table.moreSamples.resize(more.size());
+    for (std::size_t i = 0; i < more.size(); ++i) {
+      result.table.moreSamples[i].insert(result.table.moreSamples[i].end(), more[i].begin(), more[i].end());
+    }
+  };
   std::size_t at = 0;
   for (std::size_t k = 0; at < text.size() && !stream.failed(); ++k) {
     const std::size_t size = std::min(sizes[k % sizes.size()], text.size() - at);
     stream.push(text.substr(at, size));
     at += size;
-    stream.take(samples, &times);
-    result.table.samples.insert(result.table.samples.end(), samples.begin(), samples.end());
-    result.table.times.insert(result.table.times.end(), times.begin(), times.end());
+    stream.take(samples, &times, &more);
+    append();
   }
   stream.finish();
-  stream.take(samples, &times);
-  result.table.samples.insert(result.table.samples.end(), samples.begin(), samples.end());
-  result.table.times.insert(result.table.times.end(), times.begin(), times.end());
+  stream.take(samples, &times, &more);
+  append();
   const Table& table = stream.table();
   result.table.title = table.title;
   result.table.titleSeen = table.titleSeen;
   result.table.names = table.names;
   result.table.units = table.units;
   result.table.column = table.column;
+  result.table.moreColumns = table.moreColumns;
   result.table.timeColumn = table.timeColumn;
   result.table.dataLines = table.dataLines;
   result.table.preambleLines = table.preambleLines;
@@ -64,7 +72,7 @@ std::vector<TableOptions> optionSets() {
       options.missing = missing;
       options.column.number = column;
       sets.push_back(options);
-      options.timeColumn.number = 1;
+      options.timeColumn.number = column == 1 ? 2 : 1;
       sets.push_back(options);
     }
     // By name: the names come from a C line or a names row, maybe in a later block.
@@ -88,6 +96,7 @@ std::vector<TableOptions> optionSets() {
   skip.column.number = 2;
   skip.skip = 2;
   sets.push_back(skip);
+  for (const TableOptions& channels : test::channelOptionSets()) sets.push_back(channels);
   TableOptions section;  // a separator of two bytes, which a block's edge may cut
   section.column.name = "b";
   section.separators = "\xC2\xA7 ";
