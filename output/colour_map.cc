@@ -56,7 +56,7 @@ const std::array<PlotColour, kTracePaletteSize>& tracePalette() {
       {0, 130, 90},    // bluish green
       {150, 50, 170},  // purple
       {120, 80, 20},   // brown
-      {0, 125, 175},   // sky blue, darker
+      {0, 140, 160},   // teal
       {190, 20, 90},   // crimson
       {70, 70, 70},    // grey
   }};

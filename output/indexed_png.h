@@ -2,7 +2,9 @@
 
 // A PNG file of an indexed image (8 bits per pixel and a palette of up to 256 colours),
 // written by our own code so that every build can embed the heat map's cells in an SVG
-// document. Standard library only; nothing throws but std::bad_alloc.
+// document. The image data are one deflate block of the fixed Huffman codes whose only
+// matches are runs of one index and rows like the one above: what stretched cells
+// repeat. Standard library only; nothing throws but std::bad_alloc.
 
 #include <cstdint>
 #include <string>

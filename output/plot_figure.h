@@ -110,6 +110,10 @@ PlotFigure buildCoherenceFigure(const PlotTraces& traces, const PlotSettings& se
 // phase in degrees below (-180 to 180, ticks every 45 or 90 degrees as the room allows).
 PlotFigure buildBodeFigure(const BodeTraces& traces, const PlotSettings& settings);
 
+// How much of a panel's curves a rectangle covers: the curve segments it meets, and four
+// for each peak marker inside it. The legend goes where this is least.
+std::size_t legendCover(const PlotPanel& panel, const PlotRect& box);
+
 // The panel under a pixel (its area), or nullptr.
 const PlotPanel* panelAt(const PlotFigure& figure, double x, double y);
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "output/plot_curve.h"
+#include "output/plot_ranges.h"
 
 namespace tavelo {
 namespace {
@@ -31,17 +32,6 @@ std::string withUnit(const std::string& name, const std::string& unit) {
   return unit.empty() ? name : name + " [" + unit + "]";
 }
 
-// A range of one value (or none) gets room around it; a reversed one is turned round.
-PlotRange widened(PlotRange range, bool logarithmic) {
-  if (range.low > range.high) std::swap(range.low, range.high);
-  if (range.high > range.low) return range;
-  const double v = range.low;
-  if (logarithmic) return {v / std::sqrt(10.0), v * std::sqrt(10.0)};
-  if (v == 0.0) return {0.0, 1.0};
-  const double room = std::abs(v) * 0.1;
-  return {v - room, v + room};
-}
-
 bool usableFrequency(double f, bool logarithmic) { return std::isfinite(f) && (!logarithmic || f > 0.0); }
 
 // The whole spectrum's frequency span, or nothing when no frequency can be shown.
@@ -52,20 +42,6 @@ std::optional<PlotRange> dataFrequencies(std::span<const double> frequencies, bo
   std::size_t last = frequencies.size() - 1;
   while (!usableFrequency(frequencies[last], logarithmic)) --last;
   return PlotRange{frequencies[first], frequencies[last]};
-}
-
-PlotRange frequencyRange(const PlotSpectrum& spectrum, const PlotSettings& settings) {
-  const bool logarithmic = settings.logFrequency;
-  const std::optional<PlotRange> data = dataFrequencies(spectrum.frequencies, logarithmic);
-  PlotRange range = settings.frequencyRange.value_or(data.value_or(PlotRange{1.0, 10.0}));
-  if (!std::isfinite(range.low) || !std::isfinite(range.high)) range = data.value_or(PlotRange{1.0, 10.0});
-  if (logarithmic) {
-    // A chosen range reaching zero or below starts at the lowest frequency shown.
-    const double floor = data ? data->low : 1.0;
-    if (!(range.low > 0.0)) range.low = std::min(floor, range.high);
-    if (!(range.high > 0.0)) range.high = std::max(floor, range.low);
-  }
-  return widened(range, logarithmic);
 }
 
 // The fitted value range: from zero (or the lowest value below it) up to the highest
@@ -92,7 +68,7 @@ PlotRange fittedValues(const PlotSpectrum& spectrum, const PlotSettings& setting
   }
   if (nothing) return settings.decibels ? PlotRange{-100.0, 0.0} : PlotRange{0.0, 1.0};
   if (!settings.decibels) low = std::min(low, 0.0);
-  PlotRange range = widened({low, high}, false);
+  PlotRange range = widenedRange({low, high}, false);
   roundOutToTicks(range.low, range.high, pixelLength, kValuePixelsPerTick);
   return range;
 }
@@ -103,6 +79,30 @@ double pulledIn(double pixel, double low, double high) {
 }
 
 }  // namespace
+
+PlotRange widenedRange(PlotRange range, bool logarithmic) {
+  if (range.low > range.high) std::swap(range.low, range.high);
+  if (range.high > range.low) return range;
+  const double v = range.low;
+  if (logarithmic) return {v / std::sqrt(10.0), v * std::sqrt(10.0)};
+  if (v == 0.0) return {0.0, 1.0};
+  const double room = std::abs(v) * 0.1;
+  return {v - room, v + room};
+}
+
+PlotRange shownFrequencyRange(std::span<const double> frequencies, const PlotSettings& settings) {
+  const bool logarithmic = settings.logFrequency;
+  const std::optional<PlotRange> data = dataFrequencies(frequencies, logarithmic);
+  PlotRange range = settings.frequencyRange.value_or(data.value_or(PlotRange{1.0, 10.0}));
+  if (!std::isfinite(range.low) || !std::isfinite(range.high)) range = data.value_or(PlotRange{1.0, 10.0});
+  if (logarithmic) {
+    // A chosen range reaching zero or below starts at the lowest frequency shown.
+    const double floor = data ? data->low : 1.0;
+    if (!(range.low > 0.0)) range.low = std::min(floor, range.high);
+    if (!(range.high > 0.0)) range.high = std::max(floor, range.low);
+  }
+  return widenedRange(range, logarithmic);
+}
 
 double shownValue(const PlotSpectrum& spectrum, const PlotSettings& settings, double value) {
   if (!settings.decibels) return value;
@@ -124,7 +124,7 @@ Plot buildPlot(const PlotSpectrum& spectrum, const PlotSettings& settings, std::
   // Step 2: the frequency axis, which sets the pixel columns the curve is thinned to.
   plot.frequencyStyle = {true, spectrum.frequencyUnit};
   PlotAxis& x = plot.frequencyAxis;
-  const PlotRange frequencies = frequencyRange(spectrum, settings);
+  const PlotRange frequencies = shownFrequencyRange(spectrum.frequencies, settings);
   x.low = frequencies.low;
   x.high = frequencies.high;
   x.logarithmic = settings.logFrequency;
@@ -141,7 +141,7 @@ Plot buildPlot(const PlotSpectrum& spectrum, const PlotSettings& settings, std::
   bool nothing = false;
   PlotRange values = fittedValues(spectrum, settings, selection, peaks, x, plot.area.height, nothing);
   if (settings.valueRange && std::isfinite(settings.valueRange->low) && std::isfinite(settings.valueRange->high))
-    values = widened(*settings.valueRange, false);
+    values = widenedRange(*settings.valueRange, false);
   if (nothing) plot.note = "No values to show";
 
   plot.valueStyle = {false, ""};

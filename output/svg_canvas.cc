@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "output/indexed_png.h"
+
 namespace tavelo {
 namespace {
 
@@ -200,6 +202,11 @@ void SvgCanvas::text(PlotPoint at, std::string_view text, TextAnchor anchor, Plo
   if (anchor == TextAnchor::middle) body_ += " text-anchor=\"middle\"";
   if (anchor == TextAnchor::end) body_ += " text-anchor=\"end\"";
   body_ += " fill=\"" + colourText(colour) + '"';
+  if (textSize_ != kPlotFontSize) {
+    body_ += " font-size=\"";
+    number(textSize_);
+    body_ += '"';
+  }
   if (upwards) {
     body_ += " transform=\"rotate(-90 ";
     number(at.x);
@@ -210,7 +217,24 @@ void SvgCanvas::text(PlotPoint at, std::string_view text, TextAnchor anchor, Plo
   body_ += '>' + escapeXml(text) + "</text>\n";
 }
 
-void SvgCanvas::image(const PlotRect&, const PlotImage&) {}
+void SvgCanvas::image(const PlotRect& rect, const PlotImage& image) {
+  const std::string png = indexedPng(image);
+  if (png.empty()) return;
+  // The cells as one PNG in a data URI: far smaller than a rectangle per cell, and
+  // drawn with sharp edges (no smoothing between cells).
+  body_ += "<image xmlns:xlink=\"http://www.w3.org/1999/xlink\" x=\"";
+  number(rect.left);
+  body_ += "\" y=\"";
+  number(rect.top);
+  body_ += "\" width=\"";
+  number(rect.width);
+  body_ += "\" height=\"";
+  number(rect.height);
+  body_ += "\" preserveAspectRatio=\"none\" image-rendering=\"optimizeSpeed\" style=\"image-rendering:pixelated\"";
+  body_ += " xlink:href=\"data:image/png;base64,";
+  body_ += base64(png);
+  body_ += "\"/>\n";
+}
 
 void SvgCanvas::setTextSize(double pixels) { textSize_ = pixels; }
 

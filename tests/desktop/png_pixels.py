@@ -1,4 +1,4 @@
-"""Prints the pixels of an 8-bit RGB or RGBA PNG file, one "RRGGBBAA" per line after a
+"""Prints the pixels of an 8-bit RGB, RGBA or indexed PNG file, one "RRGGBBAA" per line after a
 "WIDTH HEIGHT" line, checking every chunk's CRC and the zlib stream on the way. Standard
 library only: the tests use it as a reader independent of the writer under test."""
 import struct
@@ -9,7 +9,7 @@ import zlib
 def pixels(data):
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         sys.exit("not a PNG signature")
-    at, idat, header = 8, b"", None
+    at, idat, header, palette = 8, b"", None, None
     while at < len(data):
         (length,) = struct.unpack(">I", data[at:at + 4])
         kind = data[at + 4:at + 8]
@@ -19,15 +19,21 @@ def pixels(data):
             sys.exit("bad CRC in chunk %r" % kind)
         if kind == b"IHDR":
             header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"PLTE":
+            if length % 3 != 0 or length == 0 or length > 768:
+                sys.exit("bad palette")
+            palette = [body[k:k + 3] + b"\xff" for k in range(0, length, 3)]
         elif kind == b"IDAT":
             idat += body
         elif kind == b"IEND":
             break
         at += 12 + length
     width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour not in (2, 6) or interlace != 0:
+    if depth != 8 or colour not in (2, 3, 6) or interlace != 0:
         sys.exit("unsupported PNG form %r" % (header,))
-    channels = 4 if colour == 6 else 3
+    if colour == 3 and palette is None:
+        sys.exit("indexed PNG without a palette")
+    channels = {2: 3, 3: 1, 6: 4}[colour]
     raw = zlib.decompress(idat)
     stride = width * channels
     rows, previous, at = [], bytearray(stride), 0
@@ -57,7 +63,12 @@ def pixels(data):
     for line in rows:
         for x in range(width):
             px = line[x * channels:(x + 1) * channels]
-            print((px + b"\xff").hex()[:8] if channels == 3 else px.hex())
+            if colour == 3:
+                if px[0] >= len(palette):
+                    sys.exit("index beyond the palette")
+                print(palette[px[0]].hex())
+            else:
+                print((px + b"\xff").hex()[:8] if channels == 3 else px.hex())
 
 
 with open(sys.argv[1], "rb") as f:

@@ -1,8 +1,12 @@
 #include "ui/qt/qt_plot_canvas.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <QFontMetricsF>
+#include <QImage>
+#include <QList>
 #include <QPolygonF>
 
 namespace tavelo::ui {
@@ -82,9 +86,34 @@ void QtPlotCanvas::text(PlotPoint at, std::string_view text, TextAnchor anchor, 
   painter_.restore();
 }
 
-void QtPlotCanvas::image(const PlotRect&, const PlotImage&) {}
+void QtPlotCanvas::image(const PlotRect& rect, const PlotImage& image) {
+  if (image.columns <= 0 || image.rows <= 0 || image.palette.empty()) return;
+  const std::size_t count = static_cast<std::size_t>(image.columns) * static_cast<std::size_t>(image.rows);
+  if (image.indices.size() < count) return;
+  QImage cells(image.columns, image.rows, QImage::Format_Indexed8);
+  if (cells.isNull()) return;
+  QList<QRgb> table;
+  for (const PlotColour c : image.palette) table.append(qRgb(c.red, c.green, c.blue));
+  cells.setColorTable(table);
+  const std::size_t last = image.palette.size() - 1;
+  for (int r = 0; r < image.rows; ++r) {
+    uchar* line = cells.scanLine(r);
+    const std::uint8_t* from =
+        image.indices.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(image.columns);
+    for (int c = 0; c < image.columns; ++c) line[c] = static_cast<uchar>(std::min<std::size_t>(from[c], last));
+  }
+  // Sharp cells: no smoothing when the image is stretched.
+  painter_.save();
+  painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter_.drawImage(qRect(rect), cells);
+  painter_.restore();
+}
 
-void QtPlotCanvas::setTextSize(double) {}
+void QtPlotCanvas::setTextSize(double pixels) {
+  QFont font = painter_.font();
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels))));
+  painter_.setFont(font);
+}
 
 void QtPlotCanvas::beginClip(const PlotRect& rect) { painter_.setClipRect(qRect(rect)); }
 
