@@ -12,7 +12,9 @@
 // parts, each divided by the same bias as the PSD's.
 //
 // From these: the magnitude-squared coherence |Pxy|^2 / (Pxx Pyy) and the transfer
-// functions from x to y, H1 = Pxy / Pxx and H2 = Pyy / Pyx = Pyy / conj(Pxy).
+// functions from x to y, H1 = Pxy / Pxx and H2 = Pyy / Pyx = Pyy / conj(Pxy). The mean's
+// coherence lies from 0 to 1; medians are not bound so, and the median's coherence may
+// come out above 1 where the channels are nearly coherent.
 //
 // Every channel's PSD is the one periodogram() or WelchStream gives for that channel
 // alone, bit for bit. Each segment of each channel is transformed once; the cross terms
@@ -63,9 +65,9 @@ struct ChannelsOutcome {
 // not one of the channels; a reference without a second channel), or none.
 std::optional<std::string> checkChannels(std::size_t channels, std::optional<std::size_t> reference);
 
-// The periodogram of every channel, each channels[c][0..count) of the same count: one
-// segment of the whole record with the options' window, as periodogram() takes it (an
-// nfft below the count uses the first nfft values).
+// The periodogram of every channel, each channels[c][0..count) of the same count (else
+// "the channels differ in length"): one segment of the whole record with the options'
+// window, as periodogram() takes it (an nfft below the count uses the first nfft values).
 ChannelsOutcome channelsPeriodogram(std::span<const std::span<const double>> channels,
                                     std::optional<std::size_t> reference, const SpectralOptions& options);
 
