@@ -90,6 +90,12 @@ PlotSeries analysisPlotData(std::span<const float> samples, double frequency, co
     case ViewEstimate::legacy: break;
     case ViewEstimate::analysis: return analysisSeries(samples, frequency, settings, unit);
     case ViewEstimate::accurate: return accurateSeries(samples, frequency, label, unit, paddedLength);
+    case ViewEstimate::h1:
+    case ViewEstimate::coherence: {
+      PlotSeries series;
+      series.error = "H1 and coherence need a reference channel";
+      return series;
+    }
   }
   return {};
 }

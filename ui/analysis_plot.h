@@ -17,7 +17,10 @@
 
 namespace tavelo::ui {
 
-enum class ViewEstimate { legacy, analysis, accurate };
+// The view's estimates: of the loaded column, the legacy spectrum, the analysis estimate
+// or the accurate transform; of several channels against a reference, the transfer
+// function H1 or the coherence (view_channels.h).
+enum class ViewEstimate { legacy, analysis, accurate, h1, coherence };
 
 struct ViewAnalysis {
   ViewEstimate estimate = ViewEstimate::legacy;
@@ -46,7 +49,8 @@ SpectralOptions viewSpectralOptions(const ViewAnalysis& settings, double frequen
 // The estimate of `samples` (the data points, before padding) chosen by `settings`, with
 // the names for a column called `label` in `unit` (either empty: none named). For the accurate transform the
 // samples are zero-padded to `paddedLength` (a power of two) as the legacy set was. The
-// legacy estimate is not made here (the view has it already): it gives an empty series.
+// legacy estimate is not made here (the view has it already): it gives an empty series;
+// H1 and coherence need a second channel and give an error.
 PlotSeries analysisPlotData(std::span<const float> samples, double frequency, const ViewAnalysis& settings,
                             const std::string& label, const std::string& unit, std::size_t paddedLength);
 

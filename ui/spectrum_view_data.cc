@@ -73,6 +73,7 @@ SpectrumViewData spectrumViewData(const Session& session) {
   SpectrumViewData data;
   const SpectrumDescription& loaded = session.loaded();
   data.inputPath = session.fields().inputPath;
+  data.column = loaded.column;
   SpectrumLabels labels = spectrumLabels(loaded);
   data.title = std::move(labels.title);
   data.label = std::move(labels.label);

@@ -17,6 +17,7 @@ enum class SpectrumDataFormat { legacy, csv };
 
 struct SpectrumViewData {
   std::string inputPath;            // the view's title names its file
+  int column = 0;                   // the loaded column, counted from 1; 0: unknown
   std::string title;                // the file's title line, or the spectrum file's default
   std::string label;                // the column's name, may be empty
   std::string unit;                 // the column's unit, empty when the file names none
