@@ -10,35 +10,58 @@
 // detrend, scaling, and a segment length for Welch's average) or the accurate transform's
 // magnitudes.
 //
+// The channel list beside the plot names the input file's columns: the checked ones are
+// read from the file (on a thread of their own, so the window never waits for a large
+// file) and their analysis estimates overlaid with a legend. A reference channel adds
+// two estimates: H1 against it, as a Bode plot, and the coherence. While only the
+// loaded column is checked and no reference chosen, the view shows that column as above.
+//
+// The spectrogram tab shows the heat map of the loaded column over time, its segment and
+// window from the analysis bar (scipy.signal.spectrogram's defaults to start with), the
+// time, frequency and value under the cursor in its readout.
+//
 // The widget only forwards: the plot, its mapping and the zoom are the plot model's.
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPoint>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QWidget>
 
+#include "output/heat_map.h"
+#include "output/plot_figure.h"
 #include "output/plot_model.h"
 #include "ui/analysis_plot.h"
 #include "ui/spectrum_view_data.h"
+#include "ui/view_channels.h"
+#include "ui/view_spectrogram.h"
 
 class QRubberBand;
 
 namespace tavelo::ui {
 
 class SpectrumPlotWidget;
+class HeatMapWidget;
 
 class SpectrumView final : public QWidget {
  public:
   // A window of its own, owned by `owner` (the main dialog), so it is not blocked while
   // that dialog runs modally and goes with it.
   explicit SpectrumView(QWidget* owner);
+  // Waits for the reads still running: they post their results to this view.
+  ~SpectrumView() override;
 
   // Shows `data` (null: nothing computed yet), keeping the view settings and the zoom
   // when the new spectrum comes from the same file, else showing all of it.
@@ -73,8 +96,30 @@ class SpectrumView final : public QWidget {
   PlotSpectrum shownSpectrum() const;
   std::span<const PlotPeak> shownPeaks() const;
 
-  // What Save image... and Save data... do once a file is chosen: the image as SVG for a
-  // name ending in .svg, else PNG, at the plot's size; the data as CSV for a name ending
+  // The channel list (checkable rows, a channel's column as its data) and the reference
+  // ("none" first).
+  QListWidget* channelList() const { return channels_; }
+  QComboBox* referenceBox() const { return reference_; }
+  // The checked channels and the reference, as the list shows them.
+  const ChannelChoice& channelChoice() const { return choice_; }
+  // Whether the view shows several channels (or a reference) rather than the loaded column.
+  bool showsChannels() const { return channelMode_; }
+  // A read of the file (its channel list or the chosen channels) is running.
+  bool reading() const { return !workers_.empty(); }
+  // The traces of the chosen channels and the figure they are drawn as.
+  const ViewTraces& traces() const { return traces_; }
+  const PlotFigure& figure() const { return figure_; }
+
+  // The tabs: the spectrum (0) and the spectrogram (1), its heat map and readout.
+  QTabWidget* tabs() const { return tabs_; }
+  QWidget* heatMapWidget() const;
+  const HeatMap& heatMap() const { return heatMap_; }
+  QString heatMapReadout() const { return heatReadout_->text(); }
+  const ViewAnalysis& spectrogramAnalysis() const { return spectrogramAnalysis_; }
+
+  // What Save image... and Save data... do once a file is chosen: the image of what the
+  // tab shows (the spectrum, the channels' figure, the heat map) as SVG for a name ending
+  // in .svg, else PNG, at the plot's size; the data as CSV for a name ending
   // in .csv (or when asked), else the spectrum file. Returns the message to show, empty
   // on success.
   std::string saveImage(const std::string& path) const;
@@ -86,11 +131,30 @@ class SpectrumView final : public QWidget {
   void zoomTo(QPoint from, QPoint to);
   void zoomAt(QPoint at, double steps, bool bothAxes);
   void resetZoom();
+  void heatMapResized();
+  void heatMapPointerMoved(QPoint at);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // Runs `work` on a thread of its own; `done` gets its result on the window's thread,
+  // unless another read of the same kind started since.
+  template <class Work, class Done>
+  void runAside(int& generation, Work work, Done done);
+  void readChannelList();
+  void fillChannelList(const ViewChannelList& list);
+  void readChoice();
+  void readChannels();
+  void refreshTraces();
+  void refreshSpectrogram();
+  void rebuildHeatMap();
+  void showTab(int index);
+  void setBar(const ViewAnalysis& settings);
+  ViewAnalysis barSettings() const;
+  void enableBar(const ViewAnalysis& chosen);
+  void offerEstimates(bool turnToH1);
+  Plot zoomPlot(QPoint at, bool& values) const;
   void rebuild();
   void readAnalysisBar();
   void refreshEstimate();
@@ -117,6 +181,27 @@ class SpectrumView final : public QWidget {
   QComboBox* detrend_ = nullptr;
   QComboBox* scaling_ = nullptr;
   QSpinBox* segment_ = nullptr;
+
+  QTabWidget* tabs_ = nullptr;
+  QListWidget* channels_ = nullptr;
+  QComboBox* reference_ = nullptr;
+  QLabel* channelNote_ = nullptr;
+  std::string listedPath_;  // the file whose channels the list shows
+  ChannelChoice choice_;
+  bool channelMode_ = false;
+  std::shared_ptr<const ChannelSamples> channelSamples_;
+  ViewTraces traces_;
+  PlotFigure figure_;
+  int listGeneration_ = 0;
+  int readGeneration_ = 0;
+  int nextWorker_ = 0;
+  std::map<int, std::thread> workers_;
+
+  HeatMapWidget* heatMapWidget_ = nullptr;
+  QLabel* heatReadout_ = nullptr;
+  ViewAnalysis spectrogramAnalysis_ = spectrogramDefaults();
+  std::optional<ViewSpectrogram> spectrogram_;
+  HeatMap heatMap_;
 };
 
 // The window's title: "Tavelo spectrum - " and the input's file name.
