@@ -462,7 +462,8 @@ void SpectrumView::readChoice() {
   if (channelMode_) {
     readChannels();
   } else {
-    ++readGeneration_;  // a read still running is of no use now
+    ++readGeneration_;  // a read or estimate still running is of no use now
+    ++estimateGeneration_;
     channelSamples_.reset();
     traces_ = {};
     channelNote_->clear();
@@ -499,29 +500,52 @@ void SpectrumView::offerEstimates(bool turnToH1) {
 
 void SpectrumView::readChannels() {
   channelSamples_.reset();
+  ++estimateGeneration_;  // an estimate of the samples read before is of no use now
   traces_ = {};
-  channelNote_->setText(QStringLiteral("Reading the channels..."));
-  refreshTraces();
+  traces_.error = "Reading the channels...";
+  channelNote_->setText(QString::fromUtf8(traces_.error));
+  saveData_->setEnabled(false);
+  rebuild();
+  // The read and the first estimate, off the window's thread.
+  struct Read {
+    std::shared_ptr<const ChannelSamples> samples;
+    ViewAnalysis settings;
+    ViewTraces traces;
+  };
   runAside(
       readGeneration_,
-      [path = data_->inputPath, choice = choice_, frequency = data_->samplingFrequency] {
-        return readChannelSamples(path, choice, frequency);
+      [path = data_->inputPath, choice = choice_, frequency = data_->samplingFrequency, settings = analysis_] {
+        Read read{std::make_shared<const ChannelSamples>(readChannelSamples(path, choice, frequency)), settings, {}};
+        read.traces = channelTraces(*read.samples, settings);
+        return read;
       },
-      [this](ChannelSamples samples) {
+      [this](Read read) {
         channelNote_->clear();
-        channelSamples_ = std::make_shared<const ChannelSamples>(std::move(samples));
-        refreshTraces();
+        channelSamples_ = std::move(read.samples);
+        if (read.settings == analysis_) {
+          traces_ = std::move(read.traces);
+          rebuild();
+        } else {
+          refreshTraces();
+        }
       });
 }
 
 void SpectrumView::refreshTraces() {
-  if (channelSamples_ == nullptr) {
-    traces_ = {};
-    traces_.error = "Reading the channels...";
-  } else {
-    traces_ = channelTraces(*channelSamples_, analysis_);
-  }
   saveData_->setEnabled(false);  // the spectrum file holds the loaded column's legacy spectrum
+  if (channelSamples_ == nullptr) {
+    rebuild();  // the read under way brings its estimate
+    return;
+  }
+  // The estimate of the samples at hand, off the window's thread; the figure shown stays
+  // until it is there.
+  runAside(
+      estimateGeneration_,
+      [samples = channelSamples_, settings = analysis_] { return channelTraces(*samples, settings); },
+      [this](ViewTraces traces) {
+        traces_ = std::move(traces);
+        rebuild();
+      });
   rebuild();
 }
 

@@ -104,8 +104,11 @@ class SpectrumView final : public QWidget {
   const ChannelChoice& channelChoice() const { return choice_; }
   // Whether the view shows several channels (or a reference) rather than the loaded column.
   bool showsChannels() const { return channelMode_; }
-  // A read of the file (its channel list or the chosen channels) is running.
+  // A read of the file (its channel list or the chosen channels) or an estimate of the
+  // channels is running.
   bool reading() const { return !workers_.empty(); }
+  // The channels read for the choice; null until the read is complete.
+  const ChannelSamples* channelSamples() const { return channelSamples_.get(); }
   // The traces of the chosen channels and the figure they are drawn as.
   const ViewTraces& traces() const { return traces_; }
   const PlotFigure& figure() const { return figure_; }
@@ -194,6 +197,7 @@ class SpectrumView final : public QWidget {
   PlotFigure figure_;
   int listGeneration_ = 0;
   int readGeneration_ = 0;
+  int estimateGeneration_ = 0;
   int nextWorker_ = 0;
   std::map<int, std::thread> workers_;
 

@@ -138,8 +138,11 @@ TEST_F(ViewChannelsWindow, TheListTogglesTheChannelsTraces) {
   EXPECT_FALSE(view->saveDataAction()->isEnabled());
 
   // The bar's Welch segment applies to every trace, without another read.
+  const ChannelSamples* read = view->channelSamples();
+  ASSERT_NE(read, nullptr);
   view->segmentBox()->setValue(128);
-  EXPECT_FALSE(view->reading());
+  waitForReads(*view);
+  EXPECT_EQ(view->channelSamples(), read);
   options = welchDefaults(128);
   options.samplingFrequency = 100.0;
   const std::vector<double> temperature = bridgeColumn(3);
@@ -183,6 +186,7 @@ TEST_F(ViewChannelsWindow, AReferenceTurnsTheViewToH1AndOffersTheCoherence) {
   EXPECT_NE(view->readout().indexOf(QStringLiteral(" Hz")), -1) << view->readout().toStdString();
 
   choose(view->estimateBox(), "Coherence");
+  waitForReads(*view);
   ASSERT_EQ(view->traces().traces.size(), 1u);
   for (double c : view->traces().traces[0].values) {
     if (std::isnan(c)) continue;
