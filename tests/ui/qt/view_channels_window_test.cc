@@ -26,6 +26,7 @@
 
 #include "run/session.h"
 #include "spectrum/spectral_density.h"
+#include "tests/support/temp_dir.h"
 #include "tests/ui/qt/qt_test_app.h"
 #include "ui/qt/spectrum_view.h"
 #include "ui/spectrum_view_data.h"
@@ -34,6 +35,16 @@ namespace tavelo::ui {
 namespace {
 
 using test::processEvents;
+using test::readFile;
+using test::TempDir;
+
+// Pixels of exactly that colour.
+int pixelsOf(const QImage& image, QRgb colour) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) == colour;
+  return count;
+}
 
 std::string sourceFile(const std::string& relative) { return std::string(TAVELO_SOURCE_DIR) + "/" + relative; }
 
@@ -152,6 +163,19 @@ TEST_F(ViewChannelsWindow, TheListTogglesTheChannelsTraces) {
   savePicture(*view, "view-channels.png");
   view->decibelsAction()->trigger();
 
+  // Save image saves the figure: both traces' colours in the PNG, an SVG xmllint takes.
+  const TempDir dir;
+  ASSERT_EQ(view->saveImage(dir.file("channels.png")), "");
+  QImage saved;
+  ASSERT_TRUE(saved.load(QString::fromStdString(dir.file("channels.png"))));
+  EXPECT_EQ(saved.size(), view->plotWidget()->size());
+  for (const PlotLegendEntry& entry : view->figure().legend.entries) {
+    const PlotColour colour = entry.style.colour;
+    EXPECT_GT(pixelsOf(saved, qRgb(colour.red, colour.green, colour.blue)), 50) << entry.name;
+  }
+  ASSERT_EQ(view->saveImage(dir.file("channels.svg")), "");
+  EXPECT_EQ(std::system(("xmllint --noout '" + dir.file("channels.svg") + "'").c_str()), 0);
+
   // The loaded column alone again: the view as it was.
   view->segmentBox()->setValue(0);
   choose(view->estimateBox(), "Legacy spectrum");
@@ -243,6 +267,15 @@ TEST_F(ViewChannelsWindow, TheSpectrogramTabShowsTheHeatMapAndItsReadout) {
   EXPECT_GT(view->heatMap().columns, segmentsBefore);
   processEvents(20);
   savePicture(*view, "view-spectrogram.png");
+  // Save image saves the heat map on this tab.
+  const TempDir dir;
+  ASSERT_EQ(view->saveImage(dir.file("spectrogram.svg")), "");
+  EXPECT_EQ(std::system(("xmllint --noout '" + dir.file("spectrogram.svg") + "'").c_str()), 0);
+  EXPECT_NE(readFile(dir.file("spectrogram.svg")).bytes.find("<image"), std::string::npos);
+  ASSERT_EQ(view->saveImage(dir.file("spectrogram.png")), "");
+  QImage saved;
+  ASSERT_TRUE(saved.load(QString::fromStdString(dir.file("spectrogram.png"))));
+  EXPECT_EQ(saved.size(), view->heatMapWidget()->size());
   // Back on the spectrum tab the spectrum's bar is there again.
   view->tabs()->setCurrentIndex(0);
   EXPECT_EQ(view->segmentBox()->text(), QStringLiteral("none"));
