@@ -684,24 +684,54 @@ void SpectrumView::rebuild() {
 }
 
 void SpectrumView::refreshSpectrogram() {
+  // One spectrogram at a time: a change while one is made (a window being resized) asks
+  // for another once it is done, and that one is shown.
+  if (spectrogramRunning_) {
+    spectrogramWanted_ = true;
+    return;
+  }
   HeatMapSettings picture;
   picture.width = heatMapWidget_->width();
   picture.height = heatMapWidget_->height();
   picture.logFrequency = settings_.logFrequency;
-  if (data_ == nullptr) {
+  if (data_ == nullptr || data_->samples.empty()) {
     spectrogram_.emplace();
-  } else if (data_->samples.empty()) {
-    spectrogram_.emplace();
-    spectrogram_->error = "The loaded samples are not at hand for the spectrogram";
-  } else {
-    spectrogram_ =
-        viewSpectrogram(data_->samples, data_->samplingFrequency, spectrogramAnalysis_, picture, data_->unit);
+    if (data_ != nullptr) spectrogram_->error = "The loaded samples are not at hand for the spectrogram";
+    showHeatMap(viewHeatMap(*spectrogram_, picture.width, picture.height));
+    return;
   }
-  rebuildHeatMap();
+  spectrogramRunning_ = true;
+  struct Made {
+    ViewSpectrogram spectrogram;
+    HeatMap map;
+  };
+  runAside(
+      spectrogramGeneration_,
+      [data = data_, settings = spectrogramAnalysis_, picture] {
+        Made made{viewSpectrogram(data->samples, data->samplingFrequency, settings, picture, data->unit), {}};
+        made.map = viewHeatMap(made.spectrogram, picture.width, picture.height);
+        return made;
+      },
+      [this](Made made) {
+        spectrogramRunning_ = false;
+        // Asked for again, or made for a size the picture no longer has: made anew, now
+        // or when the tab shows.
+        const bool resized = made.map.width != heatMapWidget_->width() || made.map.height != heatMapWidget_->height();
+        if (spectrogramWanted_ || resized) {
+          spectrogramWanted_ = false;
+          if (tabs_->currentIndex() == kSpectrogramTab)
+            refreshSpectrogram();
+          else
+            spectrogram_.reset();
+          return;
+        }
+        spectrogram_ = std::move(made.spectrogram);
+        showHeatMap(std::move(made.map));
+      });
 }
 
-void SpectrumView::rebuildHeatMap() {
-  heatMap_ = viewHeatMap(*spectrogram_, heatMapWidget_->width(), heatMapWidget_->height());
+void SpectrumView::showHeatMap(HeatMap map) {
+  heatMap_ = std::move(map);
   heatReadout_->setText(QString::fromUtf8(kHeatMapHint));
   heatMapWidget_->mapChanged();
 }

@@ -16,9 +16,9 @@
 // two estimates: H1 against it, as a Bode plot, and the coherence. While only the
 // loaded column is checked and no reference chosen, the view shows that column as above.
 //
-// The spectrogram tab shows the heat map of the loaded column over time, its segment and
-// window from the analysis bar (scipy.signal.spectrogram's defaults to start with), the
-// time, frequency and value under the cursor in its readout.
+// The spectrogram tab shows the heat map of the loaded column over time (made on a thread
+// of its own), its segment and window from the analysis bar (scipy.signal.spectrogram's
+// defaults to start with), the time, frequency and value under the cursor in its readout.
 //
 // The widget only forwards: the plot, its mapping and the zoom are the plot model's.
 
@@ -104,8 +104,8 @@ class SpectrumView final : public QWidget {
   const ChannelChoice& channelChoice() const { return choice_; }
   // Whether the view shows several channels (or a reference) rather than the loaded column.
   bool showsChannels() const { return channelMode_; }
-  // A read of the file (its channel list or the chosen channels) or an estimate of the
-  // channels is running.
+  // A read of the file (its channel list or the chosen channels), an estimate of the
+  // channels or the spectrogram is being made.
   bool reading() const { return !workers_.empty(); }
   // The channels read for the choice; null until the read is complete.
   const ChannelSamples* channelSamples() const { return channelSamples_.get(); }
@@ -151,7 +151,7 @@ class SpectrumView final : public QWidget {
   void readChannels();
   void refreshTraces();
   void refreshSpectrogram();
-  void rebuildHeatMap();
+  void showHeatMap(HeatMap map);
   void showTab(int index);
   void setBar(const ViewAnalysis& settings);
   ViewAnalysis barSettings() const;
@@ -204,7 +204,10 @@ class SpectrumView final : public QWidget {
   HeatMapWidget* heatMapWidget_ = nullptr;
   QLabel* heatReadout_ = nullptr;
   ViewAnalysis spectrogramAnalysis_ = spectrogramDefaults();
-  std::optional<ViewSpectrogram> spectrogram_;
+  std::optional<ViewSpectrogram> spectrogram_;  // empty: to be made when the tab shows
+  int spectrogramGeneration_ = 0;
+  bool spectrogramRunning_ = false;
+  bool spectrogramWanted_ = false;
   HeatMap heatMap_;
 };
 

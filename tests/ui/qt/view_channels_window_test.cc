@@ -231,7 +231,7 @@ TEST_F(ViewChannelsWindow, AReferenceTurnsTheViewToH1AndOffersTheCoherence) {
 
 TEST_F(ViewChannelsWindow, TheSpectrogramTabShowsTheHeatMapAndItsReadout) {
   view->tabs()->setCurrentIndex(1);
-  processEvents(20);
+  waitForReads(*view);
   // The spectrogram's own defaults, every choice but the estimate open.
   EXPECT_EQ(view->windowBox()->currentText(), QStringLiteral("tukey"));
   EXPECT_EQ(view->parameterBox()->value(), 0.25);
@@ -263,6 +263,7 @@ TEST_F(ViewChannelsWindow, TheSpectrogramTabShowsTheHeatMapAndItsReadout) {
   // A shorter segment: more columns of segments, the bar's own.
   const int segmentsBefore = static_cast<int>(view->heatMap().columns);
   view->segmentBox()->setValue(64);
+  waitForReads(*view);
   EXPECT_EQ(view->spectrogramAnalysis().segment, 64u);
   EXPECT_GT(view->heatMap().columns, segmentsBefore);
   processEvents(20);
