@@ -209,6 +209,30 @@ TEST_F(ViewChannelsWindow, AReferenceTurnsTheViewToH1AndOffersTheCoherence) {
                    QPoint(static_cast<int>(area.left + area.width / 2), static_cast<int>(area.top + area.height / 2)));
   EXPECT_NE(view->readout().indexOf(QStringLiteral(" Hz")), -1) << view->readout().toStdString();
 
+  // A rectangle in the phase panel zooms the frequencies of both panels, its values
+  // stay fixed; one in the magnitude panel zooms its values too.
+  const PlotRect phase = view->figure().panels[1].area;
+  const int top = static_cast<int>(phase.top + 10);
+  const int bottom = static_cast<int>(phase.bottom() - 10);
+  QTest::mousePress(view->plotWidget(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(static_cast<int>(phase.left + 100), top));
+  QTest::mouseRelease(view->plotWidget(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(static_cast<int>(phase.left + 300), bottom));
+  ASSERT_TRUE(view->settings().frequencyRange.has_value());
+  EXPECT_FALSE(view->settings().valueRange.has_value());
+  EXPECT_EQ(view->figure().panels[1].valueAxis.low, -180.0);
+  EXPECT_LT(view->figure().panels[0].frequencyAxis.high, 50.0);
+  EXPECT_EQ(view->figure().panels[0].frequencyAxis.high, view->figure().panels[1].frequencyAxis.high);
+  const PlotRect magnitude = view->figure().panels[0].area;
+  QTest::mousePress(view->plotWidget(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(static_cast<int>(magnitude.left + 50), static_cast<int>(magnitude.top + 20)));
+  QTest::mouseRelease(view->plotWidget(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(static_cast<int>(magnitude.left + 200), static_cast<int>(magnitude.bottom() - 20)));
+  EXPECT_TRUE(view->settings().valueRange.has_value());
+  QTest::keyClick(view.get(), Qt::Key_Home);
+  EXPECT_FALSE(view->settings().frequencyRange.has_value());
+  EXPECT_EQ(view->figure().panels[0].frequencyAxis.high, 50.0);
+
   choose(view->estimateBox(), "Coherence");
   waitForReads(*view);
   ASSERT_EQ(view->traces().traces.size(), 1u);
