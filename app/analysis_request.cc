@@ -32,8 +32,24 @@ AnalysisRequest analysisRequest(const Options& options, const std::string& input
     if (options.overlap) request.spectral.overlap = static_cast<std::size_t>(*options.overlap);
     request.spectral.average = options.average;
   }
+  if (options.spectrogram) {
+    SpectrogramOptions& s = request.spectrogram.emplace().options;
+    if (options.windowGiven) s.window = options.window;
+    s.detrend = options.detrend;
+    s.scaling = options.scaling;
+    s.mode = options.spectrogramMode;
+    if (options.segment > 0) s.segment = static_cast<std::size_t>(options.segment);
+    if (options.overlap) s.overlap = static_cast<std::size_t>(*options.overlap);
+    s.nfft = static_cast<std::size_t>(options.nfft);
+    s.weighting = options.weighting.value_or(Weighting::kZ);
+    request.welch = false;
+  }
   request.format = options.format == OutputFormat::tsv ? AnalysisFormat::kTsv : AnalysisFormat::kCsv;
   request.peaks = static_cast<std::size_t>(options.peaks);
+  request.weighting = options.weighting;
+  request.bands.fraction = options.bands;
+  if (options.bandRange) request.bands.range = FrequencyRange{options.bandRange->first, options.bandRange->second};
+  request.decibelReference = options.dbReference;
   return request;
 }
 

@@ -32,6 +32,9 @@ constexpr OptionSpec kOptions[] = {
     {OptionId::db, "db", 0, none, "", "", result, "plot in decibels rather than linearly"},
     {OptionId::logFrequency, "log-frequency", 0, none, "", "", result,
      "plot on a logarithmic frequency axis rather than a linear one"},
+    {OptionId::dbRange, "db-range", 0, required, "N", "100", result,
+     "the range of a picture in decibels: values more than N dB below the largest are drawn at the floor; it "
+     "applies to the spectrogram's heat map, which is always in decibels"},
     {OptionId::plotSize, "plot-size", 0, required, "WxH", "1200x700", result,
      "size of the plot in pixels, each side from 16 to 16384"},
     {OptionId::outputDir, "output-dir", 0, required, "DIR", "", result,
@@ -56,6 +59,26 @@ constexpr OptionSpec kOptions[] = {
      "half overlap) and refuses a record that needs more than 33554432 values (256 MiB)"},
     {OptionId::nfft, "nfft", 0, required, "N", "the data's or the segment's length", analysis,
      "transform length, zero padded, not below the segment"},
+    {OptionId::spectrogram, "spectrogram", 0, none, "", "", analysis,
+     "the spectrogram: one spectrum per segment, written in long form (one row per time and frequency, the time "
+     "the segment's centre); its own defaults are --window=tukey:0.25, --segment=256 and an overlap of N/8; a "
+     "record shorter than the segment is refused; --plot draws it as a heat map (time across, frequency up, the "
+     "value in dB); not with --average or --peaks"},
+    {OptionId::mode, "mode", 0, required, "MODE", "psd", analysis,
+     "with --spectrogram: psd (each segment's scaled power) or magnitude (the modulus of its scaled transform, in "
+     "unit/sqrt(Hz) or unit, and 20 log10 for its dB)"},
+    {OptionId::bands, "bands", 0, required, "SET", "", analysis,
+     "octave, third-octave or 1/N (N 1, 3, 6, 12 or 24): the file lists the base-10 bands between the frequency "
+     "resolution and half the sampling frequency, each with its edges, mid-band (exact and nominal), power "
+     "(the density integrated over the band) and level, and the total level"},
+    {OptionId::weighting, "weighting", 0, required, "W", "Z", analysis,
+     "A, C or Z (none): the frequency weighting applied to the density, for the bands and the spectrum alike"},
+    {OptionId::bandRange, "band-range", 0, required, "F1:F2", "", analysis,
+     "with --bands, the RMS and level of the density integrated from F1 to F2 Hz (0 <= F1 < F2), as description "
+     "lines"},
+    {OptionId::dbReference, "db-reference", 0, required, "X", "1", analysis,
+     "every dB is of the value over X in the data's unit (a power over X^2), headed 'dB re (X unit)^2': 2e-05 for "
+     "sound pressure in Pa, 1e-06 for acceleration in m/s^2"},
 
     {OptionId::missing, "missing", 0, required, "RULE", "error", reading,
      "a field that is not a number: error, previous (the previous line's value) or zero"},

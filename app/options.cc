@@ -14,6 +14,7 @@
 #include "base/number_syntax.h"
 #include "input/table_fields.h"
 #include "input/table_number.h"
+#include "spectrum/bands.h"
 
 namespace tavelo {
 namespace {
@@ -23,11 +24,17 @@ constexpr int kMinPlotSide = 16;
 constexpr int kMaxPlotSide = 16384;
 constexpr std::string_view kSeeHelp = "; see 'tavelo --help'";
 
+// The band file's options and the weighting and dB reference of every dB value.
+bool isBandOption(OptionId id) {
+  return id == OptionId::bands || id == OptionId::weighting || id == OptionId::bandRange || id == OptionId::dbReference;
+}
+
 // The options of the spectral estimate, and the peaks found in it: they need (and imply)
 // an analysis file's format.
 bool isAnalysisOption(OptionId id) {
   return id == OptionId::window || id == OptionId::detrend || id == OptionId::scaling || id == OptionId::segment ||
-         id == OptionId::overlap || id == OptionId::average || id == OptionId::nfft || id == OptionId::peaks;
+         id == OptionId::overlap || id == OptionId::average || id == OptionId::nfft || id == OptionId::peaks ||
+         id == OptionId::spectrogram || id == OptionId::mode || isBandOption(id);
 }
 
 // Every option but the three named fields and help or version asks for a result, so
@@ -261,6 +268,42 @@ class Parser {
         chosen(what, value, parseAverage(value), o.average);
         break;
       case OptionId::nfft: positive(what, value, o.nfft); break;
+      case OptionId::spectrogram: o.spectrogram = true; break;
+      case OptionId::mode:
+        modeGiven_ = true;
+        chosen(what, value, parseSpectrogramMode(value), o.spectrogramMode);
+        break;
+      case OptionId::dbRange: {
+        double range = 0.0;
+        if (readTableNumber(value, false, range) != NumberStatus::kNumber || !std::isfinite(range) || range <= 0.0) {
+          invalid(what, value, "a number of decibels above 0");
+        } else {
+          o.dbRange = range;
+        }
+        viewOption_ = what;
+        break;
+      }
+      case OptionId::bands:
+        if (const std::optional<int> n = parseBandFraction(value))
+          o.bands = *n;
+        else
+          invalid(what, value, "octave, third-octave or 1/N for N 1, 3, 6, 12 or 24");
+        break;
+      case OptionId::weighting:
+        if (const std::optional<Weighting> w = parseWeighting(value))
+          o.weighting = *w;
+        else
+          invalid(what, value, "A, C or Z");
+        break;
+      case OptionId::bandRange: bandRange(what, value); break;
+      case OptionId::dbReference: {
+        double x = 0.0;
+        if (readTableNumber(value, false, x) != NumberStatus::kNumber || !std::isfinite(x) || x <= 0.0)
+          invalid(what, value, "a number above 0");
+        else
+          o.dbReference = x;
+        break;
+      }
       case OptionId::peaks:
         o.peaks = kDefaultPeakCount;
         if (hasValue) positive(what, value, o.peaks);
@@ -370,6 +413,20 @@ class Parser {
     if (!svg && !endsWithNoCase(name, ".png")) return invalid(what, value, "the file name ends in .svg or .png");
     if (name.size() == 4) return invalid(what, value, "the file needs a name before its extension");
     o.plotFormat = svg ? PlotFormat::svg : PlotFormat::png;
+  }
+
+  // F1:F2, two numbers in hertz with 0 <= F1 < F2.
+  void bandRange(const std::string& what, std::string_view value) {
+    const std::size_t colon = value.find(':');
+    double low = 0.0;
+    double high = 0.0;
+    const bool read = colon != std::string_view::npos &&
+                      readTableNumber(value.substr(0, colon), false, low) == NumberStatus::kNumber &&
+                      readTableNumber(value.substr(colon + 1), false, high) == NumberStatus::kNumber;
+    if (!read || !std::isfinite(high) || !(low >= 0.0) || !(high > low)) {
+      return invalid(what, value, "F1:F2 in hertz, 0 <= F1 < F2");
+    }
+    options_.bandRange = std::pair{low, high};
   }
 
   void plotSize(const std::string& what, std::string_view value) {
@@ -518,19 +575,28 @@ class Parser {
                   "build");
     }
     if (!o.plotPath.empty() && o.accurate) return fail("--plot cannot be combined with --accurate");
-    if (o.segment == 0) {
+    if (o.bandRange && o.bands == 0) return fail("--band-range needs --bands");
+    if (modeGiven_ && !o.spectrogram) return fail("--mode needs --spectrogram");
+    if (o.spectrogram && averageGiven_) {
+      return fail("--spectrogram keeps every segment's spectrum; it cannot be combined with --average");
+    }
+    if (o.spectrogram && o.peaks != 0) return fail("--spectrogram cannot be combined with --peaks");
+    if (o.spectrogram && o.bands != 0) return fail("--spectrogram cannot be combined with --bands");
+    // The spectrogram has a segment of its own without --segment.
+    const int segment = o.segment == 0 && o.spectrogram ? static_cast<int>(kSpectrogramSegment) : o.segment;
+    if (segment == 0) {
       if (overlap_) return fail("--overlap needs --segment");
       if (averageGiven_) return fail("--average needs --segment");
       return;
     }
     o.overlap = overlap_;
-    if (overlap_ && *overlap_ >= o.segment) {
+    if (overlap_ && *overlap_ >= segment) {
       return invalid("--overlap", std::to_string(*overlap_),
-                     "must be below the segment length " + std::to_string(o.segment));
+                     "must be below the segment length " + std::to_string(segment));
     }
-    if (o.nfft != 0 && o.nfft < o.segment) {
+    if (o.nfft != 0 && o.nfft < segment) {
       return invalid("--nfft", std::to_string(o.nfft),
-                     "must not be below the segment length " + std::to_string(o.segment));
+                     "must not be below the segment length " + std::to_string(segment));
     }
   }
 
@@ -587,6 +653,7 @@ class Parser {
   bool resultAsked_ = false;
   bool formatGiven_ = false;
   bool averageGiven_ = false;
+  bool modeGiven_ = false;
   bool separatorGiven_ = false;
   std::optional<int> overlap_;
   bool plotFormatOnly_ = false;  // --plot=svg or --plot=png

@@ -21,12 +21,15 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "input/table_reader.h"
 #include "run/session.h"
 #include "spectrum/detrend.h"
 #include "spectrum/spectral_density.h"
+#include "spectrum/spectrogram.h"
+#include "spectrum/weighting.h"
 #include "spectrum/window.h"
 
 namespace tavelo {
@@ -90,12 +93,22 @@ struct Options {
   std::optional<int> overlap;  // unset: half the segment used (the record is shorter than a long one)
   Average average = Average::kMean;
   int nfft = 0;  // 0: the data's (or the segment's) length
+  // --spectrogram: one spectrum per segment (segment 0: the spectrogram's own 256).
+  bool spectrogram = false;
+  SpectrogramMode spectrogramMode = SpectrogramMode::kPsd;
+
+  // --bands=SET: the band file of 1/bands-octave bands; 0: none.
+  int bands = 0;
+  std::optional<Weighting> weighting;                  // unset: none asked for
+  std::optional<std::pair<double, double>> bandRange;  // --band-range=F1:F2, hertz
+  double dbReference = 0.0;                            // 0: none given (dB of the value itself)
 
   int peaks = 0;  // 0: no peak table; --peaks alone asks for kDefaultPeakCount
   std::string plotPath;
   PlotFormat plotFormat = PlotFormat::none;
   bool db = false;
   bool logFrequency = false;
+  double dbRange = 100.0;  // the dB pictures' range below their largest value
   int plotWidth = kDefaultPlotWidth;
   int plotHeight = kDefaultPlotHeight;
 

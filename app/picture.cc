@@ -71,6 +71,10 @@ AnalysisPicture analysisPicture(const Options& options, const std::string& path)
     spectrum.valueName = density ? "PSD" : "Power";
     spectrum.valueUnit = density ? squaredUnit(unit) + "/Hz" : squaredUnit(unit);
     spectrum.power = true;
+    if (source.decibelReference > 0.0) {
+      spectrum.decibelReference = source.decibelReference;
+      spectrum.decibelUnit = decibelUnit(source.decibelReference, unit, true) + (density ? "/Hz" : "");
+    }
     std::vector<PlotPeak> peaks;
     if (spec.peaks > 0) {
       for (const Peak& peak : findPeaks(result, spec.peaks)) peaks.push_back({peak.frequency, peak.value});

@@ -88,6 +88,31 @@ if "$python" -c "import scipy.signal" 2>/dev/null; then
     sed -n 's/.*Maximum resident set size (kbytes): //p')
   echo "Welch of 2^26 lines from a pipe: peak resident memory $((rssPipe / 1024)) MiB"
   hyperfine $runs -n welch-2^26 "$tavelo $work/in26.dat $work/a.csv $welch" | grep -E "^(Benchmark|  Time)"
+  # Third-octave band levels from the Welch estimate beside the Welch run alone: the bands
+  # come from the finished estimate, so they should cost next to nothing.
+  echo "Third-octave bands of 2^23 lines beside Welch (hyperfine means):"
+  hyperfine $runs \
+    -n welch-2^23 "$tavelo $work/in23.dat $work/a.csv $welch" \
+    -n third-octave-2^23 "$tavelo $work/in23.dat $work/b.csv $welch --bands=third-octave" \
+    -n third-octave-a-2^23 "$tavelo $work/in23.dat $work/b.csv $welch --bands=third-octave --weighting=A" |
+    grep -E "^(Benchmark|  Time)"
+  # The spectrogram (segments of 256, its file of about 4.8 million rows written) beside
+  # the Welch run of the same file and the scipy pipeline (loadtxt, spectrogram, savetxt
+  # of the long form), in one hyperfine run; three runs each, as the pipeline takes long.
+  spectrogram="--spectrogram -c 1 -f 1000"
+  echo "Spectrogram of 2^23 lines (hyperfine means):"
+  hyperfine --warmup 1 --runs 3 \
+    -n welch-2^23 "$tavelo $work/in23.dat $work/a.csv $welch" \
+    -n spectrogram-2^23 "$tavelo $work/in23.dat $work/s.csv $spectrogram" \
+    -n scipy-spectrogram-2^23 "$python $root/bench/scipy_spectrogram_pipeline.py $work/in23.dat $work/s.csv 1000" |
+    grep -E "^(Benchmark|  Time)"
+  rssSpectrogram=$(/usr/bin/time -v "$tavelo" "$work/in26.dat" "$work/s.csv" $spectrogram 2>&1 |
+    sed -n 's/.*Maximum resident set size (kbytes): //p')
+  echo "Spectrogram of 2^26 lines: peak resident memory $((rssSpectrogram / 1024)) MiB"
+  rssSpectrogramPipe=$(cat "$work/in26.dat" | /usr/bin/time -v "$tavelo" - "$work/s.csv" $spectrogram 2>&1 |
+    sed -n 's/.*Maximum resident set size (kbytes): //p')
+  echo "Spectrogram of 2^26 lines from a pipe: peak resident memory $((rssSpectrogramPipe / 1024)) MiB"
+  rm -f "$work/s.csv"
   # Compressed text: decompressed inside Tavelo beside the same stream decompressed by the
   # command-line tool into a pipe.
   gzip -6 -c "$work/in23.dat" >"$work/in23.dat.gz"

@@ -74,3 +74,19 @@ with wave.open("fan.wav", "wb") as f:
     f.setsampwidth(2)
     f.setframerate(fs)
     f.writeframes(b"".join(frames))
+
+# A motor running up, the bearing housing's accelerometer at 1 kHz for 10 s: the shaft
+# from 5 to 45 Hz, its first, second and fifth orders, and a housing resonance near
+# 180 Hz that each order excites as it passes, over noise. Its own random sequence.
+noise = random.Random(25)
+fs = 1000.0
+lines = ["T: Motor run-up, bearing housing", "C: time, accel", "U: s, m/s^2"]
+for i in range(10000):
+    t = i / fs
+    phase = 2 * math.pi * (5.0 * t + 2.0 * t * t)  # shaft speed 5 + 4 t Hz
+    speed = 5.0 + 4.0 * t
+    gain = lambda order: 1.0 + 4.0 / (1.0 + ((order * speed - 180.0) / 8.0) ** 2)
+    a = 0.4 * gain(1) * math.sin(phase) + 0.15 * gain(2) * math.sin(2 * phase + 0.5)
+    a += 0.08 * gain(5) * math.sin(5 * phase + 1.3) + noise.gauss(0.0, 0.02)
+    lines.append("%.3f\t%.5f" % (t, a))
+write("runup.dat", lines)

@@ -5,7 +5,10 @@
 // twice. A command line it accepts (and pictureRefusal too, as the entry point asks both)
 // must keep the rules app/options.h and the usage text state: --accurate only with the
 // legacy layout and no picture; no overlap or average without a segment; an overlap
-// below the segment and a transform not shorter than it; picture sizes in range;
+// below the segment and a transform not shorter than it (the spectrogram's own segment
+// of 256 without --segment); --mode only with --spectrogram, which takes no average and
+// no peaks; --db-range above 0 and only for a picture; band sets, band ranges and dB
+// references that make sense; picture sizes in range;
 // --output-dir with inputs, a column and a frequency; the analysis mode whenever a result
 // was asked for; and a command line without options read as the five fields always
 // were. A refusal is one line pointing to --help.
@@ -95,6 +98,13 @@ const std::vector<OptionName>& optionNames() {
       {"overlap", 0, {"0", "1", "2", "32", "63", "64", "127", "128", "-1", "x", "2147483647", ""}},
       {"average", 0, {"mean", "median", "max", ""}},
       {"nfft", 0, {"1", "2", "32", "63", "64", "256", "1000", "0", "-1", "1000000000", "x", ""}},
+      {"spectrogram", 0, {}},
+      {"mode", 0, {"psd", "magnitude", "complex", "PSD", ""}},
+      {"db-range", 0, {"100", "60", "0.5", "0", "-10", "inf", "nan", "1e400", "x", ""}},
+      {"bands", 0, {"octave", "third-octave", "1/1", "1/3", "1/6", "1/12", "1/24", "1/2", "1/0", "1/", "2/3", ""}},
+      {"weighting", 0, {"A", "C", "Z", "a", "B", "AC", ""}},
+      {"band-range", 0, {"20:20000", "0:1", "0:0", "5:4", "-1:10", "1:inf", "nan:5", "10", ":", "1e3:2e3", ""}},
+      {"db-reference", 0, {"2e-5", "1e-6", "1", "0", "-1", "inf", "nan", "1e-300", "x", ""}},
       {"missing", 0, {"error", "previous", "zero", "skip", ""}},
       {"decimal-comma", 0, {}},
       {"separator", 0, {";", ",", " ", "\t", ";,", "a", "1", ".", "+", "-", "\"", "#", "\xC2\xA7", "", ":|"}},
@@ -105,10 +115,13 @@ const std::vector<OptionName>& optionNames() {
 }
 
 // The options that ask for a result, and among them the analysis options.
-const std::set<std::string_view> kResultOptions = {"format",  "accurate", "peaks",   "plot",    "output-dir", "window",
-                                                   "detrend", "scaling",  "segment", "overlap", "average",    "nfft"};
-const std::set<std::string_view> kAnalysisOptions = {"window",  "detrend", "scaling", "segment",
-                                                     "overlap", "average", "nfft"};
+const std::set<std::string_view> kResultOptions = {"format",       "accurate",    "peaks",   "plot",      "output-dir",
+                                                   "window",       "detrend",     "scaling", "segment",   "overlap",
+                                                   "average",      "nfft",        "bands",   "weighting", "band-range",
+                                                   "db-reference", "spectrogram", "mode",    "db-range"};
+const std::set<std::string_view> kAnalysisOptions = {
+    "window", "detrend",   "scaling",    "segment",      "overlap",     "average", "nfft",
+    "bands",  "weighting", "band-range", "db-reference", "spectrogram", "mode"};
 
 const std::vector<std::string_view> kFields = {"in.dat", "out.txt", "2",   "100", "x", "-",         "", "a b",
                                                "-5",     "-.5",     "3.7", "1e3", "0", "run.1.dat", "5"};
@@ -244,21 +257,44 @@ void checkAccepted(const tavelo::Options& o, const Built& built) {
   for (const std::string_view name : kAnalysisOptions) {
     if (given(built, name)) require(o.format == tavelo::OutputFormat::csv || o.format == tavelo::OutputFormat::tsv);
   }
+  // The spectrogram: its mode only with it, and every segment kept, none averaged nor
+  // searched for peaks; without --segment its own segment of 256.
+  if (given(built, "mode")) require(o.spectrogram);
+  if (!o.spectrogram) require(o.spectrogramMode == tavelo::SpectrogramMode::kPsd);
+  if (o.spectrogram) {
+    require(o.peaks == 0 && !given(built, "average") && o.average == tavelo::Average::kMean);
+    require(o.bands == 0);
+    const int segment = o.segment > 0 ? o.segment : static_cast<int>(tavelo::kSpectrogramSegment);
+    require(!o.overlap || (*o.overlap >= 0 && *o.overlap < segment));
+    require(o.nfft == 0 || o.nfft >= segment);
+  }
   // Without a segment, the periodogram: no overlap and no average of segments.
-  if (o.segment == 0) {
+  if (o.segment == 0 && !o.spectrogram) {
     require(!o.overlap);
     require(o.average == tavelo::Average::kMean);
     require(!given(built, "overlap") && !given(built, "average"));
-  } else {
+  } else if (o.segment > 0) {
     // Unset, the overlap is half the segment the estimate uses (the record's length
     // when that is shorter).
-    require(o.segment > 0);
     require(o.overlap.has_value() == given(built, "overlap"));
     require(!o.overlap || (*o.overlap >= 0 && *o.overlap < o.segment));
   }
   // The transform length: the data's (0) or not below the segment.
   require(o.nfft >= 0);
   if (o.segment > 0 && o.nfft > 0) require(o.nfft >= o.segment);
+
+  // Bands of a fraction the band sets have; a band range only with them, 0 <= F1 < F2;
+  // a dB reference a positive finite number.
+  require(o.bands == 0 || o.bands == 1 || o.bands == 3 || o.bands == 6 || o.bands == 12 || o.bands == 24);
+  if (given(built, "bands")) require(o.bands != 0);
+  if (o.bandRange) {
+    require(o.bands != 0);
+    require(o.bandRange->first >= 0.0 && o.bandRange->second > o.bandRange->first &&
+            std::isfinite(o.bandRange->second));
+  }
+  require(o.weighting.has_value() == given(built, "weighting"));
+  require(o.dbReference == 0.0 || (o.dbReference > 0.0 && std::isfinite(o.dbReference)));
+  if (given(built, "db-reference")) require(o.dbReference > 0.0);
 
   // The picture: a path ending in .svg or .png with a name before it, sizes in range;
   // --db, --log-frequency and --plot-size only for a picture.
@@ -270,6 +306,7 @@ void checkAccepted(const tavelo::Options& o, const Built& built) {
     require(!o.db && !given(built, "db"));
     require(!o.logFrequency && !given(built, "log-frequency"));
     require(!given(built, "plot-size"));
+    require(!given(built, "db-range") && o.dbRange == 100.0);
     require(o.plotWidth == tavelo::kDefaultPlotWidth && o.plotHeight == tavelo::kDefaultPlotHeight);
   } else {
     const std::string_view end = o.plotFormat == tavelo::PlotFormat::svg ? ".svg" : ".png";
@@ -278,6 +315,8 @@ void checkAccepted(const tavelo::Options& o, const Built& built) {
     if (formatOnly) require(!o.outputDir.empty());
     if (!formatOnly) require(endsWithIgnoringCase(o.plotPath, end) && o.plotPath.size() > end.size());
   }
+
+  require(std::isfinite(o.dbRange) && o.dbRange > 0.0);
 
   // The peak count: --peaks alone asks for the default.
   require(o.peaks >= 0);

@@ -29,6 +29,12 @@ void appendCount(std::string& out, std::size_t value) {
 
 double decibels(double value) { return 10.0 * std::log10(value); }
 
+// The dB of a power over the reference squared, as the difference of the logarithms: a
+// small reference squared does not underflow.
+double decibels(double value, double reference) {
+  return reference > 0.0 ? 10.0 * std::log10(value) - 20.0 * std::log10(reference) : decibels(value);
+}
+
 // A description text on one line.
 std::string oneLine(std::string_view text) {
   std::string line(text);
@@ -87,6 +93,34 @@ void keyCount(std::string& out, std::string_view name, std::size_t value) {
   key(out, name, text);
 }
 
+std::string description(const AnalysisSource& source, const SpectralResult& r, char separator) {
+  const std::string unit = unitOf(source);
+  std::string out = describeAnalysis(source, r);
+  out += "frequency [Hz]";
+  out += separator;
+  appendHeading(out, valueHeading(r.scaling, unit), separator);
+  out += separator;
+  appendHeading(out, decibelHeading(r.scaling, unit, source.decibelReference), separator);
+  out += '\n';
+  return out;
+}
+
+// The longest row: three numbers, two separators and the line feed.
+constexpr std::size_t kMaxRowLength = 3 * kMaxShortest + 3;
+
+char* formatRows(const SpectralResult& r, double reference, std::size_t begin, std::size_t end, char separator,
+                 char* out) {
+  for (std::size_t k = begin; k < end; ++k) {
+    out = putNumber(out, r.frequencies[k]);
+    *out++ = separator;
+    out = putNumber(out, r.values[k]);
+    *out++ = separator;
+    out = putNumber(out, decibels(r.values[k], reference));
+    *out++ = '\n';
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string sourceDescription(const AnalysisSource& source) {
@@ -107,15 +141,7 @@ std::string sourceDescription(const AnalysisSource& source) {
   return out;
 }
 
-std::string quotedHeading(std::string_view heading, char separator) {
-  std::string out;
-  appendHeading(out, heading, separator);
-  return out;
-}
-
-namespace {
-
-std::string description(const AnalysisSource& source, const SpectralResult& r, char separator) {
+std::string describeAnalysis(const AnalysisSource& source, const SpectralResult& r) {
   const std::string unit = unitOf(source);
   std::string out = sourceDescription(source);
   keyNumber(out, "sampling frequency [Hz]", r.samplingFrequency);
@@ -135,31 +161,16 @@ std::string description(const AnalysisSource& source, const SpectralResult& r, c
   key(out, "parseval [" + squaredUnit(unit) + "]",
       shortestText(r.parsevalIntegral) + " integral of the density vs " + shortestText(r.parsevalMeanSquare) +
           " mean square of the detrended windowed data");
-  out += "frequency [Hz]";
-  out += separator;
-  appendHeading(out, valueHeading(r.scaling, unit), separator);
-  out += separator;
-  appendHeading(out, decibelHeading(r.scaling, unit), separator);
-  out += '\n';
+  if (source.weighting) key(out, "weighting", weightingName(*source.weighting));
+  if (source.decibelReference > 0.0) key(out, "dB reference", shortestText(source.decibelReference) + " " + unit);
   return out;
 }
 
-// The longest row: three numbers, two separators and the line feed.
-constexpr std::size_t kMaxRowLength = 3 * kMaxShortest + 3;
-
-char* formatRows(const SpectralResult& r, std::size_t begin, std::size_t end, char separator, char* out) {
-  for (std::size_t k = begin; k < end; ++k) {
-    out = putNumber(out, r.frequencies[k]);
-    *out++ = separator;
-    out = putNumber(out, r.values[k]);
-    *out++ = separator;
-    out = putNumber(out, decibels(r.values[k]));
-    *out++ = '\n';
-  }
-  return out;
+std::string headingField(std::string_view heading, char separator) {
+  std::string field;
+  appendHeading(field, heading, separator);
+  return field;
 }
-
-}  // namespace
 
 std::string shortestText(double value) {
   std::string text;
@@ -172,9 +183,20 @@ std::string valueHeading(Scaling scaling, std::string_view unit) {
   return scaling == Scaling::kDensity ? "psd [" + u + "/Hz]" : "power [" + u + "]";
 }
 
-std::string decibelHeading(Scaling scaling, std::string_view unit) {
+std::string decibelHeading(Scaling scaling, std::string_view unit, double reference) {
+  const bool density = scaling == Scaling::kDensity;
+  if (reference > 0.0) {
+    return (density ? "psd_db [" : "power_db [") + decibelUnit(reference, unit, true) + (density ? "/Hz]" : "]");
+  }
   const std::string u = squaredUnit(unit);
-  return scaling == Scaling::kDensity ? "psd_db [dB(" + u + "/Hz)]" : "power_db [dB(" + u + ")]";
+  return density ? "psd_db [dB(" + u + "/Hz)]" : "power_db [dB(" + u + ")]";
+}
+
+double powerDecibels(double power, double reference) { return decibels(power, reference); }
+
+std::string decibelUnit(double reference, std::string_view unit, bool power) {
+  const std::string quantity = shortestText(reference > 0.0 ? reference : 1.0) + " " + std::string(unit);
+  return power ? "dB re (" + quantity + ")^2" : "dB re " + quantity;
 }
 
 bool writeAnalysis(const AnalysisSource& source, const SpectralResult& result, AnalysisFormat format,
@@ -185,7 +207,8 @@ bool writeAnalysis(const AnalysisSource& source, const SpectralResult& result, A
   // are being formatted (output/line_blocks.h).
   const std::size_t rows = std::min(result.frequencies.size(), result.values.size());
   const auto formatBlock = [&](char* out, int first, int last) {
-    return formatRows(result, static_cast<std::size_t>(first), static_cast<std::size_t>(last), separator, out);
+    return formatRows(result, source.decibelReference, static_cast<std::size_t>(first), static_cast<std::size_t>(last),
+                      separator, out);
   };
   return writeLineBlocks(sink, static_cast<int>(rows), kMaxRowLength, formatBlock);
 }
@@ -199,15 +222,16 @@ std::string formatAnalysis(const AnalysisSource& source, const SpectralResult& r
   return text;
 }
 
-std::string formatPeaks(const std::vector<Peak>& peaks, Scaling scaling, std::string_view unit) {
+std::string formatPeaks(const std::vector<Peak>& peaks, Scaling scaling, std::string_view unit, double reference) {
   const std::string u = unitOrDefault(unit);
-  std::string out = "# frequency [Hz]\t" + valueHeading(scaling, u) + "\t" + decibelHeading(scaling, u) + "\n";
+  std::string out =
+      "# frequency [Hz]\t" + valueHeading(scaling, u) + "\t" + decibelHeading(scaling, u, reference) + "\n";
   for (const Peak& peak : peaks) {
     appendNumber(out, peak.frequency);
     out += '\t';
     appendNumber(out, peak.value);
     out += '\t';
-    appendNumber(out, decibels(peak.value));
+    appendNumber(out, decibels(peak.value, reference));
     out += '\n';
   }
   return out;

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,7 @@
 
 #include "spectrum/peaks.h"
 #include "spectrum/spectral_density.h"
+#include "spectrum/weighting.h"
 
 namespace tavelo {
 
@@ -45,6 +47,12 @@ struct AnalysisSource {
   std::size_t preambleLines = 0;
   double preambleFrequency = 0.0;
   DescriptionLines input;  // more of the input, written after the title
+  // The weighting applied to the density, described after the estimate; unset: none asked
+  // for, and no line.
+  std::optional<Weighting> weighting;
+  // --db-reference: every dB is of the value over this reference X (a power over X^2),
+  // headed "dB re (X unit)^2"; 0: of the value itself, headed "dB(unit^2)".
+  double decibelReference = 0.0;
 };
 
 inline constexpr const char* kAnalysisTool = "Tavelo " TAVELO_VERSION;
@@ -61,17 +69,29 @@ std::string formatAnalysis(const AnalysisSource& source, const SpectralResult& r
 // The lines every analysis file begins with: the tool, then what the source says of
 // itself (input, column, name, unit, title, preamble, the input's own lines).
 std::string sourceDescription(const AnalysisSource& source);
-// A heading as the names row holds it: quoted, its quotes doubled, when it holds the
-// separator or a quote.
-std::string quotedHeading(std::string_view heading, char separator);
 
-// The value columns' headings, e.g. "psd [V^2/Hz]" and "psd_db [dB(V^2/Hz)]".
+// The `# key: value` lines that describe the source and the estimate (and its weighting
+// and dB reference), without the names row.
+std::string describeAnalysis(const AnalysisSource& source, const SpectralResult& result);
+
+// The value columns' headings, e.g. "psd [V^2/Hz]" and "psd_db [dB(V^2/Hz)]", or with a
+// dB reference X above 0, "psd_db [dB re (X V)^2/Hz]".
 std::string valueHeading(Scaling scaling, std::string_view unit);
-std::string decibelHeading(Scaling scaling, std::string_view unit);
+std::string decibelHeading(Scaling scaling, std::string_view unit, double reference = 0.0);
+
+// The decibels of a power: 10 log10(power / reference^2), a reference of 0 taken as 1.
+double powerDecibels(double power, double reference);
+// "dB re (X unit)^2" for a power of `unit`^2, "dB re X unit" for a magnitude; X in its
+// shortest text.
+std::string decibelUnit(double reference, std::string_view unit, bool power);
 
 // The peaks table: one "# frequency [Hz]<TAB>value heading<TAB>dB heading" line, then one
-// line per peak, tab-separated: frequency, value, dB.
-std::string formatPeaks(const std::vector<Peak>& peaks, Scaling scaling, std::string_view unit);
+// line per peak, tab-separated: frequency, value, dB (of `reference` as the file's).
+std::string formatPeaks(const std::vector<Peak>& peaks, Scaling scaling, std::string_view unit, double reference = 0.0);
+
+// A heading of the names row as a field: quoted, its quotes doubled, when it holds the
+// separator or a quote.
+std::string headingField(std::string_view heading, char separator);
 
 // unit^2, with a compound unit in parentheses: (m/s^2)^2, not m/s^2^2.
 std::string squaredUnit(std::string_view unit);

@@ -117,6 +117,18 @@ void HeatMapAccumulator::init(std::span<const double> frequencies) {
     rowEnd_[static_cast<std::size_t>(r)] = nearest + 1;
   }
 
+  for (int r = 0; r < rows_; ++r) {
+    const std::size_t from = rowFirst_[static_cast<std::size_t>(r)];
+    const std::size_t to = rowEnd_[static_cast<std::size_t>(r)];
+    if (to == from) continue;
+    if (!groups_.empty() && groups_.back().endRow == r && groups_.back().firstBin == from &&
+        groups_.back().endBin == to)
+      ++groups_.back().endRow;
+    else
+      groups_.push_back({from, to, r, r + 1});
+  }
+  pending_.assign(bins_, -std::numeric_limits<double>::infinity());
+
   // Step 3: the cells, and the segments per column when their number is known.
   cells_.assign(static_cast<std::size_t>(capacity_) * static_cast<std::size_t>(rows_), kNone);
   const std::size_t columns = static_cast<std::size_t>(capacity_);
@@ -130,7 +142,41 @@ int HeatMapAccumulator::columns() const {
 
 float HeatMapAccumulator::cell(int column, int row) const {
   if (column < 0 || column >= capacity_ || row < 0 || row >= rows_) return kNone;
-  return cells_[static_cast<std::size_t>(column) * static_cast<std::size_t>(rows_) + static_cast<std::size_t>(row)];
+  const std::size_t r = static_cast<std::size_t>(row);
+  const float stored = cells_[static_cast<std::size_t>(column) * static_cast<std::size_t>(rows_) + r];
+  if (static_cast<std::size_t>(column) != pendingColumn_) return stored;
+  const double pending = pendingOf(rowFirst_[r], rowEnd_[r]);
+  return pending == -std::numeric_limits<double>::infinity() ? stored : std::max(stored, asCell(pending));
+}
+
+float HeatMapAccumulator::largest() const {
+  if (pendingColumn_ == kNoColumn) return largest_;
+  float high = largest_;
+  for (const RowGroup& g : groups_) {
+    const double pending = pendingOf(g.firstBin, g.endBin);
+    if (pending != -std::numeric_limits<double>::infinity()) high = std::max(high, asCell(pending));
+  }
+  return high;
+}
+
+double HeatMapAccumulator::pendingOf(std::size_t first, std::size_t end) const {
+  double high = -std::numeric_limits<double>::infinity();
+  for (std::size_t k = first; k < end; ++k) high = std::max(high, pending_[k]);
+  return high;
+}
+
+void HeatMapAccumulator::flush() {
+  if (pendingColumn_ == kNoColumn) return;
+  float* cells = cells_.data() + pendingColumn_ * static_cast<std::size_t>(rows_);
+  for (const RowGroup& g : groups_) {
+    const double high = pendingOf(g.firstBin, g.endBin);
+    if (high == -std::numeric_limits<double>::infinity()) continue;
+    const float v = asCell(high);
+    for (int r = g.firstRow; r < g.endRow; ++r) cells[r] = std::max(cells[r], v);
+    largest_ = std::max(largest_, v);
+  }
+  std::fill(pending_.begin(), pending_.end(), -std::numeric_limits<double>::infinity());
+  pendingColumn_ = kNoColumn;
 }
 
 void HeatMapAccumulator::mergeColumns() {
@@ -155,23 +201,21 @@ void HeatMapAccumulator::add(double time, std::span<const double> values) {
   lastTime_ = time;
   std::size_t column = segments_ / perColumn_;
   if (column >= static_cast<std::size_t>(capacity_)) {
+    flush();
     mergeColumns();
     column = segments_ / perColumn_;
   }
+  if (column != pendingColumn_) {
+    flush();
+    pendingColumn_ = column;
+  }
   ++segments_;
-  float* cells = cells_.data() + column * static_cast<std::size_t>(rows_);
   const std::size_t count = std::min(values.size(), bins_);
-  for (std::size_t r = 0; r < static_cast<std::size_t>(rows_); ++r) {
-    const std::size_t end = std::min(rowEnd_[r], count);
-    double high = -std::numeric_limits<double>::infinity();
-    for (std::size_t k = rowFirst_[r]; k < end; ++k) {
-      // A comparison that is false for NaN leaves it out.
-      if (values[k] > high && values[k] <= std::numeric_limits<double>::max()) high = values[k];
-    }
-    if (high == -std::numeric_limits<double>::infinity()) continue;
-    const float v = asCell(high);
-    cells[r] = std::max(cells[r], v);
-    largest_ = std::max(largest_, v);
+  double* pending = pending_.data();
+  for (std::size_t k = 0; k < count; ++k) {
+    // A comparison that is false for NaN leaves it out, as the bound leaves out infinity.
+    const double v = values[k];
+    if (v > pending[k] && v <= std::numeric_limits<double>::max()) pending[k] = v;
   }
 }
 

@@ -72,11 +72,23 @@ class HeatMapAccumulator {
   // fell into it.
   float cell(int column, int row) const;
   // The largest value of all cells; -infinity when there is none.
-  float largest() const { return largest_; }
+  float largest() const;
 
  private:
+  // Consecutive rows that take the same bins, [firstBin, endBin) to [firstRow, endRow).
+  struct RowGroup {
+    std::size_t firstBin = 0;
+    std::size_t endBin = 0;
+    int firstRow = 0;
+    int endRow = 0;
+  };
+
   void init(std::span<const double> frequencies);
   void mergeColumns();
+  // Moves the pending column's per-bin values into its cells.
+  void flush();
+  // The largest pending value of bins [first, end), or -infinity.
+  double pendingOf(std::size_t first, std::size_t end) const;
 
   HeatMapSettings settings_;
   PlotRect area_;
@@ -85,6 +97,13 @@ class HeatMapAccumulator {
   PlotRange frequencies_;
   std::vector<std::size_t> rowFirst_;  // row r takes bins [rowFirst_[r], rowEnd_[r])
   std::vector<std::size_t> rowEnd_;
+  std::vector<RowGroup> groups_;
+  // The column being filled keeps the largest value of each bin first, and maps them to
+  // its rows once the next column begins: one pass over the rows per column, not per
+  // segment.
+  std::vector<double> pending_;
+  std::size_t pendingColumn_ = kNoColumn;
+  static constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
   std::size_t bins_ = 0;
   std::vector<float> cells_;  // capacity_ columns of rows_ values, column by column
   std::size_t segments_ = 0;

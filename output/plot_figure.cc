@@ -229,9 +229,11 @@ void placeLegend(PlotFigure& figure, std::vector<PlotLegendEntry> entries) {
   std::optional<std::size_t> best;
   for (std::size_t p = 0; p < figure.panels.size(); ++p) {
     const PlotRect& a = figure.panels[p].area;
-    const double w = std::min(width, a.width);
-    const double h = std::min(height, a.height);
-    const double inset = kLegendInset * s;
+    // A legend too big for the area is cut to it (the entries that do not fit are left
+    // out when it is drawn).
+    const double inset = std::min(kLegendInset * s, std::min(a.width, a.height) / 4.0);
+    const double w = std::min(width, a.width - 2.0 * inset);
+    const double h = std::min(height, a.height - 2.0 * inset);
     const double left = a.left + inset;
     const double right = std::max(a.right() - inset - w, a.left);
     const double middle = a.left + (a.width - w) / 2.0;
@@ -406,6 +408,19 @@ const PlotPanel* panelAt(const PlotFigure& figure, double x, double y) {
   for (const PlotPanel& panel : figure.panels)
     if (panel.area.contains(x, y)) return &panel;
   return nullptr;
+}
+
+Plot panelFrame(const PlotFigure& figure, const PlotPanel& panel) {
+  Plot plot;
+  plot.width = figure.width;
+  plot.height = figure.height;
+  plot.area = panel.area;
+  plot.frequencyAxis = panel.frequencyAxis;
+  plot.valueAxis = panel.valueAxis;
+  plot.frequencyStyle = panel.frequencyStyle;
+  plot.valueStyle = panel.valueStyle;
+  plot.valueUnitShown = panel.valueUnitShown;
+  return plot;
 }
 
 std::string figureReadout(const PlotFigure& figure, double x, double y) {

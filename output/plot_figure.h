@@ -117,6 +117,11 @@ std::size_t legendCover(const PlotPanel& panel, const PlotRect& box);
 // The panel under a pixel (its area), or nullptr.
 const PlotPanel* panelAt(const PlotFigure& figure, double x, double y);
 
+// The panel as a Plot of its area and axes alone (no curve), for the zoom functions of
+// plot_model.h: zoomToRectangle(panelFrame(figure, panel), ...) gives the settings that
+// show a dragged rectangle of that panel.
+Plot panelFrame(const PlotFigure& figure, const PlotPanel& panel);
+
 // The frequency and value under a pixel of a panel's area; empty elsewhere.
 std::string figureReadout(const PlotFigure& figure, double x, double y);
 

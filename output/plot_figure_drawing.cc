@@ -102,7 +102,7 @@ void drawLegend(const PlotFigure& figure, PlotCanvas& canvas) {
   double y = legend.box.top + (6.0 + 8.0) * s;
   const double sampleLeft = legend.box.left + 6.0 * s;
   for (const PlotLegendEntry& entry : legend.entries) {
-    if (y > legend.box.bottom()) break;
+    if (y + font / 3.0 > legend.box.bottom()) break;
     canvas.line({sampleLeft, y}, {sampleLeft + 24.0 * s, y}, {entry.style.colour, 2.0 * s, entry.style.dashed});
     canvas.text({sampleLeft + 30.0 * s, y + font / 3.0}, entry.name, TextAnchor::start, kPlotText, false);
     y += 16.0 * s;

@@ -107,7 +107,7 @@ PlotRange shownFrequencyRange(std::span<const double> frequencies, const PlotSet
 double shownValue(const PlotSpectrum& spectrum, const PlotSettings& settings, double value) {
   if (!settings.decibels) return value;
   if (!(value > 0.0)) return -kInfinity;
-  return (spectrum.power ? 10.0 : 20.0) * std::log10(value);
+  return (spectrum.power ? 10.0 : 20.0) * std::log10(value) - 20.0 * std::log10(spectrum.decibelReference);
 }
 
 Plot buildPlot(const PlotSpectrum& spectrum, const PlotSettings& settings, std::span<const PlotPeak> peaks) {
@@ -145,8 +145,10 @@ Plot buildPlot(const PlotSpectrum& spectrum, const PlotSettings& settings, std::
   if (nothing) plot.note = "No values to show";
 
   plot.valueStyle = {false, ""};
-  plot.valueUnitShown =
-      settings.decibels ? (spectrum.valueUnit.empty() ? "dB" : "dB " + spectrum.valueUnit) : spectrum.valueUnit;
+  plot.valueUnitShown = !settings.decibels              ? spectrum.valueUnit
+                        : !spectrum.decibelUnit.empty() ? spectrum.decibelUnit
+                        : spectrum.valueUnit.empty()    ? "dB"
+                                                        : "dB " + spectrum.valueUnit;
   PlotAxis& y = plot.valueAxis;
   y.low = values.low;
   y.high = values.high;

@@ -31,8 +31,11 @@ struct PlotSpectrum {
   std::string valueName = "Magnitude";
   std::string valueUnit;  // from the file header; may be empty
   std::string frequencyUnit = "Hz";
-  // Decibels of a magnitude are 20 log10, of a power 10 log10.
+  // Decibels of a magnitude are 20 log10, of a power 10 log10, of the value over the
+  // reference (a power over its square), shown with decibelUnit when that is not empty.
   bool power = false;
+  double decibelReference = 1.0;
+  std::string decibelUnit;  // "dB re (2e-05 Pa)^2/Hz"; empty: "dB " and the value's unit
 };
 
 struct PlotRange {

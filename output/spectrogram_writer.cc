@@ -3,9 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "base/default_unit.h"
-#include "output/line_blocks.h"
+#include "base/parallel_for.h"
 
 namespace tavelo {
 namespace {
@@ -15,11 +16,18 @@ namespace {
 constexpr std::size_t kMaxShortest = 24;
 // The longest row: four numbers, three separators and the line feed.
 constexpr std::size_t kMaxRowLength = 4 * kMaxShortest + 4;
+// Rows per block of text that one thread formats: enough that a block is a large
+// write, few enough that a batch spreads over the threads.
+constexpr std::size_t kBlockRows = 4096;
 
 char* putNumber(char* out, double value) { return std::to_chars(out, out + kMaxShortest, value).ptr; }
 
-// Decibels of a power, and of a magnitude.
-double decibels(double value, bool power) { return power ? 10.0 * std::log10(value) : 20.0 * std::log10(value); }
+// Decibels of a power, and of a magnitude, over the reference (none when 0), as the
+// difference of the logarithms.
+double decibels(double value, bool power, double reference) {
+  const double db = power ? 10.0 * std::log10(value) : 20.0 * std::log10(value);
+  return reference > 0.0 ? db - 20.0 * std::log10(reference) : db;
+}
 
 // unit/sqrt(Hz), a compound unit in parentheses: (m/s^2)/sqrt(Hz).
 std::string perRootHertz(std::string_view unit) {
@@ -47,7 +55,7 @@ void key(std::string& out, std::string_view name, std::string_view value) {
 std::string countText(std::size_t value) { return std::to_string(value); }
 
 // Everything the description says of the run, after the source's lines.
-std::string runDescription(const SpectrogramLayout& layout) {
+std::string runDescription(const SpectrogramLayout& layout, const AnalysisSource& source) {
   std::string out;
   key(out, "sampling frequency [Hz]", shortestText(layout.samplingFrequency));
   key(out, "transform length", countText(layout.nfft));
@@ -64,6 +72,10 @@ std::string runDescription(const SpectrogramLayout& layout) {
   key(out, "frequencies per segment", countText(layout.bins()));
   key(out, "frequency resolution [Hz]", shortestText(layout.resolution));
   key(out, "equivalent noise bandwidth [Hz]", shortestText(layout.noiseBandwidth));
+  if (source.weighting) key(out, "weighting", weightingName(*source.weighting));
+  if (source.decibelReference > 0.0) {
+    key(out, "dB reference", shortestText(source.decibelReference) + " " + unitOrDefault(source.unit));
+  }
   return out;
 }
 
@@ -73,9 +85,9 @@ std::string headingRow(const SpectrogramLayout& layout, const AnalysisSource& so
   out += separator;
   out += "frequency [Hz]";
   out += separator;
-  out += quotedHeading(spectrogramValueHeading(layout.mode, layout.scaling, unit), separator);
+  out += headingField(spectrogramValueHeading(layout.mode, layout.scaling, unit), separator);
   out += separator;
-  out += quotedHeading(spectrogramDecibelHeading(layout.mode, layout.scaling, unit), separator);
+  out += headingField(spectrogramDecibelHeading(layout.mode, layout.scaling, unit, source.decibelReference), separator);
   out += '\n';
   return out;
 }
@@ -89,13 +101,21 @@ std::string endLines(std::size_t segments, std::size_t samplesUsed) {
 
 }  // namespace
 
+std::string spectrogramUnit(SpectrogramMode mode, Scaling scaling, std::string_view unit) {
+  if (mode == SpectrogramMode::kMagnitude) return magnitudeUnit(scaling, unit);
+  return scaling == Scaling::kDensity ? squaredUnit(unit) + "/Hz" : squaredUnit(unit);
+}
+
 std::string spectrogramValueHeading(SpectrogramMode mode, Scaling scaling, std::string_view unit) {
   if (mode == SpectrogramMode::kPsd) return valueHeading(scaling, unit);
   return "magnitude [" + magnitudeUnit(scaling, unit) + "]";
 }
 
-std::string spectrogramDecibelHeading(SpectrogramMode mode, Scaling scaling, std::string_view unit) {
-  if (mode == SpectrogramMode::kPsd) return decibelHeading(scaling, unit);
+std::string spectrogramDecibelHeading(SpectrogramMode mode, Scaling scaling, std::string_view unit, double reference) {
+  if (mode == SpectrogramMode::kPsd) return decibelHeading(scaling, unit, reference);
+  if (reference > 0.0) {
+    return "magnitude_db [" + decibelUnit(reference, unit, false) + (scaling == Scaling::kDensity ? "/sqrt(Hz)]" : "]");
+  }
   return "magnitude_db [dB(" + magnitudeUnit(scaling, unit) + ")]";
 }
 
@@ -115,8 +135,9 @@ SpectrogramWriter::SpectrogramWriter(const SpectrogramLayout& layout, AnalysisFo
 
 bool SpectrogramWriter::writeHeader(const AnalysisSource& source) {
   if (failed_) return false;
+  reference_ = source.decibelReference;
   const std::string text =
-      sourceDescription(source) + runDescription(layout_) + headingRow(layout_, source, separator_);
+      sourceDescription(source) + runDescription(layout_, source) + headingRow(layout_, source, separator_);
   failed_ = !sink_(text);
   return !failed_;
 }
@@ -146,7 +167,7 @@ char* SpectrogramWriter::formatRows(char* out, std::size_t firstRow, std::size_t
       const double value = values[bin];
       out = putNumber(out, value);
       *out++ = separator;
-      out = putNumber(out, decibels(value, power_));
+      out = putNumber(out, decibels(value, power_, reference_));
       *out++ = '\n';
     }
   }
@@ -156,10 +177,41 @@ char* SpectrogramWriter::formatRows(char* out, std::size_t firstRow, std::size_t
 bool SpectrogramWriter::writeBatch(const SpectrogramBatch& batch) {
   if (failed_) return false;
   const std::size_t rows = batch.count * layout_.bins();
-  const auto format = [&](char* out, int first, int last) {
-    return formatRows(out, static_cast<std::size_t>(first), static_cast<std::size_t>(last), batch);
-  };
-  failed_ = !writeLineBlocks(sink_, static_cast<int>(rows), kMaxRowLength, format);
+  const std::size_t blocks = (rows + kBlockRows - 1) / kBlockRows;
+  // The blocks' buffers are made here, once, and kept for the batches that follow: the
+  // text in flight is one batch's, allocated once.
+  try {
+    while (blocks_.size() < blocks) blocks_.push_back(std::make_unique<char[]>(kBlockRows * kMaxRowLength));
+  } catch (const std::bad_alloc&) {
+    failed_ = true;
+    return false;
+  }
+  ends_.assign(blocks_.size(), nullptr);
+  // Whoever finishes the block that is next in the file writes it and every following
+  // block already done, so the writing goes on while the other threads format.
+  std::mutex mutex;
+  std::size_t next = 0;
+  bool writing = false;
+  bool refused = false;
+  parallelFor(static_cast<int>(blocks), [&](int block) {
+    const auto b = static_cast<std::size_t>(block);
+    const std::size_t first = b * kBlockRows;
+    char* end = formatRows(blocks_[b].get(), first, std::min(rows, first + kBlockRows), batch);
+    std::unique_lock<std::mutex> lock(mutex);
+    ends_[b] = end;
+    if (writing) return;
+    writing = true;
+    while (next < blocks && ends_[next] != nullptr) {
+      const std::string_view text(blocks_[next].get(), static_cast<std::size_t>(ends_[next] - blocks_[next].get()));
+      lock.unlock();
+      const bool written = !refused && sink_(text);
+      lock.lock();
+      refused = refused || !written;
+      ++next;
+    }
+    writing = false;
+  });
+  failed_ = refused;
   return !failed_;
 }
 
@@ -173,7 +225,7 @@ std::string formatSpectrogram(const AnalysisSource& source, const SpectrogramRes
   const SpectrogramLayout& layout = result.layout;
   const char separator = format == AnalysisFormat::kCsv ? ',' : '\t';
   const bool power = layout.mode == SpectrogramMode::kPsd;
-  std::string out = sourceDescription(source) + runDescription(layout) + headingRow(layout, source, separator);
+  std::string out = sourceDescription(source) + runDescription(layout, source) + headingRow(layout, source, separator);
   const std::size_t bins = layout.bins();
   for (std::size_t s = 0; s < result.times.size(); ++s) {
     for (std::size_t k = 0; k < bins; ++k) {
@@ -184,7 +236,8 @@ std::string formatSpectrogram(const AnalysisSource& source, const SpectrogramRes
       out += separator;
       out += shortestText(value);
       out += separator;
-      out += shortestText(power ? 10.0 * std::log10(value) : 20.0 * std::log10(value));
+      const double db = power ? 10.0 * std::log10(value) : 20.0 * std::log10(value);
+      out += shortestText(source.decibelReference > 0.0 ? db - 20.0 * std::log10(source.decibelReference) : db);
       out += '\n';
     }
   }

@@ -14,6 +14,8 @@
 // The rows run segment after segment, each segment's bins from 0 Hz to fs/2. The
 // magnitude mode's columns are "magnitude [V/sqrt(Hz)]" and "magnitude_db
 // [dB(V/sqrt(Hz))]" (20 log10 of the value), "magnitude [V]" with the spectrum scaling.
+// The source's dB reference X makes every dB of the value over X (a power over X^2), and
+// its weighting and reference are described as in every analysis file.
 // The description states everything known before the first sample, so the rows can be
 // written as the record streams in; the number of segments and of samples used come
 // last, as comment lines, since a stream tells them only at its end. Numbers are the
@@ -21,6 +23,7 @@
 // tsv, LF line ends.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,13 +32,18 @@
 
 namespace tavelo {
 
+// The unit of the values: V^2/Hz, V^2, V/sqrt(Hz) or V for the data's unit V.
+std::string spectrogramUnit(SpectrogramMode mode, Scaling scaling, std::string_view unit);
 // The value columns' headings for the mode and scaling.
 std::string spectrogramValueHeading(SpectrogramMode mode, Scaling scaling, std::string_view unit);
-std::string spectrogramDecibelHeading(SpectrogramMode mode, Scaling scaling, std::string_view unit);
+// With a dB reference X above 0: "psd_db [dB re (X V)^2/Hz]", "magnitude_db [dB re X V/sqrt(Hz)]".
+std::string spectrogramDecibelHeading(SpectrogramMode mode, Scaling scaling, std::string_view unit,
+                                      double reference = 0.0);
 
 // Writes the file piece by piece as the segments arrive: the description and the heading
 // row, every batch's rows, then the end lines. A batch's rows are formatted in blocks on
-// the worker threads and handed to the sink in order. Every call returns false once the
+// the worker threads and handed to the sink in order; the blocks' memory is a batch's
+// text, kept from batch to batch. Every call returns false once the
 // sink refused a piece (or a block could not be formatted) and writes nothing more.
 class SpectrogramWriter {
  public:
@@ -52,11 +60,15 @@ class SpectrogramWriter {
   const SpectrogramLayout& layout_;
   char separator_;
   bool power_;
+  double reference_ = 0.0;  // the source's dB reference
   TextSink sink_;
   bool failed_ = false;
   // Every bin's frequency text, one after the other, and where each ends.
   std::string frequencyTexts_;
   std::vector<std::size_t> frequencyEnds_;
+  // The text of a batch's blocks, kept from batch to batch.
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<char*> ends_;
 };
 
 // The whole file of a spectrogram held in memory, row after row on the calling thread,

@@ -71,6 +71,7 @@ class AnalysisOutput {
 struct RunState {
   AnalysisInput input;  // the table (without its samples once they are transformed)
   std::optional<SpectralResult> estimate;
+  BandTable bands;
   std::vector<std::complex<double>> accurate;
   SpectrumDescription description;
 };
@@ -214,10 +215,7 @@ StepResult readStep(Session& session, const AnalysisRequest& request, RunState& 
     if (request.output == RunOutput::analysis) return {};
     return describeTable(request, state.input, state.description);
   }
-  if (request.calibration != 0.0) {
-    return StepResult::describedBy("--calibration and --unit scale an audio file's samples; " + request.inputPath +
-                                   " is text");
-  }
+  if (request.calibration != 0.0) return calibratedTextFailure(request);
   if (request.output == RunOutput::analysis && request.welch && !request.reading.timeColumn.chosen() &&
       !request.frequencyFromPreamble) {
     return streamWelch(request, state, opened);
@@ -267,6 +265,15 @@ StepResult estimateStep(Session& session, const AnalysisRequest& request, RunSta
   return {};
 }
 
+// Step 2b: the estimate weighted and its band table made (run/band_steps.h), before any
+// output is opened.
+StepResult bandStep(const AnalysisRequest& request, RunState& state) {
+  if (request.output != RunOutput::analysis) return {};
+  if (request.weighting) weightEstimate(*request.weighting, *state.estimate);
+  if (request.bands.fraction == 0) return {};
+  return bandTableStep(request.bands, *state.estimate, state.bands);
+}
+
 AnalysisSource sourceOf(const AnalysisRequest& request, const AnalysisInput& input) {
   const Table& table = input.table;
   AnalysisSource source;
@@ -278,6 +285,10 @@ AnalysisSource sourceOf(const AnalysisRequest& request, const AnalysisInput& inp
   source.title = table.title;
   source.preambleLines = table.preambleLines;
   source.preambleFrequency = table.preambleFrequency;
+  source.weighting = request.weighting;
+  // The band file names its weighting, none included.
+  if (request.bands.fraction != 0 && !source.weighting) source.weighting = Weighting::kZ;
+  source.decibelReference = request.decibelReference;
   return source;
 }
 
@@ -294,8 +305,10 @@ StepResult writeStep(Session& session, const AnalysisRequest& request, const Run
   if (request.outputPath.empty()) return {};
   AnalysisOutput output;
   if (StepResult refused = output.open(request.outputPath); !refused.ok()) return refused;
-  if (!writeAnalysis(sourceOf(request, state.input), *state.estimate, request.format,
-                     [&](std::string_view text) { return output.write(text); })) {
+  const TextSink sink = [&](std::string_view text) { return output.write(text); };
+  const AnalysisSource source = sourceOf(request, state.input);
+  if (!(request.bands.fraction != 0 ? writeBands(source, *state.estimate, state.bands, request.format, sink)
+                                    : writeAnalysis(source, *state.estimate, request.format, sink))) {
     return StepResult(Failure::outputNotWritten, output.path());
   }
   return output.commit();
@@ -315,7 +328,7 @@ StepResult peaksStep(const AnalysisRequest& request, const RunState& state) {
   const SpectralResult& result = *state.estimate;
   const auto table = [&] {
     return formatPeaks(findPeaks(result, request.peaks), result.scaling,
-                       fieldOf(state.input.table.units, state.input.table.column));
+                       fieldOf(state.input.table.units, state.input.table.column), request.decibelReference);
   };
   if (request.peaksTable != nullptr) {
     try {
@@ -369,10 +382,11 @@ int runSteps(Session& session, const AnalysisRequest& request, MessageSink& mess
     for (const std::string& text : messageTexts(result, Face::batch)) messages.show(text);
     return !result.ok();
   };
+  if (request.spectrogram) return failed(spectrogramSteps(request)) ? 1 : 0;
   RunState state;
   if (failed(readStep(session, request, state)) || failed(estimateStep(session, request, state)) ||
-      failed(writeStep(session, request, state)) || failed(pictureStep(session, request, state)) ||
-      failed(peaksStep(request, state))) {
+      failed(bandStep(request, state)) || failed(writeStep(session, request, state)) ||
+      failed(pictureStep(session, request, state)) || failed(peaksStep(request, state))) {
     return 1;
   }
   session.releaseSamples();
@@ -384,6 +398,21 @@ int runAnalysis(const AnalysisRequest& request, MessageSink& messages) {
       RunFields{request.inputPath, request.outputPath, request.reading.column.number, request.legacyFrequency, 5});
   session.allowStandardStreams(true);
   return runSteps(session, request, messages);
+}
+
+AnalysisSource analysisSource(const AnalysisRequest& request, const AnalysisInput& input) {
+  return sourceOf(request, input);
+}
+
+StepResult textReadFailure(const TextProblem& problem, const std::string& path) { return textFailure(problem, path); }
+
+StepResult tableReadFailure(const TableError& error) { return tableFailure(error); }
+
+StepResult missingFrequencyFailure(const AnalysisRequest& request) { return frequencyFailure(request); }
+
+StepResult calibratedTextFailure(const AnalysisRequest& request) {
+  return StepResult::describedBy("--calibration and --unit scale an audio file's samples; " + request.inputPath +
+                                 " is text");
 }
 
 }  // namespace tavelo

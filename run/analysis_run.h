@@ -17,13 +17,17 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "input/input_file.h"
 #include "input/table_reader.h"
+#include "input/text_source.h"
 #include "output/analysis_writer.h"
+#include "run/band_steps.h"
 #include "run/message_sink.h"
 #include "run/session.h"
+#include "run/spectrogram_steps.h"
 #include "spectrum/spectral_density.h"
 
 namespace tavelo {
@@ -60,7 +64,12 @@ struct AnalysisRequest {
   bool welch = false;  // spectral.segment is set: Welch's method
   SpectralOptions spectral;
   AnalysisFormat format = AnalysisFormat::kCsv;
-  std::size_t peaks = 0;  // the peaks table of that many peaks on standard output; 0: none
+  // The estimate's values weighted, before the file, the picture and the peaks see them;
+  // unset: none asked for.
+  std::optional<Weighting> weighting;
+  BandRequest bands;              // the band file in place of the estimate's rows
+  double decibelReference = 0.0;  // every dB re this value (AnalysisSource); 0: none given
+  std::size_t peaks = 0;          // the peaks table of that many peaks on standard output; 0: none
   // Where the peaks table goes instead of standard output (a run over many files keeps
   // each input's table to write them in the inputs' order); unset: standard output.
   std::string* peaksTable = nullptr;
@@ -68,6 +77,8 @@ struct AnalysisRequest {
   std::function<StepResult(const SpectralResult& result, const AnalysisSource& source)> picture;
   // A picture of the legacy spectrum, made after the legacy file. Unset: none.
   SpectrumStep legacyPicture;
+  // The spectrogram's long-form file (and its picture) instead of a spectral estimate.
+  std::optional<SpectrogramRequest> spectrogram;
 };
 
 // Runs the request's steps in `session` (which holds the legacy spectrum while the run
@@ -98,5 +109,14 @@ struct AnalysisInputResult {
   std::string error;
 };
 AnalysisInputResult readAnalysisInput(const AnalysisRequest& request);
+
+// Pieces of the run that the steps of every estimate share: what the analysis file
+// describes of the input, and the reading's failures as results.
+AnalysisSource analysisSource(const AnalysisRequest& request, const AnalysisInput& input);
+StepResult textReadFailure(const TextProblem& problem, const std::string& path);
+StepResult tableReadFailure(const TableError& error);
+StepResult missingFrequencyFailure(const AnalysisRequest& request);
+// A calibration asked for on an input that is text.
+StepResult calibratedTextFailure(const AnalysisRequest& request);
 
 }  // namespace tavelo

@@ -49,6 +49,12 @@ class SegmentTransform {
     scale_ = layout.scaling == Scaling::kDensity ? 1.0 / (layout.samplingFrequency * windowSquares_)
                                                  : 1.0 / (windowSum_ * windowSum_);
     rootScale_ = std::sqrt(scale_);
+    if (layout.weighting != Weighting::kZ) {
+      for (const double f : layout.frequencies) {
+        const double power = weightingPowerFactor(layout.weighting, f);
+        weights_.push_back(magnitude_ ? std::sqrt(power) : power);
+      }
+    }
   }
 
   double windowSum() const { return windowSum_; }
@@ -84,6 +90,7 @@ class SegmentTransform {
       if (shift != 0) {
         for (std::size_t k = 0; k < bins_; ++k) spectrum[k] = std::ldexp(spectrum[k], shift);
       }
+      weigh(spectrum);
       return;
     }
     // Every bin but DC and an even length's Nyquist stands for itself and its twin.
@@ -95,9 +102,14 @@ class SegmentTransform {
     if (shift != 0) {
       for (std::size_t k = 0; k < bins_; ++k) spectrum[k] = std::ldexp(spectrum[k], 2 * shift);
     }
+    weigh(spectrum);
   }
 
  private:
+  void weigh(double* spectrum) const {
+    for (std::size_t k = 0; k < weights_.size(); ++k) spectrum[k] *= weights_[k];
+  }
+
   std::size_t length_;
   std::size_t nfft_;
   std::size_t bins_;
@@ -109,6 +121,7 @@ class SegmentTransform {
   double windowSquares_ = 0.0;
   double scale_ = 0.0;
   double rootScale_ = 0.0;
+  std::vector<double> weights_;  // per bin; none without a weighting
 };
 
 const char* kNoMemory = "there is not enough memory for the spectrogram";
@@ -145,6 +158,7 @@ SpectrogramLayout spectrogramLayout(const SpectrogramOptions& options) {
   layout.detrend = options.detrend;
   layout.scaling = options.scaling;
   layout.mode = options.mode;
+  layout.weighting = options.weighting;
   layout.segment = options.segment;
   layout.overlap = options.overlap.value_or(options.segment / 8);
   layout.step = layout.segment - layout.overlap;

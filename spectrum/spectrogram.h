@@ -13,6 +13,7 @@
 // a spectrum:
 //   psd mode:       |X|^2 s, every bin but DC and an even nfft's Nyquist doubled;
 //   magnitude mode: |X| sqrt(s), nothing doubled (the modulus of the scaled transform).
+// A frequency weighting W multiplies the psd by |W(f)|^2 and the magnitude by |W(f)|.
 //
 // Memory that cannot be had is never thrown out of these functions: the outcome says
 // noMemory.
@@ -27,6 +28,7 @@
 
 #include "spectrum/detrend.h"
 #include "spectrum/spectral_density.h"
+#include "spectrum/weighting.h"
 #include "spectrum/window.h"
 
 namespace tavelo {
@@ -47,6 +49,7 @@ struct SpectrogramOptions {
   std::size_t segment = kSpectrogramSegment;
   std::optional<std::size_t> overlap;  // none: segment / 8, rounded down
   std::size_t nfft = 0;                // 0: the segment's length
+  Weighting weighting = Weighting::kZ;
 };
 
 // What every segment shares: known before the first sample.
@@ -56,6 +59,7 @@ struct SpectrogramLayout {
   Detrend detrend = Detrend::kConstant;
   Scaling scaling = Scaling::kDensity;
   SpectrogramMode mode = SpectrogramMode::kPsd;
+  Weighting weighting = Weighting::kZ;
   std::size_t segment = 0;
   std::size_t overlap = 0;
   std::size_t step = 0;  // segment - overlap

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/analysis_request.h"
 #include "app/command_line.h"
 #include "app/option_table.h"
 #include "input/table_fields.h"
@@ -717,6 +718,23 @@ TEST(OptionsParse, WindowNamesReadBack) {
 namespace tavelo {
 namespace {
 
+// The band options read back as the run takes them, and imply the csv format.
+TEST(OptionsParse, BandOptionsReadBack) {
+  const Options o =
+      parse({"in", "-c1", "-f1", "--bands=1/12", "--weighting=c", "--band-range=0:1e3", "--db-reference=2e-5"}).options;
+  EXPECT_EQ(o.bands, 12);
+  EXPECT_EQ(o.weighting, Weighting::kC);
+  EXPECT_EQ(o.bandRange, (std::pair{0.0, 1000.0}));
+  EXPECT_EQ(o.dbReference, 2e-5);
+  EXPECT_EQ(o.format, OutputFormat::csv);
+  EXPECT_EQ(parse({"in", "-c1", "-f1", "--bands=octave"}).options.bands, 1);
+  EXPECT_EQ(parse({"in", "-c1", "-f1", "--bands=third-octave"}).options.bands, 3);
+  const Options none = parse({"in", "-c1", "-f1", "--format=csv"}).options;
+  EXPECT_EQ(none.bands, 0);
+  EXPECT_EQ(none.weighting, std::nullopt);
+  EXPECT_EQ(none.dbReference, 0.0);
+}
+
 struct HasOptionsCase {
   const char* name;
   std::vector<std::string_view> arguments;
@@ -736,6 +754,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, HasOptions,
                                          HasOptionsCase{"OnlyAfterDoubleDash", {"a", "--", "--accurate"}, false},
                                          HasOptionsCase{"BeforeDoubleDash", {"-h", "--", "a"}, true}),
                          test::RowName());
+
+}  // namespace
+}  // namespace tavelo
+
+namespace tavelo {
+namespace {
+
+// --spectrogram is an analysis option with its own defaults; the request carries them.
+TEST(OptionsParse, SpectrogramReachesTheRequest) {
+  const OptionsResult plain = parse({"in.dat", "-c2", "-f100", "--spectrogram"});
+  ASSERT_TRUE(plain.ok()) << plain.error;
+  EXPECT_TRUE(plain.options.spectrogram);
+  EXPECT_EQ(plain.options.format, OutputFormat::csv);
+  EXPECT_EQ(plain.options.mode, RunMode::analysisBatch);
+  const AnalysisRequest request = analysisRequest(plain.options, "in.dat", "-");
+  ASSERT_TRUE(request.spectrogram);
+  EXPECT_FALSE(request.welch);
+  const SpectrogramOptions& s = request.spectrogram->options;
+  EXPECT_EQ(s.window, (WindowSpec{WindowKind::kTukey, 0.25}));
+  EXPECT_EQ(s.segment, 256u);
+  EXPECT_EQ(s.overlap, std::nullopt);
+  EXPECT_EQ(s.nfft, 0u);
+  EXPECT_EQ(s.mode, SpectrogramMode::kPsd);
+  EXPECT_FALSE(analysisRequest(parse({"in.dat", "-c2", "-f100", "--segment=64"}).options, "in.dat", "-").spectrogram);
+
+  const OptionsResult given = parse({"in.dat", "-c2", "-f100", "--spectrogram", "--mode=magnitude", "--window=hann",
+                                     "--segment=100", "--overlap=99", "--nfft=128", "--detrend=linear",
+                                     "--scaling=spectrum", "--format=tsv", "--plot=s.svg", "--db-range=60.5"});
+  ASSERT_TRUE(given.ok()) << given.error;
+  EXPECT_EQ(given.options.dbRange, 60.5);
+  const AnalysisRequest r = analysisRequest(given.options, "in.dat", "out.tsv");
+  ASSERT_TRUE(r.spectrogram);
+  const SpectrogramOptions& g = r.spectrogram->options;
+  EXPECT_EQ(g.window, (WindowSpec{WindowKind::kHann, 0.0}));
+  EXPECT_EQ(g.segment, 100u);
+  EXPECT_EQ(g.overlap, 99u);
+  EXPECT_EQ(g.nfft, 128u);
+  EXPECT_EQ(g.detrend, Detrend::kLinear);
+  EXPECT_EQ(g.scaling, Scaling::kSpectrum);
+  EXPECT_EQ(g.mode, SpectrogramMode::kMagnitude);
+  EXPECT_EQ(r.format, AnalysisFormat::kTsv);
+  // The overlap is checked against the spectrogram's own segment without --segment.
+  EXPECT_TRUE(parse({"in.dat", "-c2", "-f100", "--spectrogram", "--overlap=255"}).ok());
+  EXPECT_FALSE(parse({"in.dat", "-c2", "-f100", "--spectrogram", "--overlap=256"}).ok());
+  EXPECT_FALSE(parse({"in.dat", "-c2", "-f100", "--overlap=8"}).ok());
+}
 
 }  // namespace
 }  // namespace tavelo

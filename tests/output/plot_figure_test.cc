@@ -11,11 +11,15 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "output/plot_figure_drawing.h"
 #include "output/plot_svg.h"
 #include "output/svg_canvas.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 
 namespace tavelo {
 namespace {
@@ -330,6 +334,96 @@ TEST(FigureSvg, DrawsEveryTraceInItsColourAndTheLegendNames) {
   EXPECT_NE(svg.find("stroke=\"#d25000\""), std::string::npos);  // the second's vermilion
   EXPECT_NE(svg.find(">left &lt;mic&gt;</text>"), std::string::npos);
   EXPECT_NE(svg.find(">right</text>"), std::string::npos);
+}
+
+TEST(TracesFigure, NoTracesOrNoValuesSaySo) {
+  const std::vector<double> f = frequencies(10, 1.0);
+  const std::vector<double> nothing(f.size(), std::nan(""));
+  PlotTraces traces;
+  traces.frequencies = f;
+  EXPECT_EQ(buildTracesFigure(traces, PlotSettings{}).panels[0].note, "No values to show");
+  EXPECT_TRUE(buildTracesFigure(traces, PlotSettings{}).legend.entries.empty());
+  traces.traces = {{"a", nothing, {}}};
+  const PlotFigure figure = buildTracesFigure(traces, PlotSettings{});
+  EXPECT_EQ(figure.panels[0].note, "No values to show");
+  EXPECT_NE(figureSvg(figure).find(">No values to show</text>"), std::string::npos);
+}
+
+TEST(TracesFigure, ALegendOfManyTracesStaysInsideTheArea) {
+  const std::vector<double> f = frequencies(50, 1.0);
+  const std::vector<double> v(f.size(), 1.0);
+  PlotTraces traces;
+  traces.frequencies = f;
+  for (int t = 0; t < 60; ++t) traces.traces.push_back({"column " + std::to_string(t + 2), v, {}});
+  PlotSettings settings;
+  settings.height = 300;
+  const PlotFigure figure = buildTracesFigure(traces, settings);
+  EXPECT_EQ(figure.legend.entries.size(), 60u);
+  EXPECT_TRUE(inside(figure.legend.box, figure.panels[0].area));
+}
+
+TEST(TracesFigure, PeaksAreMarkedInTheirTracesColour) {
+  const std::vector<double> f = frequencies(100, 1.0);
+  std::vector<double> a(f.size(), 1.0), b(f.size(), 1.0);
+  a[30] = 8.0;
+  b[70] = 6.0;
+  const PlotPeak pa[] = {{30.0, 8.0}};
+  const PlotPeak pb[] = {{70.0, 6.0}, {500.0, 9.0}};  // the second beyond the axis
+  PlotTraces traces;
+  traces.frequencies = f;
+  traces.valueUnit = "V";
+  traces.traces = {{"a", a, pa}, {"b", b, pb}};
+  const PlotFigure figure = buildTracesFigure(traces, PlotSettings{});
+  const PlotPanel& p = figure.panels[0];
+  ASSERT_EQ(p.curves[0].peaks.size(), 1u);
+  ASSERT_EQ(p.curves[1].peaks.size(), 1u);
+  EXPECT_EQ(p.curves[1].peaks[0].label, "70 Hz");
+  EXPECT_EQ(p.curves[1].peaks[0].valueLabel, "6 V");
+  EXPECT_NEAR(p.curves[1].peaks[0].at.x, toPixel(p.frequencyAxis, 70.0), 1e-9);
+  const std::string svg = figureSvg(figure);
+  EXPECT_NE(svg.find("fill=\"#d25000\">70 Hz, 6 V</text>"), std::string::npos);
+  PlotSettings none;
+  none.showPeaks = false;
+  EXPECT_TRUE(buildTracesFigure(traces, none).panels[0].curves[0].peaks.empty());
+}
+
+TEST(PanelFrame, ZoomsOnePanelsRectangle) {
+  const std::vector<double> f = frequencies(101, 10.0);
+  const std::vector<double> magnitude(f.size(), 1.0), phase(f.size(), 0.0);
+  const PlotFigure figure = buildBodeFigure(bodeOf(f, magnitude, phase), PlotSettings{});
+  const PlotPanel& p = figure.panels[1];
+  const PlotSettings zoomed = zoomToRectangle(panelFrame(figure, p), PlotSettings{},
+                                              {toPixel(p.frequencyAxis, 200.0), toPixel(p.valueAxis, 90.0)},
+                                              {toPixel(p.frequencyAxis, 400.0), toPixel(p.valueAxis, -90.0)});
+  ASSERT_TRUE(zoomed.frequencyRange.has_value());
+  EXPECT_NEAR(zoomed.frequencyRange->low, 200.0, 1e-9);
+  EXPECT_NEAR(zoomed.frequencyRange->high, 400.0, 1e-9);
+  const PlotFigure again = buildBodeFigure(bodeOf(f, magnitude, phase), zoomed);
+  EXPECT_NEAR(again.panels[0].frequencyAxis.low, 200.0, 1e-9);
+  EXPECT_NEAR(again.panels[1].frequencyAxis.high, 400.0, 1e-9);
+}
+
+TEST(FigureSvg, IsValidForXmllint) {
+  if (::access("/usr/bin/xmllint", X_OK) != 0) GTEST_SKIP() << "xmllint is not installed";
+  const std::vector<double> f = frequencies(300, 3.0);
+  std::vector<double> magnitude(f.size()), phase(f.size());
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    magnitude[i] = 1.0 / (1.0 + 0.01 * i);
+    phase[i] = std::fmod(-2.0 * static_cast<double>(i), 360.0) + 180.0;
+  }
+  BodeTraces traces = bodeOf(f, magnitude, phase);
+  traces.title = "H1 <force & \"accel\">";
+  traces.traces[0].name = std::string("a\x01b \xff");
+  const test::TempDir dir;
+  const std::string path = dir.file("bode.svg");
+  PlotSettings settings;
+  settings.width = 2400;
+  settings.height = 1400;
+  ASSERT_EQ(writeFigureSvg(path, buildBodeFigure(traces, settings)), OutputFile::Status::ok);
+  const test::ProgramResult lint = test::runProgram("/usr/bin/xmllint", {"--noout", path});
+  EXPECT_EQ(lint.exitStatus, 0) << lint.standardError;
+  EXPECT_EQ(writeFigureSvg(dir.file("missing/bode.svg"), buildBodeFigure(traces, settings)),
+            OutputFile::Status::openFailed);
 }
 
 }  // namespace

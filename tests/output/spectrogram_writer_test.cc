@@ -98,6 +98,33 @@ TEST(SpectrogramWriterTest, Headings) {
             std::string::npos);
 }
 
+// A dB reference X: every dB is of the value over X (a power over X^2), headed and
+// described as the other analysis files do.
+TEST(SpectrogramWriterTest, DecibelReference) {
+  AnalysisSource source = smallSource();
+  source.decibelReference = 1e-6;
+  source.weighting = Weighting::kA;
+  const std::string psd = formatSpectrogram(source, smallResult(SpectrogramMode::kPsd), AnalysisFormat::kCsv);
+  EXPECT_NE(psd.find("# weighting: A\n# dB reference: 1e-06 m/s^2\n"), std::string::npos);
+  EXPECT_NE(psd.find(",psd [(m/s^2)^2/Hz],psd_db [dB re (1e-06 m/s^2)^2/Hz]\n"), std::string::npos);
+  EXPECT_NE(psd.find("\n0.002,500,100,140\n"), std::string::npos);
+  const std::string magnitude =
+      formatSpectrogram(source, smallResult(SpectrogramMode::kMagnitude), AnalysisFormat::kCsv);
+  EXPECT_NE(magnitude.find(",magnitude_db [dB re 1e-06 m/s^2/sqrt(Hz)]\n"), std::string::npos);
+  EXPECT_NE(magnitude.find("\n0.002,500,100,160\n"), std::string::npos);
+  // The streamed file says the same.
+  const SpectrogramResult r = smallResult(SpectrogramMode::kMagnitude);
+  std::string text;
+  SpectrogramWriter writer(r.layout, AnalysisFormat::kCsv, [&](std::string_view piece) {
+    text += piece;
+    return true;
+  });
+  ASSERT_TRUE(writer.writeHeader(source));
+  ASSERT_TRUE(writer.writeBatch(SpectrogramBatch{0, 2, r.values.data()}));
+  ASSERT_TRUE(writer.writeEnd(2, r.samplesUsed));
+  EXPECT_EQ(text, magnitude);
+}
+
 std::vector<double> noise(std::size_t n) {
   std::mt19937_64 generator(11);
   std::normal_distribution<double> normal(0.0, 1.0);

@@ -319,6 +319,26 @@ TEST(SpectrogramTest, HugeAndTinyRecordsScaleExactly) {
   }
 }
 
+// A weighting multiplies each bin's power by |W(f)|^2 and its magnitude by |W(f)|.
+TEST(SpectrogramTest, WeightingScalesEveryBin) {
+  const std::vector<double> x = record(3000, 9);
+  for (const SpectrogramMode mode : {SpectrogramMode::kPsd, SpectrogramMode::kMagnitude}) {
+    SpectrogramOptions options;
+    options.samplingFrequency = 48000.0;
+    options.mode = mode;
+    const SpectrogramOutcome flat = spectrogram(x.data(), x.size(), options);
+    options.weighting = Weighting::kA;
+    const SpectrogramOutcome weighted = spectrogram(x.data(), x.size(), options);
+    ASSERT_TRUE(flat.result && weighted.result);
+    const std::vector<double>& f = flat.result->layout.frequencies;
+    for (std::size_t i = 0; i < flat.result->values.size(); ++i) {
+      const double power = weightingPowerFactor(Weighting::kA, f[i % f.size()]);
+      const double factor = mode == SpectrogramMode::kPsd ? power : std::sqrt(power);
+      ASSERT_EQ(weighted.result->values[i], flat.result->values[i] * factor) << i;
+    }
+  }
+}
+
 TEST(SpectrogramTest, ModeNames) {
   EXPECT_EQ(parseSpectrogramMode("psd"), SpectrogramMode::kPsd);
   EXPECT_EQ(parseSpectrogramMode("magnitude"), SpectrogramMode::kMagnitude);
