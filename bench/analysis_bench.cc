@@ -5,6 +5,7 @@
 
 #include "base/parallel_for.h"
 #include "output/analysis_writer.h"
+#include "spectrum/cross_spectral.h"
 #include "spectrum/fft_any.h"
 #include "spectrum/peaks.h"
 #include "spectrum/spectral_density.h"
@@ -91,6 +92,31 @@ void welchStream(benchmark::State& state) {
 }
 // First argument: 0 for the mean, 1 for the median.
 BENCHMARK(welchStream)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Welch of several channels over 2^23 samples each, segments of 4096, fed in blocks of
+// 64 Ki samples of every channel: one channel alone, or eight with the first as the
+// reference (eight PSDs and seven cross densities).
+void channelsWelchStream(benchmark::State& state) {
+  useThreads(state, 1);
+  const auto channels = static_cast<std::size_t>(state.range(0));
+  const std::optional<std::size_t> reference = channels > 1 ? std::optional<std::size_t>(0) : std::nullopt;
+  std::vector<std::vector<double>> x;
+  for (std::size_t c = 0; c < channels; ++c) x.push_back(noise(std::size_t{1} << 23));
+  const SpectralOptions options = welchDefaults(4096);
+  std::vector<const double*> starts(channels);
+  for (auto _ : state) {
+    ChannelsWelchStream stream(options, channels, reference);
+    constexpr std::size_t kBlock = 1 << 16;
+    for (std::size_t at = 0; at < x.front().size(); at += kBlock) {
+      for (std::size_t c = 0; c < channels; ++c) starts[c] = x[c].data() + at;
+      stream.push(starts, std::min(kBlock, x.front().size() - at));
+    }
+    const ChannelsOutcome outcome = stream.finish();
+    benchmark::DoNotOptimize(outcome.result->psd.data());
+  }
+}
+// First argument: the channels.
+BENCHMARK(channelsWelchStream)->ArgsProduct({{1, 8}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The analysis file of a 2^20 periodogram (524,289 rows) into memory.
 void analysisFile(benchmark::State& state) {

@@ -6,6 +6,7 @@
 
 #include "base/prefault.h"
 #include "spectrum/accurate_sum.h"
+#include "spectrum/for_chunks.h"
 #include "spectrum/parallel_tasks.h"
 #include "spectrum/segment_engine.h"
 
@@ -218,7 +219,9 @@ struct ChannelsWelchStream::State {
         crossImag(channelCount),
         crossShift(channelCount, 0),
         meanSquares(channelCount),
-        scaledMeanSquares(channelCount) {}
+        scaledMeanSquares(channelCount) {
+    if (auto error = checkChannels(channelCount, referenceChannel)) failure = refusal(std::move(*error));
+  }
 
   std::size_t nfftFor(std::size_t length) const { return options.nfft != 0 ? options.nfft : length; }
   bool crossOf(std::size_t c) const { return reference && c != *reference; }
@@ -391,8 +394,15 @@ struct ChannelsWelchStream::State {
     std::size_t done = 0;
     while (done < count) {
       const std::size_t take = std::min(count - done, full - pending.front().size());
-      for (std::size_t c = 0; c < channels; ++c) {
+      const auto copy = [&](std::size_t c) {
         pending[c].insert(pending[c].end(), values[c] + done, values[c] + done + take);
+      };
+      // Long copies of several channels side by side: one core does not fill the memory
+      // bandwidth.
+      if (channels > 1 && take >= kChunkLength / 4) {
+        parallelTasks(channels, copy);
+      } else {
+        for (std::size_t c = 0; c < channels; ++c) copy(c);
       }
       done += take;
       if (pending.front().size() == full) {

@@ -87,7 +87,8 @@ class ChannelsWelchStream {
   // As WelchStream::check.
   static std::optional<std::string> check(const SpectralOptions& options);
 
-  // options must pass check() and the channels checkChannels().
+  // options must pass check(); channels that fail checkChannels() are refused by
+  // finish() with its message.
   ChannelsWelchStream(const SpectralOptions& options, std::size_t channels, std::optional<std::size_t> reference);
   ~ChannelsWelchStream();
   ChannelsWelchStream(const ChannelsWelchStream&) = delete;
@@ -108,7 +109,7 @@ class ChannelsWelchStream {
 // |Pxy|^2 / (Pxx Pyy) at each frequency, as scipy.signal.coherence; 0/0 gives NaN.
 std::vector<double> coherence(std::span<const double> pxx, std::span<const double> pyy,
                               std::span<const std::complex<double>> pxy);
-// Pxy / Pxx at each frequency.
+// Pxy / Pxx at each frequency (a Pxx of 0 gives an infinity or NaN, as the division does).
 std::vector<std::complex<double>> transferH1(std::span<const double> pxx, std::span<const std::complex<double>> pxy);
 // Pyy / conj(Pxy) at each frequency.
 std::vector<std::complex<double>> transferH2(std::span<const double> pyy, std::span<const std::complex<double>> pxy);

@@ -575,6 +575,15 @@ TEST(ChannelsRefuse, WithOneMessageEach) {
   const Channels empty(2);
   EXPECT_EQ(channelsWelch(spans(empty), 0, w).error, "there are no samples");
   EXPECT_EQ(channelsPeriodogram(spans(empty), 0, p).error, "there are no samples");
+  for (const auto& [channels, reference] :
+       {std::pair<std::size_t, std::optional<std::size_t>>{0, std::nullopt}, {1, 0}, {3, 3}}) {
+    ChannelsWelchStream stream(w, channels, reference);
+    const double* const starts[] = {x[0].data(), x[1].data(), x[1].data()};
+    stream.push(std::span(starts, channels), 1000);
+    const ChannelsOutcome outcome = stream.finish();
+    EXPECT_FALSE(outcome.result);
+    EXPECT_EQ(outcome.error, *checkChannels(channels, reference));
+  }
   // The options' own refusals are the one-channel estimate's.
   SpectralOptions bad = welchDefaults(256);
   bad.overlap = 256;
