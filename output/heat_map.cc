@@ -33,36 +33,50 @@ PlotRange timeSpan(const HeatMapAccumulator& cells) {
   return {first - step / 2.0, high > first ? high : first + 1.0};
 }
 
+// The area, the axes' pixels and ticks and the colour bar in a picture of that size.
+void layOut(HeatMap& map, int width, int height) {
+  map.width = width;
+  map.height = height;
+  map.scale = figureScale(width, height);
+  const double s = map.scale;
+  map.area = heatMapArea(width, height);
+  map.timeAxis.pixelLow = map.area.left;
+  map.timeAxis.pixelHigh = map.area.right();
+  setLinearTicks(map.timeAxis, kTimePixelsPerTick * s, map.timeStyle);
+  map.frequencyAxis.pixelLow = map.area.bottom();
+  map.frequencyAxis.pixelHigh = map.area.top;
+  if (map.frequencyAxis.logarithmic)
+    setLogTicks(map.frequencyAxis, kFrequencyPixelsPerTick * s, map.frequencyStyle);
+  else
+    setLinearTicks(map.frequencyAxis, kFrequencyPixelsPerTick * s, map.frequencyStyle);
+  map.colourBar = {map.area.right() + kBarGap * s, map.area.top, kBarWidth * s, map.area.height};
+  map.levelAxis.pixelLow = map.colourBar.bottom();
+  map.levelAxis.pixelHigh = map.colourBar.top;
+  setLinearTicks(map.levelAxis, kLevelPixelsPerTick * s, {false, ""});
+}
+
 }  // namespace
 
 HeatMap buildHeatMap(const HeatMapAccumulator& cells, const HeatMapLabels& labels) {
   HeatMap map;
   map.width = cells.settings().width;
   map.height = cells.settings().height;
-  map.scale = figureScale(map.width, map.height);
   map.title = labels.title;
-  map.area = cells.area();
   map.levelTitle = labels.levelTitle;
-  const double s = map.scale;
 
   // Step 1: the time axis across and the frequency axis up.
   const PlotRange times = timeSpan(cells);
   map.timeStyle = {false, ""};
-  map.timeAxis = {times.low, times.high, false, map.area.left, map.area.right(), {}, "Time [s]"};
-  setLinearTicks(map.timeAxis, kTimePixelsPerTick * s, map.timeStyle);
+  map.timeAxis = {times.low, times.high, false, 0.0, 1.0, {}, "Time [s]"};
   map.frequencyStyle = {true, labels.frequencyUnit};
   const PlotRange frequencies = cells.frequencyRange();
   map.frequencyAxis = {frequencies.low,
                        frequencies.high,
                        cells.logFrequency(),
-                       map.area.bottom(),
-                       map.area.top,
+                       0.0,
+                       1.0,
                        {},
                        labels.frequencyUnit.empty() ? "Frequency" : "Frequency [" + labels.frequencyUnit + "]"};
-  if (map.frequencyAxis.logarithmic)
-    setLogTicks(map.frequencyAxis, kFrequencyPixelsPerTick * s, map.frequencyStyle);
-  else
-    setLinearTicks(map.frequencyAxis, kFrequencyPixelsPerTick * s, map.frequencyStyle);
 
   // Step 2: the levels in dB, the top one the largest value's, and their colours over
   // the range below it.
@@ -94,11 +108,16 @@ HeatMap buildHeatMap(const HeatMapAccumulator& cells, const HeatMapLabels& label
   }
   if (map.columns == 0) map.note = "No values to show";
 
-  // Step 3: the colour bar right of the area, its axis the levels shown.
-  map.colourBar = {map.area.right() + kBarGap * s, map.area.top, kBarWidth * s, map.area.height};
-  map.levelAxis = {bottom, top, false, map.colourBar.bottom(), map.colourBar.top, {}, labels.levelTitle};
-  setLinearTicks(map.levelAxis, kLevelPixelsPerTick * s, {false, ""});
+  // Step 3: the colour bar's axis, the levels shown; then the places of it all.
+  map.levelAxis = {bottom, top, false, 0.0, 1.0, {}, labels.levelTitle};
+  layOut(map, map.width, map.height);
   return map;
+}
+
+HeatMap resizedHeatMap(const HeatMap& map, int width, int height) {
+  HeatMap resized = map;
+  layOut(resized, std::max(width, 1), std::max(height, 1));
+  return resized;
 }
 
 std::string heatMapReadout(const HeatMap& map, double x, double y) {

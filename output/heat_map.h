@@ -51,6 +51,10 @@ struct HeatMap {
 
 HeatMap buildHeatMap(const HeatMapAccumulator& cells, const HeatMapLabels& labels);
 
+// The same cells laid out in a picture of another size (a window's), stretched over its
+// area; the accumulator's own size gives one cell per pixel once its columns are full.
+HeatMap resizedHeatMap(const HeatMap& map, int width, int height);
+
 // The time, frequency and value under a pixel of the area ("1.25 s   1.234 kHz
 // -43.21 dB re 1 V^2/Hz"); empty outside it.
 std::string heatMapReadout(const HeatMap& map, double x, double y);

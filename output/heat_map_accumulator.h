@@ -18,8 +18,11 @@
 // frequency; a row takes the largest of the bins whose frequency lies in it, or, where
 // bins are sparser than rows, the bin nearest its centre.
 //
-// Standard library only. The constructor allocates the cells (width x height of the
-// area, four bytes each) and may throw std::bad_alloc; nothing else allocates or throws.
+// The cells hold floats (rounding keeps the order, so the largest stays the largest);
+// values beyond a float's range are held at its largest. Standard library only. The
+// constructor allocates the cells (width x height of the area, four bytes each) and a
+// value per bin, and may throw std::bad_alloc; nothing else allocates or throws. Not
+// safe to use from two threads at once.
 
 #include <cstddef>
 #include <optional>

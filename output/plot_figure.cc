@@ -46,12 +46,18 @@ double pulledIn(double pixel, double low, double high) {
 struct Shown {
   bool decibels = false;
   bool power = false;
+  double reference = 1.0;
   double operator()(double v) const {
     if (!decibels) return v;
     if (!(v > 0.0)) return -kInfinity;
-    return (power ? 10.0 : 20.0) * std::log10(v);
+    return (power ? 10.0 : 20.0) * std::log10(v) - 20.0 * std::log10(reference);
   }
 };
+
+std::string decibelUnitOf(const std::string& decibelUnit, const std::string& unit) {
+  if (!decibelUnit.empty()) return decibelUnit;
+  return unit.empty() ? "dB" : "dB " + unit;
+}
 
 // One series to draw on a panel: its values and peaks, and its legend entry.
 struct Series {
@@ -257,10 +263,11 @@ void placeLegend(PlotFigure& figure, std::vector<PlotLegendEntry> entries) {
   figure.legend.entries = std::move(entries);
 }
 
-std::vector<PlotLegendEntry> legendOf(std::span<const std::string> names) {
+std::vector<PlotLegendEntry> legendOf(std::span<const std::string> names, std::span<const TraceStyle> styles) {
   std::vector<PlotLegendEntry> entries;
   for (std::size_t k = 0; k < names.size(); ++k)
-    entries.push_back({names[k].empty() ? "trace " + std::to_string(k + 1) : names[k], traceStyle(k)});
+    entries.push_back({names[k].empty() ? "trace " + std::to_string(k + 1) : names[k],
+                       k < styles.size() ? styles[k] : traceStyle(k)});
   return entries;
 }
 
@@ -287,7 +294,7 @@ PlotFigure tracesFigure(const PlotTraces& traces, const PlotSettings& settings, 
     series.push_back({k, traces.traces[k].values, traces.traces[k].peaks});
     names.push_back(traces.traces[k].name);
   }
-  const Shown shown{settings.decibels, traces.power};
+  const Shown shown{settings.decibels, traces.power, traces.decibelReference};
   const std::vector<CurveSelection> selections =
       selectAll(traces.frequencies, series, panel.frequencyAxis, settings.decibels);
   bool nothing = false;
@@ -298,8 +305,7 @@ PlotFigure tracesFigure(const PlotTraces& traces, const PlotSettings& settings, 
   if (nothing) panel.note = "No values to show";
 
   panel.valueStyle = {false, ""};
-  panel.valueUnitShown =
-      settings.decibels ? (traces.valueUnit.empty() ? "dB" : "dB " + traces.valueUnit) : traces.valueUnit;
+  panel.valueUnitShown = settings.decibels ? decibelUnitOf(traces.decibelUnit, traces.valueUnit) : traces.valueUnit;
   PlotAxis& y = panel.valueAxis;
   y.low = values.low;
   y.high = values.high;
@@ -309,7 +315,7 @@ PlotFigure tracesFigure(const PlotTraces& traces, const PlotSettings& settings, 
   setLinearTicks(y, kValuePixelsPerTick * s, panel.valueStyle);
   addCurves(panel, traces.frequencies, series, selections, shown, settings.showPeaks, false);
   figure.panels.push_back(std::move(panel));
-  placeLegend(figure, legendOf(names));
+  placeLegend(figure, legendOf(names, traces.styles));
   return figure;
 }
 
@@ -338,6 +344,7 @@ PlotFigure buildCoherenceFigure(const PlotTraces& traces, const PlotSettings& se
   PlotTraces coherence = traces;
   coherence.valueUnit.clear();
   coherence.power = false;
+  coherence.decibelUnit.clear();
   return tracesFigure(coherence, fixed, "coherence");
 }
 
@@ -360,7 +367,7 @@ PlotFigure buildBodeFigure(const BodeTraces& traces, const PlotSettings& setting
   magnitude.frequencyLabels = false;
   magnitude.frequencyStyle = {true, traces.frequencyUnit};
   magnitude.frequencyAxis = frequencyAxis(traces.frequencies, settings, magnitude.area, traces.frequencyUnit, s);
-  const Shown decibels{true, false};
+  const Shown decibels{true, false, traces.decibelReference};
   const std::vector<CurveSelection> magnitudeSelections =
       selectAll(traces.frequencies, magnitudes, magnitude.frequencyAxis, true);
   bool nothing = false;
@@ -370,7 +377,7 @@ PlotFigure buildBodeFigure(const BodeTraces& traces, const PlotSettings& setting
     range = widenedRange(*settings.valueRange, false);
   if (nothing) magnitude.note = "No values to show";
   magnitude.valueStyle = {false, ""};
-  magnitude.valueUnitShown = traces.magnitudeUnit.empty() ? "dB" : "dB " + traces.magnitudeUnit;
+  magnitude.valueUnitShown = decibelUnitOf(traces.decibelUnit, traces.magnitudeUnit);
   magnitude.valueAxis = {range.low,
                          range.high,
                          false,
@@ -386,7 +393,7 @@ PlotFigure buildBodeFigure(const BodeTraces& traces, const PlotSettings& setting
   phase.area = areas[1];
   phase.frequencyStyle = magnitude.frequencyStyle;
   phase.frequencyAxis = frequencyAxis(traces.frequencies, settings, phase.area, traces.frequencyUnit, s);
-  const Shown plain{false, false};
+  const Shown plain{false, false, 1.0};
   const std::vector<CurveSelection> phaseSelections = selectAll(traces.frequencies, phases, phase.frequencyAxis, false);
   bool noPhase = true;
   for (const CurveSelection& selection : phaseSelections)
@@ -400,7 +407,7 @@ PlotFigure buildBodeFigure(const BodeTraces& traces, const PlotSettings& setting
 
   figure.panels.push_back(std::move(magnitude));
   figure.panels.push_back(std::move(phase));
-  placeLegend(figure, legendOf(names));
+  placeLegend(figure, legendOf(names, traces.styles));
   return figure;
 }
 

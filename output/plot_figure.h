@@ -32,11 +32,20 @@ struct PlotTrace {
 struct PlotTraces {
   std::span<const double> frequencies;  // ascending, finite
   std::vector<PlotTrace> traces;
+  // The style of each trace; where this holds fewer, traceStyle of its place in the list.
+  // A view that hides some traces gives each the style of its place among all, so that a
+  // trace keeps its colour.
+  std::vector<TraceStyle> styles;
   std::string title;
   std::string valueName = "Magnitude";
   std::string valueUnit;
   std::string frequencyUnit = "Hz";
-  bool power = false;  // decibels of a power are 10 log10, of a magnitude 20 log10
+  // Decibels as the one-trace plot's: of a power 10 log10, of a magnitude 20 log10, of
+  // the value over the reference (a power over its square), shown with decibelUnit when
+  // that is not empty.
+  bool power = false;
+  double decibelReference = 1.0;
+  std::string decibelUnit;
 };
 
 // A transfer function per trace: its magnitude (a ratio of amplitudes, shown in dB as
@@ -50,10 +59,13 @@ struct BodeTrace {
 struct BodeTraces {
   std::span<const double> frequencies;
   std::vector<BodeTrace> traces;
+  std::vector<TraceStyle> styles;  // as PlotTraces'
   std::string title;
   std::string magnitudeName = "Magnitude";
   std::string magnitudeUnit;  // "A/V"; the axis reads "Magnitude [dB A/V]"
   std::string frequencyUnit = "Hz";
+  double decibelReference = 1.0;  // of the magnitude, shown with decibelUnit if not empty
+  std::string decibelUnit;
 };
 
 struct PlotFigureCurve {
@@ -98,8 +110,8 @@ struct PlotFigure {
 // then with the smaller of the two ratios.
 double figureScale(int width, int height);
 
-// Several traces on one panel. A single trace gets no legend (its name is in the title
-// or the axis); settings as for buildPlot.
+// Several traces on one panel, each in its traceStyle, the legend naming every one (an
+// unnamed one "trace N"); settings as for buildPlot.
 PlotFigure buildTracesFigure(const PlotTraces& traces, const PlotSettings& settings);
 
 // Coherence: as buildTracesFigure, never in decibels, the value axis fixed from 0 to 1

@@ -73,15 +73,19 @@ void drawPeaks(const PlotFigure& figure, const PlotPanel& panel, PlotCanvas& can
       const std::array<PlotPoint, 3> triangle = {PlotPoint{x, y}, PlotPoint{x - size, y - 2.0 * size},
                                                  PlotPoint{x + size, y - 2.0 * size}};
       canvas.fillPolygon(triangle, colour);
-      // The label, one line beside or above the marker, only where it covers nothing
-      // already written and stays inside the area.
+      // The label, one line above the marker, or beside it (on the side with room) where
+      // above leaves the area; only where it covers nothing already written.
       const std::string line = peak.label + ", " + peak.valueLabel;
       const double width = kCharWidth * s * static_cast<double>(line.size());
-      const double baseline = y - 2.0 * size - 3.0 * s;
+      double baseline = y - 2.0 * size - 3.0 * s;
       PlotRect box{x - width / 2.0, baseline - font, width, font + 4.0 * s};
-      if (box.left < panel.area.left) box.left = panel.area.left;
-      if (box.right() > panel.area.right()) box.left = panel.area.right() - width;
-      if (box.top < panel.area.top || box.left < panel.area.left) continue;
+      if (box.top < panel.area.top) {
+        baseline = std::max(y + font / 3.0, panel.area.top + font);
+        const bool right = x + size + 4.0 * s + width <= panel.area.right();
+        box = {right ? x + size + 4.0 * s : x - size - 4.0 * s - width, baseline - font, width, font + 4.0 * s};
+      }
+      box.left = std::clamp(box.left, panel.area.left, std::max(panel.area.left, panel.area.right() - width));
+      if (box.top < panel.area.top || box.right() > panel.area.right()) continue;
       const bool free = std::none_of(taken.begin(), taken.end(), [&](const PlotRect& r) {
         return r.left < box.right() && box.left < r.right() && r.top < box.bottom() && box.top < r.bottom();
       });

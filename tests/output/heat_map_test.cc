@@ -179,6 +179,19 @@ TEST(HeatMapAccumulator, LogFrequencyRowsStartAboveZeroAndRiseByRatio) {
   EXPECT_EQ(cells.cell(0, row), 5.0f);
 }
 
+TEST(HeatMapAccumulator, AChosenFrequencyRangeTakesOnlyItsBins) {
+  HeatMapSettings settings = small();
+  settings.frequencyRange = PlotRange{200.0, 100.0};  // reversed: turned round
+  HeatMapAccumulator cells(settings, 1000, 1000.0);   // bins every 1 Hz
+  EXPECT_EQ(cells.frequencyRange(), (PlotRange{100.0, 200.0}));
+  std::vector<double> values(501, 1.0);
+  values[400] = 1e6;  // outside the range
+  values[150] = 5.0;
+  cells.add(0.0, values);
+  EXPECT_EQ(cells.largest(), 5.0f);
+  EXPECT_EQ(cells.cell(0, rowOf(cells, 150.0)), 5.0f);
+}
+
 TEST(HeatMapAccumulator, ValuesThatAreNotFiniteAreLeftOut) {
   HeatMapAccumulator cells(small(), 8, 8.0);
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -247,6 +260,24 @@ TEST(HeatMap, TheTimeAxisSpansTheSegmentsAroundTheirCentres) {
   EXPECT_EQ(readout.substr(0, 9), "0.464 s  ");
   EXPECT_NE(readout.find("10 dB re 1 V^2/Hz"), std::string::npos) << readout;
   EXPECT_EQ(heatMapReadout(map, 1.0, 1.0), "");
+}
+
+TEST(HeatMap, ResizedKeepsTheCellsAndMovesTheAxes) {
+  const HeatMapAccumulator cells = fed(small(), 256, 10, {3, 5, 10.0});
+  const HeatMap map = buildHeatMap(cells, HeatMapLabels{});
+  const HeatMap wide = resizedHeatMap(map, 1000, 600);
+  EXPECT_EQ(wide.cells, map.cells);
+  EXPECT_EQ(wide.area.width, heatMapArea(1000, 600).width);
+  EXPECT_EQ(wide.timeAxis.low, map.timeAxis.low);
+  EXPECT_EQ(wide.timeAxis.pixelHigh, wide.area.right());
+  EXPECT_EQ(wide.frequencyAxis.pixelLow, wide.area.bottom());
+  EXPECT_EQ(wide.colourBar.left, wide.area.right() + 16.0);
+  // The same segment's time at the middle of its (wider) column.
+  EXPECT_NEAR(toPixel(wide.timeAxis, 0.128 + 3 * 0.112), wide.area.left + 3.5 * wide.area.width / 10, 1e-9);
+  const HeatMap back = resizedHeatMap(wide, 400, 300);
+  EXPECT_EQ(back.area.left, map.area.left);
+  EXPECT_EQ(back.timeAxis.ticks, map.timeAxis.ticks);
+  EXPECT_EQ(back.levelAxis.ticks, map.levelAxis.ticks);
 }
 
 TEST(HeatMap, WithoutSegmentsSaysSo) {

@@ -72,6 +72,20 @@ TEST(TracesFigure, TheLegendNamesEveryTraceInOrder) {
   EXPECT_TRUE(inside(figure.legend.box, figure.panels[0].area));
 }
 
+TEST(TracesFigure, AHiddenTraceLeavesTheOthersTheirColours) {
+  const std::vector<double> f = frequencies(20, 1.0);
+  const std::vector<double> v(f.size(), 1.0);
+  PlotTraces traces;
+  traces.frequencies = f;
+  traces.traces = {{"first", v, {}}, {"third", v, {}}};
+  traces.styles = {traceStyle(0), traceStyle(2)};
+  const PlotFigure figure = buildTracesFigure(traces, PlotSettings{});
+  EXPECT_EQ(figure.legend.entries[1].style, traceStyle(2));
+  const std::string svg = figureSvg(figure);
+  EXPECT_NE(svg.find("stroke=\"#00825a\""), std::string::npos);
+  EXPECT_EQ(svg.find("stroke=\"#d25000\""), std::string::npos);
+}
+
 TEST(TracesFigure, TheValueAxisHoldsEveryTrace) {
   const std::vector<double> f = frequencies(100, 1.0);
   std::vector<double> low(f.size(), 1.0), high(f.size(), 1.0);
@@ -148,6 +162,33 @@ TEST(TracesFigure, ARisingCurveKeepsTheLegendOutOfTheTopRight) {
   // Top left: the rising line passes the bottom left and the top right.
   EXPECT_LT(figure.legend.box.left, a.left + a.width / 2.0);
   EXPECT_LT(figure.legend.box.top, a.top + a.height / 2.0);
+}
+
+TEST(TracesFigure, DecibelsAgainstTheReferenceAsTheOneTracePlot) {
+  const std::vector<double> f = frequencies(50, 1.0);
+  std::vector<double> a(f.size(), 4e-10), b(f.size(), 1e-6);
+  PlotTraces traces;
+  traces.frequencies = f;
+  traces.power = true;
+  traces.decibelReference = 2e-5;
+  traces.decibelUnit = "dB re (2e-05 Pa)^2/Hz";
+  traces.valueName = "PSD";
+  traces.traces = {{"left", a, {}}, {"right", b, {}}};
+  PlotSettings settings;
+  settings.decibels = true;
+  const PlotFigure figure = buildTracesFigure(traces, settings);
+  const PlotPanel& p = figure.panels[0];
+  EXPECT_EQ(p.valueAxis.title, "PSD [dB re (2e-05 Pa)^2/Hz]");
+  // 4e-10 Pa^2/Hz is (2e-5 Pa)^2/Hz: 0 dB; 1e-6 is 34 dB above it.
+  EXPECT_NEAR(p.curves[0].points[10].y, toPixel(p.valueAxis, 0.0), 1e-9);
+  EXPECT_NEAR(p.curves[1].points[10].y, toPixel(p.valueAxis, 10.0 * std::log10(1e-6 / 4e-10)), 1e-9);
+  // The one-trace plot of the same says the same.
+  PlotSpectrum one;
+  one.frequencies = f;
+  one.values = b;
+  one.power = true;
+  one.decibelReference = 2e-5;
+  EXPECT_NEAR(shownValue(one, settings, 1e-6), 10.0 * std::log10(1e-6 / 4e-10), 1e-9);
 }
 
 TEST(CoherenceFigure, AxisIsZeroToOneTitledCoherence) {
