@@ -1,6 +1,7 @@
 #pragma once
 
-// readTable: one or two columns of a whole data text under the analysis mode's rules.
+// readTable: the chosen columns (one or several channels, and a time column) of a whole
+// data text under the analysis mode's rules.
 //
 // The text (the bytes of a file or of standard input, already in memory) is read as
 // lines:
@@ -51,8 +52,11 @@
 // Without a data line, the names are split as their own text shows: at hard separators
 // when it has one, else at tabs when it has one, else at every separator.
 //
-// A selected field that is no number, or beyond the end of its line, is an error that
-// names the line and the field found, unless `missing` says what stands in for it.
+// A selected field (of any channel, or the time column) that is no number, or beyond the
+// end of its line, is an error that names the line and the field found, the first such
+// field of the line, unless `missing` says what stands in for it (in each channel, its
+// own previous value or zero). A column chosen twice, for two channels or for a channel
+// and the time column, is an error naming it (kRepeatedColumn).
 //
 // With the default separators, a decimal comma is refused (kAmbiguous, with its line):
 // read with the comma as a separator it would give the digits after the comma, a
@@ -158,7 +162,7 @@ struct TableResult {
   bool ok() const { return error.kind == TableError::Kind::kNone; }
 };
 
-// Reads the chosen column (and time column) of every data line of `text`. On failure
+// Reads the chosen channels (and time column) of every data line of `text`. On failure
 // the table holds what was read before it. Never throws: a lack of memory is kNoMemory.
 //
 // readTable reads a large text after its first data line in parts on every thread and

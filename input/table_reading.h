@@ -66,7 +66,10 @@ class TableReading {
   std::size_t readLines(std::string_view text, bool stopAfterData, bool textEnds = true);
 
   bool failed() const { return failure_.kind != TableError::Kind::kNone; }
+  bool dataSeen() const { return dataSeen_; }
   std::size_t lines() const { return lines_; }
+  // Counts lines read by others on this reading's behalf (readInParts).
+  void countLines(std::size_t lines) { lines_ += lines; }
   // The stand-ins at the start of a part for channel `channel` (0 the first), and for
   // the time column.
   std::size_t leadingSamples(std::size_t channel = 0) const {
@@ -155,5 +158,13 @@ class TableReading {
   std::size_t leadingTimes_ = 0;
   Failure failure_;
 };
+
+// Reads `rest`, whole lines after the first data line that `head` has read, in parts of
+// about `step` bytes on every thread, and appends their values to `table` (head's) in
+// file order, as head reading on would give them; head counts the lines read. False with
+// `error` set at the first part that failed, its line counted in the whole text, the
+// table then holding the values before the failure. Throws std::bad_alloc.
+bool readInParts(std::string_view rest, const TableOptions& options, const FieldRules& rules, TableReading& head,
+                 Table& table, std::size_t step, TableError& error);
 
 }  // namespace tavelo

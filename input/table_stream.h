@@ -1,8 +1,9 @@
 #pragma once
 
-// TableStream: readTable's reading of one column, for a text that arrives in blocks of
-// any size (a long file or a pipe read a few megabytes at a time), so that neither the
-// text nor the column is ever held whole.
+// TableStream: readTable's reading of the chosen channels, for a text that arrives in
+// blocks of any size (a long file or a pipe read a few megabytes at a time), so that
+// neither the text nor a channel is ever held whole: between two takes it holds the
+// values of the blocks pushed since.
 //
 // It reads by the very line rules of readTableSerial (table_reader.h): the same header,
 // names row, column and values, the same failure with the same line number, however the
@@ -21,7 +22,10 @@ namespace tavelo {
 
 class TableStream {
  public:
-  explicit TableStream(const TableOptions& options);
+  // A block of a megabyte or more after the first data line is read in parts on every
+  // thread; `partBytes` (for tests) sets the size of the parts and makes every block read
+  // in parts.
+  explicit TableStream(const TableOptions& options, std::size_t partBytes = 0);
   ~TableStream();
   TableStream(const TableStream&) = delete;
   TableStream& operator=(const TableStream&) = delete;

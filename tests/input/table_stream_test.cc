@@ -21,8 +21,9 @@ namespace {
 
 // The text pushed in blocks whose sizes cycle through `sizes`, the values taken after
 // every push, as one table.
-TableResult readStreamed(std::string_view text, const TableOptions& options, const std::vector<std::size_t>& sizes) {
-  TableStream stream(options);
+TableResult readStreamed(std::string_view text, const TableOptions& options, const std::vector<std::size_t>& sizes,
+                         std::size_t partBytes = 0) {
+  TableStream stream(options, partBytes);
   TableResult result;
   std::vector<double> samples;
   std::vector<double> times;
@@ -205,6 +206,7 @@ TEST(TableStream, EqualsSerialOnRandomTextsInRandomBlocks) {
       const std::string where = "round " + std::to_string(round);
       expectSameResult(readStreamed(text, options, {1}), serial, where + " bytes");
       expectSameResult(readStreamed(text, options, sizes), serial, where + " random blocks");
+      expectSameResult(readStreamed(text, options, {64}, 1 + round % 9), serial, where + " blocks in parts");
     }
   }
 }
@@ -227,6 +229,32 @@ TEST(TableStream, CarriesThePreviousValueAndCountsLinesAcrossBlocks) {
   EXPECT_EQ(failed.error.kind, TableError::Kind::kNotNumber);
   EXPECT_EQ(failed.error.message, "line 5001: column 2 is \"oops\", not a number");
   EXPECT_EQ(failed.table.samples.size(), 5000u);
+}
+
+// Blocks of megabytes are read in parts on their own: the same values in file order, and
+// the same failure with the line of the whole text.
+TEST(TableStream, LargeBlocksReadInPartsEqualSerial) {
+  std::string text = "time,x,y\n";
+  for (int i = 0; i < 200000; ++i) {
+    text += std::to_string(i) + ".5," + (i % 1009 == 0 ? std::string("NA") : std::to_string(i % 977) + "e-3") + "," +
+            std::to_string(-i) + "\n";
+  }
+  TableOptions options;
+  options.column.name = "y";
+  options.moreColumns.push_back(ColumnChoice{0, "x"});
+  options.timeColumn.number = 1;
+  options.missing = MissingRule::kPrevious;
+  const std::size_t block = std::size_t{3} << 19;
+  expectSameResult(readStreamed(text, options, {block}), readTableSerial(text, options), "whole");
+
+  options.missing = MissingRule::kError;
+  const TableResult broken = readStreamed(text, options, {block});
+  EXPECT_EQ(broken.error.message, "line 2: column 2 is \"NA\", not a number");
+  for (std::size_t at = text.find("NA"); at != std::string::npos; at = text.find("NA", at)) text.replace(at, 2, "17");
+  text.replace(text.size() - 3000, 1, "x");
+  const TableResult late = readStreamed(text, options, {block});
+  EXPECT_EQ(late.error.kind, TableError::Kind::kNotNumber);
+  expectSameResult(late, readTableSerial(text, options), "broken");
 }
 
 }  // namespace
