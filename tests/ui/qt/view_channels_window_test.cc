@@ -301,11 +301,52 @@ TEST_F(ViewChannelsWindow, TheSpectrogramTabShowsTheHeatMapAndItsReadout) {
   QImage saved;
   ASSERT_TRUE(saved.load(QString::fromStdString(dir.file("spectrogram.png"))));
   EXPECT_EQ(saved.size(), view->heatMapWidget()->size());
+  // The frequency axis's log scale is the heat map's too.
+  view->logFrequencyAction()->trigger();
+  waitForReads(*view);
+  EXPECT_TRUE(view->heatMap().frequencyAxis.logarithmic);
+  EXPECT_GT(view->heatMap().frequencyAxis.low, 0.0);
+  view->logFrequencyAction()->trigger();
+  waitForReads(*view);
+  EXPECT_FALSE(view->heatMap().frequencyAxis.logarithmic);
+
   // Back on the spectrum tab the spectrum's bar is there again.
   view->tabs()->setCurrentIndex(0);
   EXPECT_EQ(view->segmentBox()->text(), QStringLiteral("none"));
   EXPECT_EQ(view->analysis().segment, 0u);
   EXPECT_TRUE(view->estimateBox()->isEnabled());
+}
+
+// A channel that the analysis mode's rules cannot read: its line and field are said in
+// the plot, and the loaded column is shown again once it is unchecked.
+TEST(ViewChannelsRead, AChannelThatCannotBeReadSaysWhyInThePlot) {
+  const TempDir dir;
+  const std::string path = dir.write("gap.dat", "C: a b\n1 2\n3 4\n5 x\n7 8\n");
+  auto data = std::make_shared<SpectrumViewData>();
+  data->inputPath = path;
+  data->column = 1;
+  data->samplingFrequency = 10.0;
+  data->samples = {1.0f, 3.0f, 5.0f, 7.0f};
+  data->frequencies = {0.0, 2.5, 5.0};
+  data->magnitudes = {4.0, 1.0, 0.0};
+  SpectrumView view(nullptr);
+  view.setSpectrum(data);
+  view.show();
+  waitForReads(view);
+  ASSERT_EQ(view.channelList()->count(), 2);
+  row(view, 2)->setCheckState(Qt::Checked);
+  waitForReads(view);
+  ASSERT_TRUE(view.showsChannels());
+  EXPECT_TRUE(view.traces().traces.empty());
+  const std::string& error = view.traces().error;
+  EXPECT_NE(error.find("line 4"), std::string::npos) << error;
+  EXPECT_NE(error.find("\"x\""), std::string::npos) << error;
+  ASSERT_FALSE(view.figure().panels.empty());
+  EXPECT_EQ(view.figure().panels[0].note, error);
+  row(view, 2)->setCheckState(Qt::Unchecked);
+  waitForReads(view);
+  EXPECT_FALSE(view.showsChannels());
+  EXPECT_FALSE(view.plot().curve.empty());
 }
 
 }  // namespace
