@@ -393,9 +393,9 @@ void SpectrumView::setSpectrum(std::shared_ptr<const SpectrumViewData> spectrum)
       item->setCheckState(item->data(Qt::UserRole).toInt() == data_->column ? Qt::Checked : Qt::Unchecked);
     }
   }
-  // The channels are read again: the file may have changed since the last read.
+  // The channels are read again (the file may have changed since the last read), with
+  // the estimate chosen for them.
   channelSamples_.reset();
-  choice_ = {};
   readChoice();
   if (tabs_->currentIndex() == kSpectrogramTab) refreshSpectrogram();
 }

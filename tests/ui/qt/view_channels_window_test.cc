@@ -235,6 +235,12 @@ TEST_F(ViewChannelsWindow, AReferenceTurnsTheViewToH1AndOffersTheCoherence) {
 
   choose(view->estimateBox(), "Coherence");
   waitForReads(*view);
+  // The same spectrum again (Compute PSD once more): read anew, the coherence kept.
+  view->setSpectrum(std::make_shared<const SpectrumViewData>(*view->spectrum()));
+  EXPECT_EQ(view->channelSamples(), nullptr);
+  waitForReads(*view);
+  EXPECT_NE(view->channelSamples(), nullptr);
+  EXPECT_EQ(view->estimateBox()->currentText(), QStringLiteral("Coherence"));
   ASSERT_EQ(view->traces().traces.size(), 1u);
   for (double c : view->traces().traces[0].values) {
     if (std::isnan(c)) continue;
