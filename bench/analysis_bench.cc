@@ -1,3 +1,6 @@
+#include <sys/resource.h>
+
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -117,6 +120,37 @@ void channelsWelchStream(benchmark::State& state) {
 }
 // First argument: the channels.
 BENCHMARK(channelsWelchStream)->ArgsProduct({{1, 8}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The stream's own memory: eight channels of 2^26 samples each, against the first, made
+// block by block so that nothing of the record is held. The peak resident set of the
+// process is its lifetime's: run this one alone (--benchmark_filter=channelsWelchMemory).
+void channelsWelchMemory(benchmark::State& state) {
+  setWorkerCount(0);
+  constexpr std::size_t kChannels = 8;
+  constexpr std::size_t kBlock = 1 << 16;
+  std::vector<std::vector<double>> blocks(kChannels, std::vector<double>(kBlock));
+  std::vector<const double*> starts;
+  for (const std::vector<double>& block : blocks) starts.push_back(block.data());
+  std::uint64_t seed = 1;
+  for (auto _ : state) {
+    ChannelsWelchStream stream(welchDefaults(4096), kChannels, 0);
+    for (std::size_t at = 0; at < (std::size_t{1} << 26); at += kBlock) {
+      for (std::vector<double>& block : blocks) {
+        for (double& v : block) {
+          seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+          v = double(seed >> 11) * 0x1p-53 - 0.5;
+        }
+      }
+      stream.push(starts, kBlock);
+    }
+    const ChannelsOutcome outcome = stream.finish();
+    benchmark::DoNotOptimize(outcome.result->psd.data());
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peakResidentMiB"] = double(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(channelsWelchMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The analysis file of a 2^20 periodogram (524,289 rows) into memory.
 void analysisFile(benchmark::State& state) {

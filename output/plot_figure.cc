@@ -340,7 +340,7 @@ PlotFigure buildTracesFigure(const PlotTraces& traces, const PlotSettings& setti
 PlotFigure buildCoherenceFigure(const PlotTraces& traces, const PlotSettings& settings) {
   PlotSettings fixed = settings;
   fixed.decibels = false;
-  fixed.valueRange = PlotRange{0.0, 1.0};
+  if (!settings.valueRange) fixed.valueRange = PlotRange{0.0, 1.0};
   PlotTraces coherence = traces;
   coherence.valueUnit.clear();
   coherence.power = false;

@@ -114,8 +114,8 @@ double figureScale(int width, int height);
 // unnamed one "trace N"); settings as for buildPlot.
 PlotFigure buildTracesFigure(const PlotTraces& traces, const PlotSettings& settings);
 
-// Coherence: as buildTracesFigure, never in decibels, the value axis fixed from 0 to 1
-// and titled "coherence".
+// Coherence: as buildTracesFigure, never in decibels, the value axis from 0 to 1 (or
+// settings.valueRange, a view's zoom) and titled "coherence".
 PlotFigure buildCoherenceFigure(const PlotTraces& traces, const PlotSettings& settings);
 
 // The Bode plot: two panels, magnitude in dB above (fitted, or settings.valueRange),

@@ -212,6 +212,11 @@ TEST(CoherenceFigure, AxisIsZeroToOneTitledCoherence) {
   const PlotRect& a = figure.panels[0].area;
   EXPECT_NEAR(toPixel(y, 0.5), a.top + a.height / 2.0, 1e-9);
   EXPECT_NEAR(figure.panels[0].curves[0].points[5].y, a.top + a.height / 2.0, 1e-9);
+  // A zoom of the view chooses its own range.
+  settings.valueRange = PlotRange{0.4, 0.6};
+  const PlotFigure zoomed = buildCoherenceFigure(traces, settings);
+  EXPECT_EQ(zoomed.panels[0].valueAxis.low, 0.4);
+  EXPECT_EQ(zoomed.panels[0].valueAxis.high, 0.6);
 }
 
 BodeTraces bodeOf(const std::vector<double>& f, const std::vector<double>& magnitude,

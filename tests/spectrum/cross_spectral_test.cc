@@ -549,6 +549,41 @@ TEST(ChannelsCsd, FarFromOneIsScaledAndFinite) {
   }
 }
 
+// Two tones in quadrature whose powers are each about a fourteenth of the largest double: the
+// mean of 32 segments' cross terms is finite though their plain sum is not.
+TEST(ChannelsCsd, NearTheTopOfTheRangeIsSummedScaled) {
+  constexpr std::size_t kSegment = 1024;
+  Channels tones(2, std::vector<double>(32 * kSegment));
+  for (std::size_t i = 0; i < tones[0].size(); ++i) {
+    const double phase = 2.0 * std::numbers::pi * 100.0 * double(i % kSegment) / double(kSegment);
+    tones[0][i] = 1.5 * std::sin(phase);
+    tones[1][i] = 1.5 * std::cos(phase);
+  }
+  Channels top = tones;
+  for (std::vector<double>& channel : top) {
+    for (double& v : channel) v = std::ldexp(v, 510);
+  }
+  SpectralOptions o = welchDefaults(kSegment);
+  o.window = WindowSpec{WindowKind::kBoxcar, 0.0};
+  o.detrend = Detrend::kNone;
+  o.scaling = Scaling::kSpectrum;
+  o.overlap = 0;
+  const ChannelsOutcome ordinary = channelsWelch(spans(tones), 0, o);
+  const ChannelsOutcome far = channelsWelch(spans(top), 0, o);
+  ASSERT_TRUE(ordinary.result && far.result);
+  ASSERT_EQ(far.result->common.segments, 32u);
+  const Complexes& mine = ordinary.result->csd[1];
+  const Complexes& theirs = far.result->csd[1];
+  // cos against sin: a quarter turn ahead, 1.5^2 / 2 in power.
+  EXPECT_NEAR(std::abs(mine[100]), 1.125, 1e-12);
+  EXPECT_NEAR(std::arg(mine[100]), std::numbers::pi / 2.0, 1e-12);
+  for (std::size_t k = 0; k < mine.size(); ++k) {
+    ASSERT_TRUE(std::isfinite(theirs[k].real()) && std::isfinite(theirs[k].imag())) << k;
+    EXPECT_NEAR(std::ldexp(theirs[k].real(), -1020), mine[k].real(), 1e-12) << k;
+    EXPECT_NEAR(std::ldexp(theirs[k].imag(), -1020), mine[k].imag(), 1e-12) << k;
+  }
+}
+
 // ---- Refusals, memory ----------------------------------------------------------------
 
 TEST(ChannelsRefuse, WithOneMessageEach) {
