@@ -5,7 +5,9 @@
 // precision at the load's sampling frequency, or the magnitudes of the accurate transform
 // of the same padded set. Toolkit-free, so the window only asks for it and draws it.
 
+#include <complex>
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,9 +24,11 @@ namespace tavelo::ui {
 // function H1 or the coherence (view_channels.h).
 enum class ViewEstimate { legacy, analysis, accurate, h1, coherence };
 
+// The estimate and analysis choices; the window starts as the command line's periodogram
+// has it (boxcar), and a segment length asks for hann, as Welch's estimate there does.
 struct ViewAnalysis {
   ViewEstimate estimate = ViewEstimate::legacy;
-  WindowSpec window{WindowKind::kHann, 0.0};
+  WindowSpec window{WindowKind::kBoxcar, 0.0};
   Detrend detrend = Detrend::kConstant;
   Scaling scaling = Scaling::kDensity;
   std::size_t segment = 0;  // 0: the periodogram of the whole record; else Welch's
@@ -40,7 +44,27 @@ struct PlotSeries {
   std::string valueUnit;
   bool power = false;
   std::string error;  // why nothing could be computed; the vectors are then empty
+  // What the series was made of, for saving it: the analysis estimate, or the accurate
+  // transform of the padded set (all N values).
+  std::shared_ptr<const SpectralResult> estimate;
+  std::shared_ptr<const std::vector<std::complex<double>>> transform;
 };
+
+// Above this many points (the padded set), the legacy transform's rounding adds false
+// lines that stand out of the signal's floor.
+inline constexpr std::size_t kLongestTrueLegacy = std::size_t{1} << 16;
+
+// The estimate the view shows first for a padded set of `paddedLength` points: the legacy
+// spectrum up to kLongestTrueLegacy, the accurate transform above.
+ViewEstimate defaultEstimate(std::size_t paddedLength);
+
+// The window the command line takes for an estimate with `segment` (0: the periodogram).
+WindowSpec defaultWindow(std::size_t segment);
+
+// `peaks` with their heights moved onto the curve through (frequencies, values): the
+// straight line between the two bins around each peak's frequency, as the curve is drawn.
+std::vector<PlotPeak> peaksOnCurve(std::span<const PlotPeak> peaks, std::span<const double> frequencies,
+                                   std::span<const double> values);
 
 // The options the analysis functions get for `settings` at `frequency`: the periodogram's
 // or Welch's defaults with the chosen window, detrend and scaling.

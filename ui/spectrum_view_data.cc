@@ -80,6 +80,7 @@ SpectrumViewData spectrumViewData(const Session& session) {
   data.unit = std::move(labels.unit);
 
   data.samplingFrequency = loaded.frequency;
+  data.description = loaded;
 
   const std::span<const Complex> spectrum = session.spectrum();
   if (!spectrum.empty()) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "output/plot_model.h"
+#include "output/spectrum_writer.h"
 #include "run/session.h"
 
 namespace tavelo::ui {
@@ -28,6 +29,8 @@ struct SpectrumViewData {
   // view's other estimates are made from. Empty when whoever made the data kept none.
   std::vector<float> samples;
   double samplingFrequency = 0.0;
+  // The loaded set's header and column, for the files written of the other estimates.
+  SpectrumDescription description;
   // Writes `shown` (this data) to a file; returns the message to show, empty on success.
   // Set by whoever made the data; unset, saving is not offered.
   std::function<std::string(const SpectrumViewData& shown, const std::string& path, SpectrumDataFormat format)> save;

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -26,6 +28,7 @@
 #include "output/plot_svg.h"
 #include "ui/qt/plot_png.h"
 #include "ui/qt/qt_plot_canvas.h"
+#include "ui/shown_data_file.h"
 
 namespace tavelo::ui {
 
@@ -67,6 +70,7 @@ class SpectrumPlotWidget final : public QWidget {
     painter.drawImage(0, 0, picture_);
   }
   void resizeEvent(QResizeEvent*) override { view_.plotResized(); }
+  void leaveEvent(QEvent*) override { view_.pointerLeft(); }
   void mouseMoveEvent(QMouseEvent* event) override {
     const QPoint at = event->position().toPoint();
     view_.pointerMoved(at);
@@ -156,6 +160,16 @@ constexpr int kSpectrumTab = 0;
 constexpr int kSpectrogramTab = 1;
 // The reference box's "none".
 constexpr int kNoReference = 0;
+// The size the view asks for, where the screen has room.
+constexpr int kPreferredWidth = 1200;
+constexpr int kPreferredHeight = 660;
+const char* const kFalseLinesNote =
+    "The legacy transform's rounding adds false lines at this length; the accurate transform shows the signal.";
+
+// The padded length of the data's legacy set: its spectrum has N / 2 + 1 bins.
+std::size_t paddedLength(const SpectrumViewData& data) {
+  return data.magnitudes.size() < 2 ? 0 : 2 * (data.magnitudes.size() - 1);
+}
 
 // The panel under a pixel of a figure as a one-panel plot, for the zoom's mapping.
 Plot panelPlot(const PlotFigure& figure, const PlotPanel& panel) {
@@ -217,12 +231,13 @@ SpectrumView::SpectrumView(QWidget* owner) : QWidget(owner, Qt::Window) {
 
   auto* analysisBar = new QToolBar(this);
   estimate_ = new QComboBox(analysisBar);
-  estimate_->addItem(QStringLiteral("Legacy spectrum"), static_cast<int>(ViewEstimate::legacy));
+  estimate_->addItem(QStringLiteral("Legacy spectrum (legacy file's values)"), static_cast<int>(ViewEstimate::legacy));
   estimate_->addItem(QStringLiteral("Analysis estimate"), static_cast<int>(ViewEstimate::analysis));
-  estimate_->addItem(QStringLiteral("Accurate transform"), static_cast<int>(ViewEstimate::accurate));
+  estimate_->addItem(QStringLiteral("Accurate transform (legacy scaling)"), static_cast<int>(ViewEstimate::accurate));
   estimate_->setToolTip(
-      QStringLiteral("The legacy magnitude spectrum, the periodogram or Welch estimate of the loaded samples, or the "
-                     "magnitudes of the accurate transform"));
+      QStringLiteral("The legacy magnitude spectrum as the spectrum file holds it, the periodogram or Welch estimate "
+                     "of the loaded samples, or the magnitudes of the accurate transform, scaled as the legacy "
+                     "file's"));
   analysisBar->addWidget(estimate_);
   analysisBar->addSeparator();
   analysisBar->addWidget(new QLabel(QStringLiteral(" Window "), analysisBar));
@@ -270,6 +285,12 @@ SpectrumView::SpectrumView(QWidget* owner) : QWidget(owner, Qt::Window) {
   spectrumLayout->setSpacing(0);
   plotWidget_ = new SpectrumPlotWidget(*this, spectrumPage);
   spectrumLayout->addWidget(plotWidget_, 1);
+  curveNote_ = new QLabel(QString::fromUtf8(kFalseLinesNote), spectrumPage);
+  curveNote_->setWordWrap(true);
+  curveNote_->setContentsMargins(6, 3, 6, 0);
+  curveNote_->setStyleSheet(QStringLiteral("font-weight: bold"));
+  curveNote_->hide();
+  spectrumLayout->addWidget(curveNote_);
   readout_ = new QLabel(QString::fromUtf8(kHint), spectrumPage);
   readout_->setContentsMargins(6, 3, 6, 3);
   spectrumLayout->addWidget(readout_);
@@ -323,8 +344,12 @@ SpectrumView::SpectrumView(QWidget* owner) : QWidget(owner, Qt::Window) {
     settings_.showPeaks = on;
     rebuild();
   });
-  connect(estimate_, &QComboBox::currentIndexChanged, this, [this] { readAnalysisBar(); });
+  connect(estimate_, &QComboBox::currentIndexChanged, this, [this] {
+    estimateChosen_ = true;
+    readAnalysisBar();
+  });
   connect(window_, &QComboBox::currentIndexChanged, this, [this] {
+    if (tabs_->currentIndex() == kSpectrumTab) windowChosen_ = true;
     // A window with a parameter starts from a usual value of it.
     const auto kind = static_cast<WindowKind>(window_->currentData().toInt());
     const QSignalBlocker quiet(parameter_);
@@ -336,7 +361,16 @@ SpectrumView::SpectrumView(QWidget* owner) : QWidget(owner, Qt::Window) {
   connect(parameter_, &QDoubleSpinBox::valueChanged, this, [this] { readAnalysisBar(); });
   connect(detrend_, &QComboBox::currentIndexChanged, this, [this] { readAnalysisBar(); });
   connect(scaling_, &QComboBox::currentIndexChanged, this, [this] { readAnalysisBar(); });
-  connect(segment_, &QSpinBox::valueChanged, this, [this] { readAnalysisBar(); });
+  connect(segment_, &QSpinBox::valueChanged, this, [this](int segment) {
+    // Until a window is chosen, the estimate takes the command line's: boxcar for the
+    // periodogram, hann for Welch's.
+    if (tabs_->currentIndex() == kSpectrumTab && !windowChosen_) {
+      const QSignalBlocker quiet(window_);
+      window_->setCurrentIndex(
+          window_->findData(static_cast<int>(defaultWindow(static_cast<std::size_t>(segment)).kind)));
+    }
+    readAnalysisBar();
+  });
   connect(reset_, &QAction::triggered, this, [this] { resetZoom(); });
   connect(saveImage_, &QAction::triggered, this, [this] { chooseImageFile(); });
   connect(saveData_, &QAction::triggered, this, [this] { chooseDataFile(); });
@@ -345,7 +379,8 @@ SpectrumView::SpectrumView(QWidget* owner) : QWidget(owner, Qt::Window) {
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { showTab(index); });
 
   setWindowTitle(spectrumViewTitle(nullptr));
-  resize(1200, 660);
+  resize(kPreferredWidth, kPreferredHeight);
+  fitToScreen();
   readAnalysisBar();
 }
 
@@ -382,6 +417,18 @@ void SpectrumView::setSpectrum(std::shared_ptr<const SpectrumViewData> spectrum)
   const int loadedBefore = data_ == nullptr ? 0 : data_->column;
   data_ = std::move(spectrum);
   setWindowTitle(spectrumViewTitle(data_.get()));
+  legacyPeaks_ =
+      data_ == nullptr ? std::vector<PlotPeak>() : peaksOnCurve(data_->peaks, data_->frequencies, data_->magnitudes);
+  if (data_ != nullptr && !estimateChosen_) {
+    // The curve a long record starts with is the accurate transform's, free of the
+    // legacy transform's false lines.
+    const QSignalBlocker quiet(estimate_);
+    estimate_->setCurrentIndex(estimate_->findData(static_cast<int>(defaultEstimate(paddedLength(*data_)))));
+    if (tabs_->currentIndex() == kSpectrumTab) {
+      analysis_.estimate = static_cast<ViewEstimate>(estimate_->currentData().toInt());
+      enableBar(barSettings());
+    }
+  }
   spectrogram_.reset();
   if (data_ == nullptr || data_->inputPath != listedPath_) {
     readChannelList();
@@ -505,6 +552,7 @@ void SpectrumView::readChannels() {
   traces_.error = "Reading the channels...";
   channelNote_->setText(QString::fromUtf8(traces_.error));
   saveData_->setEnabled(false);
+  curveNote_->hide();
   rebuild();
   // The read and the first estimate, off the window's thread.
   struct Read {
@@ -533,6 +581,7 @@ void SpectrumView::readChannels() {
 
 void SpectrumView::refreshTraces() {
   saveData_->setEnabled(false);  // the spectrum file holds the loaded column's legacy spectrum
+  curveNote_->hide();
   if (channelSamples_ == nullptr) {
     rebuild();  // the read under way brings its estimate
     return;
@@ -632,27 +681,49 @@ void SpectrumView::refreshEstimate() {
     refreshTraces();
     return;
   }
-  series_ = {};
-  if (data_ != nullptr && analysis_.estimate != ViewEstimate::legacy) {
-    if (data_->samples.empty()) {
-      series_.error = "The loaded samples are not at hand for this estimate";
-    } else {
-      // The padded length of the legacy set: its spectrum has N / 2 + 1 bins.
-      const std::size_t padded = data_->magnitudes.size() < 2 ? 0 : 2 * (data_->magnitudes.size() - 1);
-      series_ =
-          analysisPlotData(data_->samples, data_->samplingFrequency, analysis_, data_->label, data_->unit, padded);
-    }
+  if (data_ == nullptr || analysis_.estimate == ViewEstimate::legacy) {
+    ++estimateGeneration_;  // an estimate still being made is of no use now
+    showEstimate({}, ViewEstimate::legacy, data_);
+    return;
   }
-  // The spectrum file holds the legacy spectrum: it is offered while that is plotted.
-  saveData_->setEnabled(data_ != nullptr && static_cast<bool>(data_->save) &&
-                        analysis_.estimate == ViewEstimate::legacy);
+  if (data_->samples.empty()) {
+    ++estimateGeneration_;
+    PlotSeries none;
+    none.error = "The loaded samples are not at hand for this estimate";
+    showEstimate(std::move(none), analysis_.estimate, data_);
+    return;
+  }
+  // Off the window's thread; the curve shown stays until the new one is there.
+  runAside(
+      estimateGeneration_,
+      [data = data_, settings = analysis_] {
+        return analysisPlotData(data->samples, data->samplingFrequency, settings, data->label, data->unit,
+                                paddedLength(*data));
+      },
+      [this, data = data_, estimate = analysis_.estimate](PlotSeries series) {
+        showEstimate(std::move(series), estimate, data);
+      });
+  rebuild();
+}
+
+void SpectrumView::showEstimate(PlotSeries series, ViewEstimate estimate,
+                                std::shared_ptr<const SpectrumViewData> madeOf) {
+  series_ = std::move(series);
+  shownEstimate_ = estimate;
+  seriesData_ = std::move(madeOf);
+  const bool legacy = estimate == ViewEstimate::legacy;
+  // Whatever is shown is saved: the spectrum file of the legacy spectrum, the analysis
+  // file of the estimate, the accurate transform's spectrum file.
+  saveData_->setEnabled(data_ != nullptr && (legacy ? static_cast<bool>(data_->save)
+                                                    : series_.estimate != nullptr || series_.transform != nullptr));
+  curveNote_->setVisible(legacy && data_ != nullptr && paddedLength(*data_) > kLongestTrueLegacy);
   rebuild();
 }
 
 PlotSpectrum SpectrumView::shownSpectrum() const {
   if (data_ == nullptr) return {};
-  PlotSpectrum spectrum = data_->plotSpectrum();
-  if (analysis_.estimate == ViewEstimate::legacy) return spectrum;
+  if (shownEstimate_ == ViewEstimate::legacy || seriesData_ == nullptr) return data_->plotSpectrum();
+  PlotSpectrum spectrum = seriesData_->plotSpectrum();
   spectrum.frequencies = series_.frequencies;
   spectrum.values = series_.values;
   spectrum.valueName = series_.valueName;
@@ -663,7 +734,7 @@ PlotSpectrum SpectrumView::shownSpectrum() const {
 
 std::span<const PlotPeak> SpectrumView::shownPeaks() const {
   if (data_ == nullptr) return {};
-  if (analysis_.estimate == ViewEstimate::legacy) return data_->peaks;
+  if (shownEstimate_ == ViewEstimate::legacy) return legacyPeaks_;
   return series_.peaks;
 }
 
@@ -681,6 +752,40 @@ void SpectrumView::rebuild() {
       plot_.note = series_.error;
   }
   plotWidget_->plotChanged();
+  showReadout();
+}
+
+void SpectrumView::showReadout() {
+  std::string text;
+  if (pointer_) {
+    const double x = pointer_->x() + 0.5;
+    const double y = pointer_->y() + 0.5;
+    text = channelMode_ ? figureReadout(figure_, x, y) : cursorReadout(plot_, x, y);
+  }
+  readout_->setText(text.empty() ? QString::fromUtf8(kHint) : fromBytes(text));
+}
+
+void SpectrumView::fitToScreen() {
+  const QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect room = screen->availableGeometry();
+  // The frame is known once the window is shown; before, room is kept for a usual one.
+  QSize frame = frameGeometry().size() - geometry().size();
+  if (!isVisible()) frame = frame.expandedTo(QSize(16, 48));
+  const QSize most = (room.size() - frame).expandedTo(minimumSizeHint());
+  const QSize wanted = QSize(kPreferredWidth, kPreferredHeight).boundedTo(most);
+  if (wanted != size()) resize(wanted);
+  QRect outer(frameGeometry().topLeft(), wanted + frame);
+  if (!room.contains(outer)) {
+    outer.moveCenter(room.center());
+    outer.moveTopLeft(QPoint(std::max(outer.left(), room.left()), std::max(outer.top(), room.top())));
+    move(outer.topLeft());
+  }
+}
+
+void SpectrumView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  fitToScreen();
 }
 
 void SpectrumView::refreshSpectrogram() {
@@ -752,9 +857,13 @@ void SpectrumView::heatMapPointerMoved(QPoint at) {
 void SpectrumView::plotResized() { rebuild(); }
 
 void SpectrumView::pointerMoved(QPoint at) {
-  const std::string text = channelMode_ ? figureReadout(figure_, at.x() + 0.5, at.y() + 0.5)
-                                        : cursorReadout(plot_, at.x() + 0.5, at.y() + 0.5);
-  readout_->setText(text.empty() ? QString::fromUtf8(kHint) : fromBytes(text));
+  pointer_ = at;
+  showReadout();
+}
+
+void SpectrumView::pointerLeft() {
+  pointer_.reset();
+  showReadout();
 }
 
 // The zoom of a figure works in the panel under the pointer: a Bode plot's phase panel
@@ -819,9 +928,10 @@ std::string SpectrumView::saveImage(const std::string& path) const {
 }
 
 std::string SpectrumView::saveData(const std::string& path, SpectrumDataFormat format) const {
-  if (data_ == nullptr || !data_->save) return "";
+  if (data_ == nullptr) return "";
   if (endsWith(path, ".csv")) format = SpectrumDataFormat::csv;
-  return data_->save(*data_, path, format);
+  const bool legacy = shownEstimate_ == ViewEstimate::legacy || seriesData_ == nullptr;
+  return saveShownData(legacy ? *data_ : *seriesData_, shownEstimate_, series_, path, format);
 }
 
 void SpectrumView::chooseImageFile() {
@@ -837,9 +947,11 @@ void SpectrumView::chooseImageFile() {
 
 void SpectrumView::chooseDataFile() {
   QString filter;
-  const QString path =
-      QFileDialog::getSaveFileName(this, QStringLiteral("Save data"), QString(),
-                                   QStringLiteral("Spectrum file (*.txt *.dat);;CSV (*.csv)"), &filter);
+  // The analysis estimate is saved as the analysis file; the others as a spectrum file or CSV.
+  const QString filters = shownEstimate_ == ViewEstimate::analysis
+                              ? QStringLiteral("Analysis file (*.csv *.tsv)")
+                              : QStringLiteral("Spectrum file (*.txt *.dat);;CSV (*.csv)");
+  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save data"), QString(), filters, &filter);
   if (path.isEmpty()) return;
   const SpectrumDataFormat format =
       filter.startsWith(QStringLiteral("CSV")) ? SpectrumDataFormat::csv : SpectrumDataFormat::legacy;

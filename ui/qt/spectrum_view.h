@@ -8,7 +8,11 @@
 // (PNG, SVG) or the data (spectrum file, CSV). The analysis bar chooses what is plotted:
 // the legacy magnitude spectrum, the analysis estimate of the loaded samples (window,
 // detrend, scaling, and a segment length for Welch's average) or the accurate transform's
-// magnitudes.
+// magnitudes. Above 2^16 points the view starts with the accurate transform (scaled as the
+// legacy file's magnitudes), the legacy spectrum a choice away with a note on its false
+// lines; the analysis bar starts with the command line's choices. Every estimate is made
+// on a thread of its own: the window repaints and resizes while it is made, and the curve
+// shown stays until the new one is there. "Save data" writes the curve shown.
 //
 // The channel list beside the plot names the input file's columns: the checked ones are
 // read from the file (on a thread of their own, so the window never waits for a large
@@ -92,6 +96,10 @@ class SpectrumView final : public QWidget {
   const ViewAnalysis& analysis() const { return analysis_; }
   // What is plotted unless the legacy spectrum is: the chosen estimate of the samples.
   const PlotSeries& series() const { return series_; }
+  // The estimate the plot shows now: the one chosen once it has been made.
+  ViewEstimate shownEstimate() const { return shownEstimate_; }
+  // The note under the plot on the legacy spectrum's false lines; hidden unless it applies.
+  QLabel* curveNote() const { return curveNote_; }
   // The spectrum as plotted now (borrowing the view's vectors) and its peaks.
   PlotSpectrum shownSpectrum() const;
   std::span<const PlotPeak> shownPeaks() const;
@@ -105,7 +113,7 @@ class SpectrumView final : public QWidget {
   // Whether the view shows several channels (or a reference) rather than the loaded column.
   bool showsChannels() const { return channelMode_; }
   // A read of the file (its channel list or the chosen channels), an estimate of the
-  // channels or the spectrogram is being made.
+  // loaded column or of the channels, or the spectrogram is being made.
   bool reading() const { return !workers_.empty(); }
   // The channels read for the choice; null until the read is complete.
   const ChannelSamples* channelSamples() const { return channelSamples_.get(); }
@@ -131,6 +139,7 @@ class SpectrumView final : public QWidget {
   // --- From the plot widget.
   void plotResized();
   void pointerMoved(QPoint at);
+  void pointerLeft();
   void zoomTo(QPoint from, QPoint to);
   void zoomAt(QPoint at, double steps, bool bothAxes);
   void resetZoom();
@@ -139,6 +148,7 @@ class SpectrumView final : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   // Runs `work` on a thread of its own; `done` gets its result on the window's thread,
@@ -161,6 +171,9 @@ class SpectrumView final : public QWidget {
   void rebuild();
   void readAnalysisBar();
   void refreshEstimate();
+  void showEstimate(PlotSeries series, ViewEstimate estimate, std::shared_ptr<const SpectrumViewData> madeOf);
+  void showReadout();
+  void fitToScreen();
   void chooseImageFile();
   void chooseDataFile();
   void showProblem(const std::string& message);
@@ -178,6 +191,13 @@ class SpectrumView final : public QWidget {
   QAction* saveData_ = nullptr;
   ViewAnalysis analysis_;
   PlotSeries series_;
+  ViewEstimate shownEstimate_ = ViewEstimate::legacy;
+  std::shared_ptr<const SpectrumViewData> seriesData_;  // what series_ was made of
+  std::vector<PlotPeak> legacyPeaks_;                   // the data's peaks, on its curve
+  bool estimateChosen_ = false;                         // by the user: the default no longer applies
+  bool windowChosen_ = false;
+  std::optional<QPoint> pointer_;  // over the plot: the readout follows every change
+  QLabel* curveNote_ = nullptr;
   QComboBox* estimate_ = nullptr;
   QComboBox* window_ = nullptr;
   QDoubleSpinBox* parameter_ = nullptr;

@@ -275,6 +275,13 @@ SpectralResult expectedEstimate(const std::vector<double>& samples, const Spectr
   return outcome.result.value_or(SpectralResult{});
 }
 
+// Lets the estimates under way be made and shown.
+void settle(const SpectrumView& view) {
+  for (int i = 0; i < 500 && view.reading(); ++i) processEvents(10);
+  processEvents(5);
+  ASSERT_FALSE(view.reading());
+}
+
 void choose(QComboBox* box, const char* text) {
   const int index = box->findText(QString::fromUtf8(text));
   ASSERT_GE(index, 0) << text;
@@ -303,26 +310,30 @@ TEST(SpectrumViewAnalysis, TheBarPlotsTheChosenEstimateOfTheLoadedSamples) {
     const std::vector<PlotPoint> legacyCurve = view->plot().curve;
     const std::string legacyTitle = view->plot().valueAxis.title;
     ASSERT_FALSE(legacyCurve.empty());
-    // The legacy spectrum is the default; the analysis choices wait for the analysis.
-    EXPECT_EQ(view->estimateBox()->currentText(), QStringLiteral("Legacy spectrum"));
+    // The legacy spectrum is the default of a short record; the analysis choices wait for the analysis.
+    EXPECT_EQ(view->estimateBox()->currentText(), QStringLiteral("Legacy spectrum (legacy file's values)"));
     EXPECT_FALSE(view->windowBox()->isEnabled());
     EXPECT_FALSE(view->segmentBox()->isEnabled());
 
     choose(view->estimateBox(), "Analysis estimate");
+    settle(*view);
     EXPECT_TRUE(view->windowBox()->isEnabled());
-    EXPECT_FALSE(view->parameterBox()->isEnabled());  // hann has no parameter
+    EXPECT_FALSE(view->parameterBox()->isEnabled());  // boxcar has no parameter
+    // The command line's periodogram: boxcar, shown in the bar.
     EXPECT_EQ(view->segmentBox()->text(), QStringLiteral("none"));
+    EXPECT_EQ(view->windowBox()->currentText(), QStringLiteral("boxcar"));
     SpectralOptions options = periodogramDefaults();
     options.samplingFrequency = 100.0;
-    options.window = {WindowKind::kHann, 0.0};
     SpectralResult expected = expectedEstimate(samples, options);
     EXPECT_EQ(view->series().values, expected.values);
     EXPECT_EQ(view->series().frequencies, expected.frequencies);
     EXPECT_EQ(view->plot().valueAxis.title, "PSD [(um/m)^2/Hz]");
     EXPECT_NE(view->plot().curve, legacyCurve);
 
-    // hann and Welch's 256-point segments.
+    // Welch's 256-point segments take the command line's hann, shown in the bar.
     view->segmentBox()->setValue(256);
+    settle(*view);
+    EXPECT_EQ(view->windowBox()->currentText(), QStringLiteral("hann"));
     options = welchDefaults(256);
     options.samplingFrequency = 100.0;
     expected = expectedEstimate(samples, options);
@@ -333,26 +344,38 @@ TEST(SpectrumViewAnalysis, TheBarPlotsTheChosenEstimateOfTheLoadedSamples) {
 
     // Scaling, detrend and a window with its parameter, one after the other.
     choose(view->scalingBox(), "spectrum");
+    settle(*view);
     options.scaling = Scaling::kSpectrum;
     EXPECT_EQ(view->series().values, expectedEstimate(samples, options).values);
     EXPECT_EQ(view->plot().valueAxis.title, "Power [(um/m)^2]");
     choose(view->detrendBox(), "linear");
+    settle(*view);
     options.detrend = Detrend::kLinear;
     EXPECT_EQ(view->series().values, expectedEstimate(samples, options).values);
     choose(view->windowBox(), "kaiser");
     EXPECT_TRUE(view->parameterBox()->isEnabled());
     view->parameterBox()->setValue(5.5);
+    settle(*view);
     options.window = {WindowKind::kKaiser, 5.5};
     EXPECT_EQ(view->series().values, expectedEstimate(samples, options).values);
     choose(view->windowBox(), "tukey");
     view->parameterBox()->setValue(0.25);
+    settle(*view);
     options.window = {WindowKind::kTukey, 0.25};
     EXPECT_EQ(view->series().values, expectedEstimate(samples, options).values);
     EXPECT_EQ(view->analysis().window, options.window);
-    EXPECT_FALSE(view->saveDataAction()->isEnabled());  // the spectrum file is the legacy one
+    EXPECT_TRUE(view->saveDataAction()->isEnabled());  // as the analysis file
+
+    // A window chosen stays when the segment changes.
+    view->segmentBox()->setValue(128);
+    settle(*view);
+    EXPECT_EQ(view->windowBox()->currentText(), QStringLiteral("tukey"));
+    view->segmentBox()->setValue(256);
+    settle(*view);
 
     // The accurate transform's magnitudes of the set padded to 1024.
-    choose(view->estimateBox(), "Accurate transform");
+    choose(view->estimateBox(), "Accurate transform (legacy scaling)");
+    settle(*view);
     std::vector<Complex> padded(1024);
     for (std::size_t i = 0; i < samples.size(); ++i) padded[i] = Complex(static_cast<float>(samples[i]), 0.0f);
     std::vector<std::complex<double>> accurate;
@@ -366,7 +389,8 @@ TEST(SpectrumViewAnalysis, TheBarPlotsTheChosenEstimateOfTheLoadedSamples) {
     EXPECT_EQ(view->plot().valueAxis.title, "strain accurate magnitude [um/m]");
 
     // Back to the legacy spectrum: today's picture again.
-    choose(view->estimateBox(), "Legacy spectrum");
+    choose(view->estimateBox(), "Legacy spectrum (legacy file's values)");
+    settle(*view);
     EXPECT_TRUE(view->series().values.empty());
     EXPECT_EQ(view->plot().curve, legacyCurve);
     EXPECT_EQ(view->plot().valueAxis.title, legacyTitle);
@@ -374,6 +398,7 @@ TEST(SpectrumViewAnalysis, TheBarPlotsTheChosenEstimateOfTheLoadedSamples) {
 
     // A failed load keeps the view, estimate and all.
     choose(view->estimateBox(), "Analysis estimate");
+    settle(*view);
     const std::vector<double> before = view->series().values;
     const SpectrumViewData* shown = view->spectrum();
     auto* column = qobject_cast<QLineEdit*>(dialog.control(control::columnField));
@@ -391,6 +416,7 @@ TEST(SpectrumViewAnalysis, TheBarPlotsTheChosenEstimateOfTheLoadedSamples) {
     click(dialog, control::inputDataButton);
     click(dialog, control::computeButton);
     processEvents(20);
+    settle(*view);
     options.samplingFrequency = 100.0;
     EXPECT_EQ(view->series().values, expectedEstimate(loadedColumn(path, 3, 100.0f), options).values);
     EXPECT_EQ(view->plot().valueAxis.title, "Power [degC^2]");

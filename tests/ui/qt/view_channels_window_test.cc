@@ -131,9 +131,10 @@ TEST_F(ViewChannelsWindow, TheListTogglesTheChannelsTraces) {
   EXPECT_EQ(view->estimateBox()->currentText(), QStringLiteral("Analysis estimate"));
   ASSERT_EQ(view->traces().error, "");
   ASSERT_EQ(view->traces().traces.size(), 2u);
+  // The command line's periodogram: boxcar.
+  EXPECT_EQ(view->windowBox()->currentText(), QStringLiteral("boxcar"));
   SpectralOptions options = periodogramDefaults();
   options.samplingFrequency = 100.0;
-  options.window = {WindowKind::kHann, 0.0};
   for (int column : {2, 3}) {
     const std::vector<double> values = bridgeColumn(column);
     const SpectralOutcome alone = periodogram(values.data(), values.size(), options);
@@ -178,12 +179,12 @@ TEST_F(ViewChannelsWindow, TheListTogglesTheChannelsTraces) {
 
   // The loaded column alone again: the view as it was.
   view->segmentBox()->setValue(0);
-  choose(view->estimateBox(), "Legacy spectrum");
+  choose(view->estimateBox(), "Legacy spectrum (legacy file's values)");
   EXPECT_EQ(view->estimateBox()->currentText(), QStringLiteral("Analysis estimate"));  // not on offer
   row(*view, 3)->setCheckState(Qt::Unchecked);
   waitForReads(*view);
   EXPECT_FALSE(view->showsChannels());
-  choose(view->estimateBox(), "Legacy spectrum");
+  choose(view->estimateBox(), "Legacy spectrum (legacy file's values)");
   EXPECT_EQ(view->plot().curve, legacyCurve);
   EXPECT_TRUE(view->saveDataAction()->isEnabled());
 }
