@@ -35,7 +35,7 @@ PlotSeries analysisSeries(std::span<const float> samples, double frequency, cons
   for (const Peak& peak : findPeaks(*result, kPlotPeaks)) found.push_back({peak.frequency, peak.value});
   series.frequencies = result->frequencies;
   series.values = result->values;
-  series.peaks = peaksOnCurve(found, series.frequencies, series.values);
+  series.peaks = markedPeaks(peaksOnCurve(found, series.frequencies, series.values), true);
   const std::string shownUnit = unitOrDefault(unit);
   const bool density = result->scaling == Scaling::kDensity;
   series.valueName = density ? "PSD" : "Power";
@@ -71,8 +71,9 @@ PlotSeries accurateSeries(std::span<const float> samples, double frequency, cons
     const double im = spectrum[r].imag();
     data.magnitudes[r] = std::sqrt(re * re + im * im);  // as the accurate spectrum file has them
   }
-  series.peaks = peaksOnCurve(magnitudePeaks(data, static_cast<int>(samples.size()), kPlotPeaks), data.frequencies,
-                              data.magnitudes);
+  series.peaks = markedPeaks(peaksOnCurve(magnitudePeaks(data, static_cast<int>(samples.size()), kPlotPeaks),
+                                          data.frequencies, data.magnitudes),
+                             false);
   series.frequencies = std::move(data.frequencies);
   series.values = std::move(data.magnitudes);
   series.valueName = label.empty() ? "Accurate magnitude" : label + " accurate magnitude";
@@ -89,6 +90,17 @@ ViewEstimate defaultEstimate(std::size_t paddedLength) {
 
 WindowSpec defaultWindow(std::size_t segment) {
   return segment == 0 ? periodogramDefaults().window : welchDefaults(segment).window;
+}
+
+std::vector<PlotPeak> markedPeaks(std::span<const PlotPeak> peaks, bool power) {
+  double largest = 0.0;
+  for (const PlotPeak& peak : peaks) largest = std::max(largest, peak.value);
+  const double lowest = largest * std::pow(10.0, -kMarkedRange / (power ? 10.0 : 20.0));
+  std::vector<PlotPeak> marked;
+  for (const PlotPeak& peak : peaks) {
+    if (peak.value >= lowest) marked.push_back(peak);
+  }
+  return marked;
 }
 
 std::vector<PlotPeak> peaksOnCurve(std::span<const PlotPeak> peaks, std::span<const double> frequencies,

@@ -61,6 +61,14 @@ ViewEstimate defaultEstimate(std::size_t paddedLength);
 // The window the command line takes for an estimate with `segment` (0: the periodogram).
 WindowSpec defaultWindow(std::size_t segment);
 
+// The view marks the peaks within this many dB of the largest: further down, a line is
+// no finding beside the leakage and rounding of the largest ones.
+inline constexpr double kMarkedRange = 60.0;
+
+// The peaks of `peaks` within kMarkedRange of the largest, in their order; `power`: the
+// values are powers (10 log10), else magnitudes (20 log10).
+std::vector<PlotPeak> markedPeaks(std::span<const PlotPeak> peaks, bool power);
+
 // `peaks` with their heights moved onto the curve through (frequencies, values): the
 // straight line between the two bins around each peak's frequency, as the curve is drawn.
 std::vector<PlotPeak> peaksOnCurve(std::span<const PlotPeak> peaks, std::span<const double> frequencies,

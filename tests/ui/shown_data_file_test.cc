@@ -101,6 +101,17 @@ TEST(PeaksOnCurve, TakeTheHeightOfTheDrawnLineAtTheirFrequency) {
   EXPECT_TRUE(peaksOnCurve(found, {}, {}).size() == 4u);
 }
 
+TEST(MarkedPeaks, AreThoseWithinSixtyDecibelsOfTheLargest) {
+  const std::vector<PlotPeak> peaks{{10.0, 2.0}, {20.0, 2e-3}, {30.0, 1.9e-3}, {40.0, 2e-6}, {50.0, 1.9e-6}};
+  const std::vector<PlotPeak> magnitudes = markedPeaks(peaks, false);
+  ASSERT_EQ(magnitudes.size(), 2u);  // 60 dB of a magnitude is a thousandth
+  EXPECT_EQ(magnitudes[1].frequency, 20.0);
+  const std::vector<PlotPeak> powers = markedPeaks(peaks, true);
+  ASSERT_EQ(powers.size(), 4u);  // of a power, a millionth
+  EXPECT_EQ(powers[3].frequency, 40.0);
+  EXPECT_TRUE(markedPeaks({}, true).empty());
+}
+
 TEST(ShownDataFile, TheAnalysisEstimateIsTheCommandLinesAnalysisFile) {
   const TempDir dir;
   const std::string input = dir.write("shaker.dat", exactColumns(1000));

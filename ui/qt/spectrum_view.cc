@@ -417,8 +417,9 @@ void SpectrumView::setSpectrum(std::shared_ptr<const SpectrumViewData> spectrum)
   const int loadedBefore = data_ == nullptr ? 0 : data_->column;
   data_ = std::move(spectrum);
   setWindowTitle(spectrumViewTitle(data_.get()));
-  legacyPeaks_ =
-      data_ == nullptr ? std::vector<PlotPeak>() : peaksOnCurve(data_->peaks, data_->frequencies, data_->magnitudes);
+  legacyPeaks_ = data_ == nullptr
+                     ? std::vector<PlotPeak>()
+                     : markedPeaks(peaksOnCurve(data_->peaks, data_->frequencies, data_->magnitudes), false);
   if (data_ != nullptr && !estimateChosen_) {
     // The curve a long record starts with is the accurate transform's, free of the
     // legacy transform's false lines.
