@@ -587,6 +587,17 @@ TEST(SpectrumViewTruth, ALongTwoToneRecordShowsOnlyTheTonesByDefault) {
   EXPECT_GT(largestFar(record->data->frequencies, record->data->magnitudes), 10 * accurateFar);
   EXPECT_FALSE(view.curveNote()->isHidden());
   EXPECT_NE(view.curveNote()->text().indexOf(QStringLiteral("false lines")), -1);
+
+  // For README: the two curves in dB, the view at a usual size.
+  if (const char* folder = std::getenv("TAVELO_VIEW_PICTURES"); folder != nullptr && *folder != '\0') {
+    view.resize(1100, 640);
+    view.decibelsAction()->trigger();
+    processEvents(30);
+    EXPECT_TRUE(view.grab().save(QString::fromUtf8(folder) + "/view-long-legacy.png"));
+    choose(view.estimateBox(), "Accurate transform (legacy scaling)");
+    settle(view);
+    EXPECT_TRUE(view.grab().save(QString::fromUtf8(folder) + "/view-long-accurate.png"));
+  }
 }
 
 }  // namespace
