@@ -473,6 +473,36 @@ TEST(SpectrumViewReadout, FollowsAChangeOfEstimateAndScaleWithoutAMouseMove) {
   EXPECT_EQ(view.readout().indexOf(QStringLiteral(" Hz")), -1);
 }
 
+TEST(SpectrumViewSave, SaveDataWritesTheCurveShown) {
+  const auto bridge = computed(sourceFile("examples/bridge.dat"), 2, 100.0f);
+  SpectrumView view(nullptr);
+  view.setSpectrum(bridge->data);
+  view.show();
+  settle(view);
+  const TempDir dir;
+  // The legacy spectrum: the spectrum file.
+  ASSERT_TRUE(view.saveDataAction()->isEnabled());
+  ASSERT_EQ(view.saveData(dir.file("legacy.txt"), SpectrumDataFormat::legacy), "");
+  EXPECT_EQ(readFile(dir.file("legacy.txt")).bytes.rfind("T: ", 0), 0u);
+  // The analysis estimate: the analysis file, its PSD column in the loaded unit.
+  choose(view.estimateBox(), "Analysis estimate");
+  settle(view);
+  ASSERT_TRUE(view.saveDataAction()->isEnabled());
+  ASSERT_EQ(view.saveData(dir.file("psd.tsv"), SpectrumDataFormat::legacy), "");
+  const std::string psd = readFile(dir.file("psd.tsv")).bytes;
+  EXPECT_EQ(psd.rfind("# ", 0), 0u);
+  EXPECT_NE(psd.find("frequency [Hz]\tpsd [(um/m)^2/Hz]\t"), std::string::npos);
+  EXPECT_NE(psd.find("# window: boxcar"), std::string::npos) << psd.substr(0, 600);
+  // The accurate transform: the spectrum file's layout of its own values.
+  choose(view.estimateBox(), "Accurate transform (legacy scaling)");
+  settle(view);
+  ASSERT_EQ(view.saveData(dir.file("accurate.txt"), SpectrumDataFormat::legacy), "");
+  const std::string accurate = readFile(dir.file("accurate.txt")).bytes;
+  EXPECT_EQ(accurate.rfind("T: ", 0), 0u);
+  EXPECT_NE(accurate, readFile(dir.file("legacy.txt")).bytes);
+  EXPECT_EQ(accurate.size(), readFile(dir.file("legacy.txt")).bytes.size());
+}
+
 TEST(SpectrumViewWorker, TheWindowKeepsRunningWhileAnEstimateIsMade) {
   // A long record: its estimates take long enough that the timer has turns while they run.
   auto data = std::make_shared<SpectrumViewData>();
