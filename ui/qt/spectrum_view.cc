@@ -137,6 +137,7 @@ class HeatMapWidget final : public QWidget {
     painter.drawImage(0, 0, picture_);
   }
   void resizeEvent(QResizeEvent*) override { view_.heatMapResized(); }
+  void leaveEvent(QEvent*) override { view_.heatMapPointerLeft(); }
   void mouseMoveEvent(QMouseEvent* event) override { view_.heatMapPointerMoved(event->position().toPoint()); }
 
  private:
@@ -838,8 +839,8 @@ void SpectrumView::refreshSpectrogram() {
 
 void SpectrumView::showHeatMap(HeatMap map) {
   heatMap_ = std::move(map);
-  heatReadout_->setText(QString::fromUtf8(kHeatMapHint));
   heatMapWidget_->mapChanged();
+  showHeatMapReadout();
 }
 
 void SpectrumView::heatMapResized() {
@@ -851,7 +852,18 @@ void SpectrumView::heatMapResized() {
 }
 
 void SpectrumView::heatMapPointerMoved(QPoint at) {
-  const std::string text = tavelo::heatMapReadout(heatMap_, at.x() + 0.5, at.y() + 0.5);
+  heatPointer_ = at;
+  showHeatMapReadout();
+}
+
+void SpectrumView::heatMapPointerLeft() {
+  heatPointer_.reset();
+  showHeatMapReadout();
+}
+
+void SpectrumView::showHeatMapReadout() {
+  const std::string text =
+      heatPointer_ ? tavelo::heatMapReadout(heatMap_, heatPointer_->x() + 0.5, heatPointer_->y() + 0.5) : std::string();
   heatReadout_->setText(text.empty() ? QString::fromUtf8(kHeatMapHint) : fromBytes(text));
 }
 

@@ -145,6 +145,7 @@ class SpectrumView final : public QWidget {
   void resetZoom();
   void heatMapResized();
   void heatMapPointerMoved(QPoint at);
+  void heatMapPointerLeft();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -173,6 +174,7 @@ class SpectrumView final : public QWidget {
   void refreshEstimate();
   void showEstimate(PlotSeries series, ViewEstimate estimate, std::shared_ptr<const SpectrumViewData> madeOf);
   void showReadout();
+  void showHeatMapReadout();
   void fitToScreen();
   void chooseImageFile();
   void chooseDataFile();
@@ -229,6 +231,7 @@ class SpectrumView final : public QWidget {
   bool spectrogramRunning_ = false;
   bool spectrogramWanted_ = false;
   HeatMap heatMap_;
+  std::optional<QPoint> heatPointer_;  // over the heat map: its readout follows each new map
 };
 
 // The window's title: "Tavelo spectrum - " and the input's file name.

@@ -282,6 +282,14 @@ TEST_F(ViewChannelsWindow, TheSpectrogramTabShowsTheHeatMapAndItsReadout) {
   EXPECT_NE(readout.find(" s"), std::string::npos) << readout;
   EXPECT_NE(readout.find("Hz"), std::string::npos) << readout;
   EXPECT_NE(readout.find("dB re 1 (um/m)^2/Hz"), std::string::npos) << readout;
+  // A new map under the still pointer: the readout is of it at once.
+  view->segmentBox()->setValue(128);
+  waitForReads(*view);
+  const std::string remade = view->heatMapReadout().toStdString();
+  EXPECT_NE(remade.find("dB re 1 (um/m)^2/Hz"), std::string::npos) << remade;
+  EXPECT_NE(remade, readout);
+  view->segmentBox()->setValue(256);
+  waitForReads(*view);
   QTest::mouseMove(view->heatMapWidget(), QPoint(2, 2));
   EXPECT_EQ(view->heatMapReadout().indexOf(QStringLiteral(" Hz")), -1);
 
