@@ -5,7 +5,7 @@
 // wheel zooms the frequency axis around the cursor (with Shift both axes), a dragged
 // rectangle zooms to it, a right-click or Home shows everything again. The toolbar
 // switches dB / linear, log / linear frequency and the peak markers, and saves the image
-// (PNG, SVG) or the data (spectrum file, CSV). The analysis bar chooses what is plotted:
+// (PNG, SVG) or the data of the curve shown (shown_data_file.h). The analysis bar chooses what is plotted:
 // the legacy magnitude spectrum, the analysis estimate of the loaded samples (window,
 // detrend, scaling, and a segment length for Welch's average) or the accurate transform's
 // magnitudes. Above 2^16 points the view starts with the accurate transform (scaled as the
@@ -130,9 +130,10 @@ class SpectrumView final : public QWidget {
 
   // What Save image... and Save data... do once a file is chosen: the image of what the
   // tab shows (the spectrum, the channels' figure, the heat map) as SVG for a name ending
-  // in .svg, else PNG, at the plot's size; the data as CSV for a name ending
-  // in .csv (or when asked), else the spectrum file. Returns the message to show, empty
-  // on success.
+  // in .svg, else PNG, at the plot's size; the data of the curve shown: the analysis
+  // estimate as the analysis file (TSV for a name ending in .tsv, else CSV), the legacy
+  // spectrum and the accurate transform as CSV for a name ending in .csv (or when asked),
+  // else as their spectrum files. Returns the message to show, empty on success.
   std::string saveImage(const std::string& path) const;
   std::string saveData(const std::string& path, SpectrumDataFormat format) const;
 
