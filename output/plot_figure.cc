@@ -144,7 +144,11 @@ void addCurves(PlotPanel& panel, std::span<const double> frequencies, std::span<
         py = std::clamp(py, area.top, area.bottom());
         std::string value = readoutNumber(shown(peak.value), panel.valueStyle);
         if (!panel.valueUnitShown.empty()) value += " " + panel.valueUnitShown;
-        curve.peaks.push_back({{px, py}, readoutNumber(peak.frequency, panel.frequencyStyle), std::move(value)});
+        PlotMarker marker;
+        marker.at = {px, py};
+        marker.label = readoutNumber(peak.frequency, panel.frequencyStyle);
+        marker.valueLabel = std::move(value);
+        curve.peaks.push_back(std::move(marker));
       }
     }
     panel.curves.push_back(std::move(curve));
