@@ -223,20 +223,28 @@ LabelShape labelShape(const Plot& plot, std::vector<std::string> lines) {
 }
 
 // The places tried for a label around its marker, the nearest first: above it (centred,
-// then pushed either way), beside it, below it.
+// then pushed either way), beside it, below it, then the same a label's height further
+// out, up to three times.
 std::vector<PlotPoint> labelCorners(const Plot& plot, const PlotMarker& marker, const LabelShape& shape) {
   const PlotRect m = markerBox(plot, marker);
   const double gap = 0.25 * plot.fontSize;
   const double x = marker.at.x;
   const double w = shape.width;
   const double h = shape.height;
-  const double above = m.top - gap - h;
   const double middle = m.top + m.height / 2.0 - h / 2.0;
-  const double below = marker.at.y + gap;
-  return {{x - w / 2.0, above},      {x - w + m.width / 2.0, above}, {x - m.width / 2.0, above},
-          {m.right() + gap, middle}, {m.left - gap - w, middle},     {m.right() + gap, above},
-          {m.left - gap - w, above}, {m.right() + gap, below},       {m.left - gap - w, below},
-          {x - w / 2.0, below}};
+  const double rightOf = m.right() + gap;
+  const double leftOf = m.left - gap - w;
+  std::vector<PlotPoint> corners;
+  for (int level = 0; level < 4; ++level) {
+    const double out = level * (h + gap);
+    const double above = m.top - gap - h - out;
+    const double below = marker.at.y + gap + out;
+    corners.insert(corners.end(), {{x - w / 2.0, above}, {x - w + m.width / 2.0, above}, {x - m.width / 2.0, above}});
+    if (level == 0) corners.insert(corners.end(), {{rightOf, middle}, {leftOf, middle}});
+    corners.insert(corners.end(),
+                   {{rightOf, above}, {leftOf, above}, {rightOf, below}, {leftOf, below}, {x - w / 2.0, below}});
+  }
+  return corners;
 }
 
 // Places every marker's label in the first of its shapes and places that finds room, the
@@ -394,7 +402,7 @@ Plot buildPlot(const PlotSpectrum& spectrum, const PlotSettings& settings, std::
 
   // Step 5: the markers of the peaks in the visible frequency range, each on the curve
   // as drawn at its pixel column; one above or below the values shown (a zoom) points at
-  // the area's edge.
+  // the area's edge. A marker that would overlap a larger peak's is left out.
   if (settings.showPeaks) {
     std::vector<double> markerFrequencies;
     for (const PlotPeak& peak : peaks) {
@@ -408,6 +416,12 @@ Plot buildPlot(const PlotSpectrum& spectrum, const PlotSettings& settings, std::
       if (!plot.valueUnitShown.empty()) value += " " + plot.valueUnitShown;
       PlotMarker marker;
       marker.at = {px, py};
+      // A marker that would overlap a larger peak's (the peaks come largest first) is
+      // left out: the larger one stands for both.
+      const PlotRect box = markerBox(plot, marker);
+      if (std::any_of(plot.peaks.begin(), plot.peaks.end(),
+                      [&](const PlotMarker& m) { return overlaps(markerBox(plot, m), box); }))
+        continue;
       marker.valueLabel = std::move(value);
       plot.peaks.push_back(std::move(marker));
       markerFrequencies.push_back(peak.frequency);
