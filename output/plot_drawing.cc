@@ -1,5 +1,6 @@
 #include "output/plot_drawing.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -10,11 +11,14 @@ namespace {
 // The centre of the pixel a coordinate falls in: a one-pixel line there is sharp.
 double crisp(double pixel) { return std::floor(pixel) + 0.5; }
 
+// Lines are a whole number of pixels wide, so that they look the same at every size.
+double lineWidth(const Plot& plot) { return std::max(1.0, std::round(plot.scale)); }
+
 void drawFrequencyAxis(const Plot& plot, PlotCanvas& canvas) {
   const PlotRect& area = plot.area;
   const double s = plot.scale;
-  const PlotPen grid{kPlotGrid, s, true};
-  const PlotPen tick{kPlotFrame, s, false};
+  const PlotPen grid{kPlotGrid, lineWidth(plot), true};
+  const PlotPen tick{kPlotFrame, lineWidth(plot), false};
   const double bottom = crisp(area.bottom());
   for (const PlotTick& t : plot.frequencyAxis.ticks) {
     const double x = crisp(t.pixel);
@@ -30,8 +34,8 @@ void drawFrequencyAxis(const Plot& plot, PlotCanvas& canvas) {
 void drawValueAxis(const Plot& plot, PlotCanvas& canvas) {
   const PlotRect& area = plot.area;
   const double s = plot.scale;
-  const PlotPen grid{kPlotGrid, s, true};
-  const PlotPen tick{kPlotFrame, s, false};
+  const PlotPen grid{kPlotGrid, lineWidth(plot), true};
+  const PlotPen tick{kPlotFrame, lineWidth(plot), false};
   const double left = crisp(area.left);
   for (const PlotTick& t : plot.valueAxis.ticks) {
     const double y = crisp(t.pixel);
@@ -70,12 +74,12 @@ void drawPlot(const Plot& plot, PlotCanvas& canvas) {
   drawValueAxis(plot, canvas);
 
   canvas.beginClip(area);
-  canvas.polyline(plot.curve, {kPlotCurve, s, false});
+  canvas.polyline(plot.curve, {kPlotCurve, lineWidth(plot), false});
   canvas.endClip();
 
   canvas.strokeRectangle({crisp(area.left), crisp(area.top), std::floor(area.right()) - std::floor(area.left),
                           std::floor(area.bottom()) - std::floor(area.top)},
-                         {kPlotFrame, s, false});
+                         {kPlotFrame, lineWidth(plot), false});
   drawPeaks(plot, canvas);
   if (!plot.note.empty())
     canvas.text({area.left + area.width / 2.0, area.top + area.height / 2.0}, plot.note, TextAnchor::middle, kPlotFrame,
