@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/analysis_request.h"
+#include "app/channels_picture.h"
 #include "app/picture.h"
 #include "output/output_file.h"
 #include "run/analysis_run.h"
@@ -34,6 +35,7 @@ int runOne(const Options& options, const std::string& inputPath, const std::stri
   AnalysisRequest request = analysisRequest(options, inputPath, outputPath);
   request.picture = analysisPicture(options);
   request.legacyPicture = legacyPictureStep(options);
+  request.channelsPicture = channelsPicture(options);
   return runAnalysis(request, messages);
 }
 
@@ -51,6 +53,7 @@ int runInFolder(const Options& options, const std::string& input, FileReport& re
   AnalysisRequest request = analysisRequest(options, input, output);
   request.legacyPicture = legacyPictureStep(options, picture);
   request.picture = analysisPicture(options, picture);
+  request.channelsPicture = channelsPicture(options, picture);
   // The table is kept, headed by its input, for standard output in the inputs' order.
   std::string table;
   request.peaksTable = &table;

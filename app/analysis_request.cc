@@ -11,6 +11,11 @@ AnalysisRequest analysisRequest(const Options& options, const std::string& input
   request.reading.missing = options.missing;
   request.reading.column.number = options.fields.column;
   request.reading.column.name = options.columnName;
+  for (const ChannelChoice& channel : options.moreChannels)
+    request.reading.moreColumns.push_back({channel.number, channel.name});
+  request.reading.allColumns = options.allChannels;
+  if (options.reference) request.reference = ColumnChoice{options.reference->number, options.reference->name};
+  request.estimates = options.estimates;
   request.reading.timeColumn.number = options.frequencyColumn;
   request.reading.timeColumn.name = options.frequencyColumnName;
   request.reading.skip = options.skip;

@@ -7,8 +7,12 @@ using enum OptionValue;
 using enum OptionGroup;
 
 constexpr OptionSpec kOptions[] = {
-    {OptionId::column, "column", 'c', required, "N|NAME", "", fields,
-     "the column, counted from 1, or the column named NAME"},
+    {OptionId::column, "column", 'c', required, "LIST", "", fields,
+     "the channels: a column counted from 1 or the column named NAME, or a comma list of them and of ranges "
+     "(2,3,5 or strain,temperature or 2-9), each in its own column group of the analysis file in the order given; "
+     "a repeated -c adds channels; all is every column but the one --frequency=from-column takes; a column given "
+     "twice is refused; the legacy layout (--format=legacy, --accurate) takes one channel, and several imply "
+     "--format=csv"},
     {OptionId::frequency, "frequency", 'f', required, "HZ|from-column:COLUMN|from-preamble", "", fields,
      "the sampling frequency in hertz, or the one given by the spacing of the time column COLUMN (its number or "
      "its name), or the one the preamble above the names row states (a sample interval or rate); an audio file "
@@ -68,6 +72,14 @@ constexpr OptionSpec kOptions[] = {
     {OptionId::dbReference, "db-reference", 0, required, "X", "1", analysis,
      "every dB is of the value over X in the data's unit (a power over X^2), headed 'dB re (X unit)^2': 2e-05 for "
      "sound pressure in Pa, 1e-06 for acceleration in m/s^2"},
+    {OptionId::reference, "reference", 0, required, "COLUMN", "", analysis,
+     "the input channel (its number or name), read beside -c's channels and never one of them: the cross spectral "
+     "density, the coherence and the transfer functions compare each of -c's channels with it"},
+    {OptionId::estimate, "estimate", 0, required, "LIST", "psd", analysis,
+     "what the analysis file holds, a comma list: psd (each channel's, the reference's first), csd (against the "
+     "reference: magnitude, phase in degrees, real and imaginary parts), coherence (magnitude squared, 0 to 1; needs "
+     "--segment), h1 (Pxy/Pxx) and h2 (Pyy/Pyx) (magnitude, magnitude in dB, phase in degrees); all but psd need "
+     "--reference"},
 
     {OptionId::missing, "missing", 0, required, "RULE", "error", reading,
      "a field that is not a number: error, previous (the previous line's value) or zero"},

@@ -35,6 +35,8 @@ enum class OptionId {
   weighting,
   bandRange,
   dbReference,
+  reference,
+  estimate,
   missing,
   decimalComma,
   separator,

@@ -1,3 +1,6 @@
+#include <sys/resource.h>
+
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -5,6 +8,7 @@
 
 #include "base/parallel_for.h"
 #include "output/analysis_writer.h"
+#include "spectrum/cross_spectral.h"
 #include "spectrum/fft_any.h"
 #include "spectrum/peaks.h"
 #include "spectrum/spectral_density.h"
@@ -91,6 +95,62 @@ void welchStream(benchmark::State& state) {
 }
 // First argument: 0 for the mean, 1 for the median.
 BENCHMARK(welchStream)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Welch of several channels over 2^23 samples each, segments of 4096, fed in blocks of
+// 64 Ki samples of every channel: one channel alone, or eight with the first as the
+// reference (eight PSDs and seven cross densities).
+void channelsWelchStream(benchmark::State& state) {
+  useThreads(state, 1);
+  const auto channels = static_cast<std::size_t>(state.range(0));
+  const std::optional<std::size_t> reference = channels > 1 ? std::optional<std::size_t>(0) : std::nullopt;
+  std::vector<std::vector<double>> x;
+  for (std::size_t c = 0; c < channels; ++c) x.push_back(noise(std::size_t{1} << 23));
+  const SpectralOptions options = welchDefaults(4096);
+  std::vector<const double*> starts(channels);
+  for (auto _ : state) {
+    ChannelsWelchStream stream(options, channels, reference);
+    constexpr std::size_t kBlock = 1 << 16;
+    for (std::size_t at = 0; at < x.front().size(); at += kBlock) {
+      for (std::size_t c = 0; c < channels; ++c) starts[c] = x[c].data() + at;
+      stream.push(starts, std::min(kBlock, x.front().size() - at));
+    }
+    const ChannelsOutcome outcome = stream.finish();
+    benchmark::DoNotOptimize(outcome.result->psd.data());
+  }
+}
+// First argument: the channels.
+BENCHMARK(channelsWelchStream)->ArgsProduct({{1, 8}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The stream's own memory: eight channels of 2^26 samples each, against the first, made
+// block by block so that nothing of the record is held. The peak resident set of the
+// process is its lifetime's: run this one alone (--benchmark_filter=channelsWelchMemory).
+void channelsWelchMemory(benchmark::State& state) {
+  setWorkerCount(0);
+  constexpr std::size_t kChannels = 8;
+  constexpr std::size_t kBlock = 1 << 16;
+  std::vector<std::vector<double>> blocks(kChannels, std::vector<double>(kBlock));
+  std::vector<const double*> starts;
+  for (const std::vector<double>& block : blocks) starts.push_back(block.data());
+  std::uint64_t seed = 1;
+  for (auto _ : state) {
+    ChannelsWelchStream stream(welchDefaults(4096), kChannels, 0);
+    for (std::size_t at = 0; at < (std::size_t{1} << 26); at += kBlock) {
+      for (std::vector<double>& block : blocks) {
+        for (double& v : block) {
+          seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+          v = double(seed >> 11) * 0x1p-53 - 0.5;
+        }
+      }
+      stream.push(starts, kBlock);
+    }
+    const ChannelsOutcome outcome = stream.finish();
+    benchmark::DoNotOptimize(outcome.result->psd.data());
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peakResidentMiB"] = double(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(channelsWelchMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The analysis file of a 2^20 periodogram (524,289 rows) into memory.
 void analysisFile(benchmark::State& state) {

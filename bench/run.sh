@@ -104,4 +104,23 @@ if "$python" -c "import scipy.signal" 2>/dev/null; then
     -n welch-2^23-gz "$tavelo $work/in23.dat.gz $work/a.csv $welch" \
     -n gunzip-pipe-welch-2^23 "gunzip -c $work/in23.dat.gz | $tavelo - $work/a.csv $welch" |
     grep -E "^(Benchmark|  Time)"
+  # Eight channels of 2^23 lines (a generator in C: a script would take minutes): one
+  # channel of the file, all eight, the seven against the first with their cross spectra
+  # and coherence, and the scipy pipeline a user would write for the same file; then the
+  # peak resident memory of 2^26 lines of eight channels streamed through a pipe.
+  cc -O2 -o "$work/make_channels" "$root/bench/make_channels.c" -lm
+  "$work/make_channels" $((1 << 23)) "$work/in8.csv"
+  channels="--format=csv -f 1000 --segment=4096"
+  echo "Eight channels of 2^23 lines, Welch segments of 4096 (hyperfine means):"
+  # Three runs: the scipy pipeline takes most of a minute each.
+  hyperfine --warmup 1 --runs 3 \
+    -n welch-1-channel "$tavelo $work/in8.csv $work/a.csv $channels -c 1" \
+    -n welch-8-channels "$tavelo $work/in8.csv $work/a.csv $channels -c 1-8" \
+    -n welch-7-against-1 "$tavelo $work/in8.csv $work/a.csv $channels -c 2-8 --reference=1 --estimate=psd,csd,coherence" \
+    -n scipy-7-against-1 "$python $root/bench/scipy_channels.py $work/in8.csv $work/s.csv 1000 4096" |
+    grep -E "^(Benchmark|  Time)"
+  rm -f "$work/in8.csv"
+  rss8=$("$work/make_channels" $((1 << 26)) - | /usr/bin/time -v "$tavelo" - "$work/a.csv" $channels -c 2-8 \
+    --reference=1 --estimate=psd,csd,coherence 2>&1 | sed -n 's/.*Maximum resident set size (kbytes): //p')
+  echo "Eight channels of 2^26 lines from a pipe, against the first: peak resident memory $((rss8 / 1024)) MiB"
 fi

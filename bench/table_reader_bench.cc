@@ -1,25 +1,45 @@
 // The analysis reader on 2^20 data lines held in memory, in parts and serially: one column as the legacy files
 // have it, a spreadsheet CSV of time and signal with a names row (the signal read with
-// its time column), and the same with decimal commas.
+// its time column), and the same with decimal commas; and a logger's CSV of a time and
+// eight channels, read for one channel and for all eight (whole, and streamed in blocks
+// as Welch's average reads it), to set the cost of every further channel against one.
 
 #include <cstdio>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "input/table_reader.h"
+#include "input/table_stream.h"
 
 namespace tavelo {
 namespace {
 
 constexpr int kLines = 1 << 20;
 
-enum class Shape { kOneColumn, kCsvWithTime, kDecimalComma };
+enum class Shape { kOneColumn, kCsvWithTime, kDecimalComma, kEightChannels };
+constexpr int kChannels = 8;
 
 std::string makeText(Shape shape) {
   std::mt19937 generator(1);
   std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+  if (shape == Shape::kEightChannels) {
+    std::string text = "time";
+    for (int c = 1; c <= kChannels; ++c) text += ",ch" + std::to_string(c);
+    text += '\n';
+    char field[32];
+    for (int i = 0; i < kLines; ++i) {
+      text.append(field, static_cast<std::size_t>(std::snprintf(field, sizeof field, "%.4f", i * 0.0001)));
+      for (int c = 0; c < kChannels; ++c) {
+        text.append(field, static_cast<std::size_t>(std::snprintf(field, sizeof field, ",%.6f", uniform(generator))));
+      }
+      text += '\n';
+    }
+    return text;
+  }
   std::string text = shape == Shape::kOneColumn     ? "T: bench\n"
                      : shape == Shape::kCsvWithTime ? "time,signal\n"
                                                     : "time;signal\n";
@@ -66,6 +86,71 @@ BENCHMARK_CAPTURE(inParts, DecimalComma2To20Lines, Shape::kDecimalComma)->Unit(b
 BENCHMARK_CAPTURE(serially, OneColumn2To20Lines, Shape::kOneColumn)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(serially, CsvWithTime2To20Lines, Shape::kCsvWithTime)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(serially, DecimalComma2To20Lines, Shape::kDecimalComma)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The eight-channel file, read for its first channel or for all eight (columns 2 to 9,
+// as -c 2-9 chooses them; the frequency given, so the time column is not read).
+TableOptions channelOptions(int channels) {
+  TableOptions options;
+  options.column.number = 2;
+  for (int c = 3; c <= channels + 1; ++c) options.moreColumns.push_back(ColumnChoice{c, {}});
+  return options;
+}
+
+const std::string& eightChannelText() {
+  static const std::string text = makeText(Shape::kEightChannels);
+  return text;
+}
+
+template <bool kSerial>
+void readChannels(benchmark::State& state) {
+  const std::string& text = eightChannelText();
+  const TableOptions options = channelOptions(static_cast<int>(state.range(0)));
+  std::size_t values = 0;
+  for (auto _ : state) {
+    const TableResult result = kSerial ? readTableSerial(text, options) : readTable(text, options);
+    if (!result.ok()) state.SkipWithError(result.error.message.c_str());
+    values = result.table.dataLines * result.table.channelCount();
+    benchmark::DoNotOptimize(result.table.samples.data());
+  }
+  state.counters["channels"] = static_cast<double>(state.range(0));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+// Streamed as Welch's average reads a long file: blocks of 4 MiB, the values taken after
+// each block.
+void streamChannels(benchmark::State& state) {
+  const std::string& text = eightChannelText();
+  const TableOptions options = channelOptions(static_cast<int>(state.range(0)));
+  constexpr std::size_t kBlock = std::size_t{4} << 20;
+  std::size_t values = 0;
+  for (auto _ : state) {
+    TableStream stream(options);
+    std::vector<double> first;
+    std::vector<std::vector<double>> more;
+    values = 0;
+    for (std::size_t at = 0; at < text.size(); at += kBlock) {
+      stream.push(std::string_view(text).substr(at, kBlock));
+      stream.take(first, nullptr, &more);
+      values += first.size() * (1 + more.size());
+    }
+    stream.finish();
+    stream.take(first, nullptr, &more);
+    values += first.size() * (1 + more.size());
+    if (stream.failed()) state.SkipWithError(stream.error().message.c_str());
+    benchmark::DoNotOptimize(first.data());
+  }
+  state.counters["channels"] = static_cast<double>(state.range(0));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void channelsInParts(benchmark::State& state) { readChannels<false>(state); }
+void channelsSerially(benchmark::State& state) { readChannels<true>(state); }
+
+BENCHMARK(channelsInParts)->ArgName("channels")->Arg(1)->Arg(kChannels)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(channelsSerially)->ArgName("channels")->Arg(1)->Arg(kChannels)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(streamChannels)->ArgName("channels")->Arg(1)->Arg(kChannels)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tavelo

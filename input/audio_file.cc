@@ -241,11 +241,20 @@ AudioFile::Status AudioFile::open(InputFile& file) {
 }
 
 std::size_t AudioFile::read(int channel, double* out, std::size_t frames) {
-  if (!impl_ || impl_->sound == nullptr || channel < 0 || channel >= format_.channels) return 0;
-  const std::size_t channels = static_cast<std::size_t>(format_.channels);
+  const int channels[] = {channel};
+  double* const outs[] = {out};
+  return read(channels, outs, frames);
+}
+
+std::size_t AudioFile::read(std::span<const int> channels, std::span<double* const> outs, std::size_t frames) {
+  if (!impl_ || impl_->sound == nullptr || channels.empty() || channels.size() != outs.size()) return 0;
+  for (const int channel : channels) {
+    if (channel < 0 || channel >= format_.channels) return 0;
+  }
+  const std::size_t width = static_cast<std::size_t>(format_.channels);
   std::size_t done = 0;
   try {
-    impl_->block.resize(kBlockFrames * channels);
+    impl_->block.resize(kBlockFrames * width);
   } catch (const std::bad_alloc&) {
     noMemory_ = true;
     return 0;
@@ -257,9 +266,14 @@ std::size_t AudioFile::read(int channel, double* out, std::size_t frames) {
       if (sf_error(impl_->sound) != SF_ERR_NO_ERROR) error_ = sf_strerror(impl_->sound);
       break;
     }
-    const double* frame = impl_->block.data() + channel;
-    for (sf_count_t i = 0; i < got; ++i, frame += channels) out[done++] = *frame;
-    if (static_cast<std::size_t>(got) < want) break;
+    const auto count = static_cast<std::size_t>(got);
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+      const double* frame = impl_->block.data() + channels[i];
+      double* out = outs[i] + done;
+      for (std::size_t f = 0; f < count; ++f, frame += width) out[f] = *frame;
+    }
+    done += count;
+    if (count < want) break;
   }
   return done;
 }

@@ -5,13 +5,14 @@
 // through an InputFile, so that a regular file, standard input and a pipe are read
 // alike: a stream is read once, front to back, and never held whole.
 //
-// Samples are doubles normalised to full scale (a full-scale sample is 1), one channel at
-// a time, in blocks. The build without the audio library has the same interface; there
+// Samples are doubles normalised to full scale (a full-scale sample is 1), of one channel
+// or of several at once, in blocks. The build without the audio library has the same interface; there
 // every open is refused as unavailable. Nothing throws.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,10 @@ class AudioFile {
   // after a failed read, then 0. Throws nothing; noMemory() tells a block that could not
   // be had.
   std::size_t read(int channel, double* out, std::size_t frames);
+  // The same for several channels in one pass over the frames: channel channels[i] into
+  // outs[i], each with room for `frames` values. Nothing is read when a channel is beyond
+  // the file or the two counts differ.
+  std::size_t read(std::span<const int> channels, std::span<double* const> outs, std::size_t frames);
   bool noMemory() const { return noMemory_; }
 
  private:

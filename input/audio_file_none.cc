@@ -14,5 +14,6 @@ bool audioAvailable() { return false; }
 AudioFile::Status AudioFile::open(InputFile&) { return Status::unavailable; }
 
 std::size_t AudioFile::read(int, double*, std::size_t) { return 0; }
+std::size_t AudioFile::read(std::span<const int>, std::span<double* const>, std::size_t) { return 0; }
 
 }  // namespace tavelo

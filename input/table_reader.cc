@@ -1,11 +1,7 @@
 #include "input/table_reader.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstring>
-#include <memory>
 #include <new>
-#include <span>
 
 #include "base/parallel_for.h"
 #include "input/table_fields.h"
@@ -38,54 +34,6 @@ TableResult noMemory() {
   return result;
 }
 
-struct Part {
-  Table table;
-  std::unique_ptr<TableReading> reading;
-};
-
-// Cuts `text` after line feeds into parts of about `step` bytes: every part begins where
-// a line begins.
-std::vector<std::string_view> cutIntoParts(std::string_view text, std::size_t step) {
-  std::vector<std::string_view> parts;
-  std::size_t from = 0;
-  while (from < text.size()) {
-    const std::size_t want = from + step;
-    std::size_t to = text.size();
-    if (want < text.size()) {
-      const void* lf = std::memchr(text.data() + want - 1, '\n', text.size() - (want - 1));
-      if (lf != nullptr) to = static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1;
-    }
-    parts.push_back(text.substr(from, to - from));
-    from = to;
-  }
-  return parts;
-}
-
-// Appends the values of the parts to `all`, in order, the stand-ins at the start of each
-// part taking the last value before it.
-void join(std::vector<double>& all, std::span<const Part> parts, bool times,
-          std::size_t (TableReading::*leading)() const) {
-  std::vector<std::size_t> offsets;
-  std::vector<double> before;
-  std::size_t total = all.size();
-  double last = all.empty() ? 0.0 : all.back();
-  for (const Part& part : parts) {
-    const std::vector<double>& values = times ? part.table.times : part.table.samples;
-    offsets.push_back(total);
-    before.push_back(last);
-    total += values.size();
-    if (values.size() > ((*part.reading).*leading)()) last = values.back();
-  }
-  all.resize(total);
-  parallelFor(static_cast<int>(parts.size()), [&](int i) {
-    const auto k = static_cast<std::size_t>(i);
-    const std::vector<double>& values = times ? parts[k].table.times : parts[k].table.samples;
-    const std::size_t stand = ((*parts[k].reading).*leading)();
-    double* into = all.data() + offsets[k];
-    for (std::size_t j = 0; j < values.size(); ++j) into[j] = j < stand ? before[k] : values[j];
-  });
-}
-
 TableResult readSerially(std::string_view text, const TableOptions& options, bool plain) {
   TableResult result;
   FieldRules rules;
@@ -107,6 +55,20 @@ std::string_view entry(const std::vector<std::string>& texts, int column) {
 }
 
 }  // namespace
+
+std::vector<int> channelColumns(const Table& table) {
+  std::vector<int> columns;
+  columns.reserve(table.channelCount());
+  columns.push_back(table.column);
+  columns.insert(columns.end(), table.moreColumns.begin(), table.moreColumns.end());
+  return columns;
+}
+
+std::span<const double> channelSamples(const Table& table, std::size_t i) {
+  if (i == 0) return table.samples;
+  if (i - 1 < table.moreSamples.size()) return table.moreSamples[i - 1];
+  return {};
+}
 
 std::string_view columnName(const Table& table, int column) { return entry(table.names, column); }
 std::string_view columnUnit(const Table& table, int column) { return entry(table.units, column); }
@@ -141,40 +103,7 @@ TableResult readTable(std::string_view text, const TableOptions& options, std::s
 
     const std::size_t step =
         partBytes > 0 ? partBytes : std::max(rest.size() / (static_cast<std::size_t>(workers) * 4), kSmallestPart);
-    const std::vector<std::string_view> pieces = cutIntoParts(rest, step);
-    std::vector<Part> parts(pieces.size());
-    std::atomic<bool> outOfMemory{false};
-    parallelFor(static_cast<int>(parts.size()), [&](int i) {
-      Part& part = parts[static_cast<std::size_t>(i)];
-      try {
-        part.table.column = result.table.column;
-        part.table.timeColumn = result.table.timeColumn;
-        part.reading = std::make_unique<TableReading>(options, rules, part.table, true);
-        part.reading->continueFrom(head);
-        part.reading->readLines(pieces[static_cast<std::size_t>(i)], false);
-      } catch (const std::bad_alloc&) {
-        outOfMemory = true;
-      }
-    });
-    if (outOfMemory) return noMemory();
-
-    // The first part that failed ends the join, as the serial reading ends there.
-    std::size_t joined = 0;
-    std::size_t lines = head.lines();
-    for (; joined < parts.size(); ++joined) {
-      if (parts[joined].reading->failed()) {
-        result.error = parts[joined].reading->error(lines);
-        ++joined;
-        break;
-      }
-      lines += parts[joined].reading->lines();
-    }
-    const std::span<const Part> taken(parts.data(), joined);
-    join(result.table.samples, taken, false, &TableReading::leadingSamples);
-    if (result.table.timeColumn > 0) join(result.table.times, taken, true, &TableReading::leadingTimes);
-    for (const Part& part : taken)
-      result.table.timeDecimals = std::max(result.table.timeDecimals, part.table.timeDecimals);
-    result.table.dataLines = result.table.samples.size();
+    readInParts(rest, options, rules, head, result.table, step, result.error);
   } catch (const std::bad_alloc&) {
     return noMemory();
   }

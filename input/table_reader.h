@@ -1,6 +1,7 @@
 #pragma once
 
-// readTable: one or two columns of a whole data text under the analysis mode's rules.
+// readTable: the chosen columns (one or several channels, and a time column) of a whole
+// data text under the analysis mode's rules.
 //
 // The text (the bytes of a file or of standard input, already in memory) is read as
 // lines:
@@ -51,8 +52,11 @@
 // Without a data line, the names are split as their own text shows: at hard separators
 // when it has one, else at tabs when it has one, else at every separator.
 //
-// A selected field that is no number, or beyond the end of its line, is an error that
-// names the line and the field found, unless `missing` says what stands in for it.
+// A selected field (of any channel, or the time column) that is no number, or beyond the
+// end of its line, is an error that names the line and the field found, the first such
+// field of the line, unless `missing` says what stands in for it (in each channel, its
+// own previous value or zero). A column chosen twice, for two channels or for a channel
+// and the time column, is an error naming it (kRepeatedColumn).
 //
 // With the default separators, a decimal comma is refused (kAmbiguous, with its line):
 // read with the comma as a separator it would give the digits after the comma, a
@@ -64,6 +68,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,8 +93,12 @@ struct TableOptions {
   std::string separators;  // empty: the mode's own (see table_fields.h)
   bool decimalComma = false;
   MissingRule missing = MissingRule::kError;
-  ColumnChoice column;      // the signal
-  ColumnChoice timeColumn;  // a second column read as times; none when not chosen
+  ColumnChoice column;                    // the first (or only) channel
+  std::vector<ColumnChoice> moreColumns;  // further channels, in the order given
+  // Every column but the time column, in file order, once the names row or the first
+  // data line shows how many there are; column and moreColumns are then left empty.
+  bool allColumns = false;
+  ColumnChoice timeColumn;  // a column read as times; none when not chosen
   // The lines of the preamble, counted from the first line of the text; none: found as
   // the rule above says.
   std::optional<std::size_t> skip;
@@ -104,15 +113,25 @@ struct Table {
   bool titleSeen = false;
   std::vector<std::string> names;  // from the C line or the names row
   std::vector<std::string> units;  // from the U line
-  int column = 0;                  // the signal's column, counted from 1
+  int column = 0;                  // the first channel's column, counted from 1
   int timeColumn = 0;              // 0 without one
-  std::vector<double> samples;     // one per data line, in file order
+  std::vector<double> samples;     // the first channel: one per data line, in file order
+  std::vector<int> moreColumns;    // the further channels' columns, counted from 1
+  // One vector per further channel, one value per data line.
+  std::vector<std::vector<double>> moreSamples;
   std::vector<double> times;       // the time column's values, when one was chosen
   std::size_t dataLines = 0;       // the data lines taken
   int timeDecimals = 0;            // the most decimals of a time read, 0 at least (printedDecimals)
   std::size_t preambleLines = 0;   // the lines above the names row that were skipped
   double preambleFrequency = 0.0;  // hertz, from the preamble's sampling interval or rate; 0: none
+
+  std::size_t channelCount() const { return 1 + moreColumns.size(); }
 };
+
+// The columns (counted from 1) of every channel, the first one first.
+std::vector<int> channelColumns(const Table& table);
+// The values of channel i (0 the first).
+std::span<const double> channelSamples(const Table& table, std::size_t i);
 
 // The name and the unit of a column (counted from 1), from the C line or names row and
 // the U line; empty when the file gives none for it.
@@ -122,14 +141,15 @@ std::string_view columnUnit(const Table& table, int column);
 struct TableError {
   enum class Kind {
     kNone,
-    kNotNumber,      // a selected field is no number (or out of range)
-    kMissing,        // a data line ends before a selected column
-    kUnknownColumn,  // no column of that name, or more than one
-    kAmbiguous,      // a data line has decimal commas, and no decimal comma was said
-    kNamesCount,     // the names row has more or fewer names than the data have fields
-    kEncoding,       // the text is UTF-16
-    kBadOptions,     // a column below 1, or a separator set that cannot work
-    kNoMemory,       // "Could not allocate memory."
+    kNotNumber,       // a selected field is no number (or out of range)
+    kMissing,         // a data line ends before a selected column
+    kUnknownColumn,   // no column of that name, or more than one
+    kAmbiguous,       // a data line has decimal commas, and no decimal comma was said
+    kNamesCount,      // the names row has more or fewer names than the data have fields
+    kEncoding,        // the text is UTF-16
+    kBadOptions,      // a column below 1, or a separator set that cannot work
+    kRepeatedColumn,  // a column chosen for two channels, or for a channel and the time column
+    kNoMemory,        // "Could not allocate memory."
   };
   Kind kind = Kind::kNone;
   std::size_t line = 0;  // the line of the file, for kNotNumber and kMissing
@@ -142,7 +162,7 @@ struct TableResult {
   bool ok() const { return error.kind == TableError::Kind::kNone; }
 };
 
-// Reads the chosen column (and time column) of every data line of `text`. On failure
+// Reads the chosen channels (and time column) of every data line of `text`. On failure
 // the table holds what was read before it. Never throws: a lack of memory is kNoMemory.
 //
 // readTable reads a large text after its first data line in parts on every thread and

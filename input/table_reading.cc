@@ -1,9 +1,13 @@
 #include "input/table_reading.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <span>
 
+#include "base/parallel_for.h"
 #include "base/text_rules.h"
 #include "input/column_name.h"
 #include "input/content_kind.h"
@@ -83,11 +87,68 @@ bool looksLikeDecimalComma(std::string_view line) {
   return true;
 }
 
+struct Part {
+  Table table;
+  std::unique_ptr<TableReading> reading;
+};
+
+// Cuts `text` after line feeds into parts of about `step` bytes: every part begins where
+// a line begins.
+std::vector<std::string_view> cutIntoParts(std::string_view text, std::size_t step) {
+  std::vector<std::string_view> parts;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t want = from + step;
+    std::size_t to = text.size();
+    if (want < text.size()) {
+      const void* lf = std::memchr(text.data() + want - 1, '\n', text.size() - (want - 1));
+      if (lf != nullptr) to = static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1;
+    }
+    parts.push_back(text.substr(from, to - from));
+    from = to;
+  }
+  return parts;
+}
+
+// Appends the values of the parts to `all`, in order, the stand-ins at the start of each
+// part taking the last value before it. `values` and `stand` give a part's values and
+// its stand-ins.
+template <typename Values, typename Stand>
+void join(std::vector<double>& all, std::span<const Part> parts, Values values, Stand stand) {
+  std::vector<std::size_t> offsets;
+  std::vector<double> before;
+  std::size_t total = all.size();
+  double last = all.empty() ? 0.0 : all.back();
+  for (const Part& part : parts) {
+    const std::vector<double>& taken = values(part);
+    offsets.push_back(total);
+    before.push_back(last);
+    total += taken.size();
+    if (taken.size() > stand(part)) last = taken.back();
+  }
+  all.resize(total);
+  parallelFor(static_cast<int>(parts.size()), [&](int i) {
+    const auto k = static_cast<std::size_t>(i);
+    const std::vector<double>& taken = values(parts[k]);
+    const std::size_t stands = stand(parts[k]);
+    double* into = all.data() + offsets[k];
+    for (std::size_t j = 0; j < taken.size(); ++j) into[j] = j < stands ? before[k] : taken[j];
+  });
+}
+
 }  // namespace
 
 bool prepareTableOptions(const TableOptions& options, FieldRules& rules, TableError& error) {
-  if (!options.column.chosen() || options.column.number < 0 || options.timeColumn.number < 0) {
+  const auto counted = [](const ColumnChoice& choice) { return choice.chosen() && choice.number >= 0; };
+  const bool channelsCounted =
+      options.allColumns ||
+      (counted(options.column) && std::all_of(options.moreColumns.begin(), options.moreColumns.end(), counted));
+  if (!channelsCounted || options.timeColumn.number < 0) {
     error = TableError{TableError::Kind::kBadOptions, 0, "a column is counted from 1"};
+    return false;
+  }
+  if (options.allColumns && (options.column.chosen() || !options.moreColumns.empty())) {
+    error = TableError{TableError::Kind::kBadOptions, 0, "every column is chosen already: name no other column"};
     return false;
   }
   if (!options.separators.empty()) {
@@ -148,7 +209,7 @@ std::size_t TableReading::readLines(std::string_view text, bool stopAfterData, b
   }
   if (textEnds && p == end && !dataSeen_) {
     // The names and a column's name must exist even without data.
-    if (settleNames(std::nullopt, 0)) resolveColumns();
+    if (settleNames(std::nullopt, 0)) resolveColumns(std::max<std::size_t>(table_.names.size(), 1));
   }
   return static_cast<std::size_t>(p - text.data());
 }
@@ -218,8 +279,10 @@ void TableReading::reserveFor(std::string_view text) {
   const std::size_t lines = static_cast<std::size_t>(std::count(start.begin(), start.end(), '\n')) + 1;
   const double linesPerByte = static_cast<double>(lines) / static_cast<double>(start.size() + 1);
   const auto expected = static_cast<std::size_t>(linesPerByte * static_cast<double>(text.size()) * 1.1) + 16;
+  expectedLines_ = expected;
   try {
     table_.samples.reserve(expected);
+    for (std::vector<double>& values : table_.moreSamples) values.reserve(expected);
     if (options_.timeColumn.chosen()) table_.times.reserve(expected);
   } catch (const std::bad_alloc&) {
   }
@@ -271,7 +334,7 @@ bool TableReading::settleFirstDataLine(std::string_view line, std::size_t lineNu
   const Split split = splitOfData(line);
   const std::size_t fields = fieldCount(line);
   softFile_ = defaultSeparators && split != Split::kHard && fields > 1;
-  return settleNames(split, fields) && resolveColumns();
+  return settleNames(split, fields) && resolveColumns(fields);
 }
 
 bool TableReading::failDecimalComma(std::string_view line, std::size_t lineNumber) {
@@ -434,8 +497,73 @@ std::size_t TableReading::fieldCount(std::string_view line) const {
   return count;
 }
 
-bool TableReading::resolveColumns() {
-  return resolve(options_.column, table_.column) && resolve(options_.timeColumn, table_.timeColumn);
+// The columns of the channels and of the time column, as the names (and, for every
+// column, the `fields` of the first data line) give them.
+bool TableReading::resolveColumns(std::size_t fields) {
+  if (!options_.allColumns && !resolve(options_.column, table_.column)) return false;
+  table_.moreColumns.clear();
+  for (const ColumnChoice& choice : options_.moreColumns) {
+    int column = 0;
+    if (!resolve(choice, column)) return false;
+    table_.moreColumns.push_back(column);
+  }
+  if (!resolve(options_.timeColumn, table_.timeColumn)) return false;
+  if (options_.allColumns) {
+    std::vector<int> columns;
+    for (std::size_t k = 1; k <= fields; ++k) {
+      if (static_cast<int>(k) != table_.timeColumn) columns.push_back(static_cast<int>(k));
+    }
+    if (columns.empty()) return fail(TableError::Kind::kBadOptions, 0, "the file has no column but the time column");
+    table_.column = columns.front();
+    table_.moreColumns.assign(columns.begin() + 1, columns.end());
+  }
+  if (!checkRepeated()) return false;
+  planColumns();
+  return true;
+}
+
+// A column chosen for two channels, or for a channel and the time column, is refused:
+// the two would read the same values under two names.
+bool TableReading::checkRepeated() {
+  const std::vector<int> columns = channelColumns(table_);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const bool twice = std::find(columns.begin(), columns.begin() + static_cast<std::ptrdiff_t>(i), columns[i]) !=
+                       columns.begin() + static_cast<std::ptrdiff_t>(i);
+    const bool time = columns[i] == table_.timeColumn;
+    if (!twice && !time) continue;
+    std::string detail("column ");
+    detail.append(std::to_string(columns[i]));
+    const std::string_view name = columnName(table_, columns[i]);
+    if (!name.empty()) detail.append(" (").append(escapeForMessage(name)).append(")");
+    detail.append(" is chosen twice");
+    if (!twice) detail.append(": as a channel and as the time column");
+    return fail(TableError::Kind::kRepeatedColumn, 0, std::move(detail));
+  }
+  return true;
+}
+
+// Where each field of a data line goes; the channels' values, one vector each.
+void TableReading::planColumns() {
+  planned_ = true;
+  table_.moreSamples.resize(table_.moreColumns.size());
+  const std::vector<int> columns = channelColumns(table_);
+  const int last = std::max(*std::max_element(columns.begin(), columns.end()), table_.timeColumn);
+  slots_.assign(static_cast<std::size_t>(last) + 1, kNoSlot);
+  if (table_.timeColumn > 0) slots_[static_cast<std::size_t>(table_.timeColumn)] = kTimeSlot;
+  into_.clear();
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    slots_[static_cast<std::size_t>(columns[i])] = static_cast<int>(i);
+    into_.push_back(i == 0 ? &table_.samples : &table_.moreSamples[i - 1]);
+  }
+  lineValues_.assign(columns.size(), 0.0);
+  lineFields_.assign(columns.size(), Field{});
+  lineFound_.assign(columns.size(), 0);
+  lineStatus_.assign(columns.size(), NumberStatus::kNumber);
+  leading_.assign(columns.size(), 0);
+  try {
+    for (std::vector<double>& values : table_.moreSamples) values.reserve(expectedLines_);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 bool TableReading::resolve(const ColumnChoice& choice, int& column) {
@@ -455,31 +583,29 @@ bool TableReading::resolve(const ColumnChoice& choice, int& column) {
 // each selected one a number that a separator or the line's end follows directly.
 // False, having taken nothing, for any other line: the general path reads it.
 bool TableReading::readCommonLine(std::string_view line) {
-  const int column = table_.column;
-  const int timeColumn = table_.timeColumn;
-  const int last = std::max(column, timeColumn);
+  const std::size_t last = slots_.size() - 1;
   const char* p = line.data();
   const char* const end = p + line.size();
-  double value = 0.0;
   double timeValue = 0.0;
   std::string_view timeText;
-  for (int k = 1; k <= last; ++k) {
+  for (std::size_t k = 1; k <= last; ++k) {
     while (p < end && rules_.kindOf(*p) == FieldRules::kSoft) ++p;
     if (p == end) return false;
-    const bool selected = k == column || k == timeColumn;
+    const int slot = slots_[k];
     if (const std::size_t hard = rules_.hardAt(p, end)) {  // an empty field
-      if (selected) return false;
+      if (slot != kNoSlot) return false;
       p += hard;
       continue;
     }
     if (*p == '"') return false;
-    if (selected) {
+    if (slot != kNoSlot) {
       double number = 0.0;
       const NumberScan scan = scanTableNumber(p, end, rules_.decimalComma, number);
       if (scan.status != NumberStatus::kNumber) return false;
       if (!rules_.endsField(scan.end, end)) return false;
-      if (k == column) value = number;
-      if (k == timeColumn) {
+      if (slot >= 0) {
+        lineValues_[static_cast<std::size_t>(slot)] = number;
+      } else {
         timeValue = number;
         timeText = std::string_view(p, static_cast<std::size_t>(scan.end - p));
       }
@@ -490,8 +616,8 @@ bool TableReading::readCommonLine(std::string_view line) {
     while (p < end && rules_.kindOf(*p) == FieldRules::kSoft) ++p;
     if (p < end) p += rules_.hardAt(p, end);
   }
-  table_.samples.push_back(value);
-  if (timeColumn > 0) takeTime(timeValue, timeText);
+  for (std::size_t i = 0; i < into_.size(); ++i) into_[i]->push_back(lineValues_[i]);
+  if (table_.timeColumn > 0) takeTime(timeValue, timeText);
   ++table_.dataLines;
   return true;
 }
@@ -502,40 +628,58 @@ void TableReading::takeTime(double value, std::string_view field) {
 }
 
 bool TableReading::readDataLine(std::string_view line, std::size_t lineNumber) {
+  if (!planned_) planColumns();
   if (!plain_ && readCommonLine(line)) return true;
-  const int column = table_.column;
-  const int timeColumn = table_.timeColumn;
-  const int last = std::max(column, timeColumn);
+  const std::size_t channels = into_.size();
+  const std::size_t last = slots_.size() - 1;
+  std::fill(lineFound_.begin(), lineFound_.end(), 0);
   FieldCursor cursor(line, rules_);
   Field field;
-  const Field* signal = nullptr;
-  const Field* time = nullptr;
-  Field signalField;
   Field timeField;
-  for (int k = 1; k <= last && cursor.next(field); ++k) {
-    if (k == column) signalField = field, signal = &signalField;
-    if (k == timeColumn) timeField = field, time = &timeField;
+  const Field* time = nullptr;
+  for (std::size_t k = 1; k <= last && cursor.next(field); ++k) {
+    const int slot = slots_[k];
+    if (slot >= 0) {
+      lineFields_[static_cast<std::size_t>(slot)] = field;
+      lineFound_[static_cast<std::size_t>(slot)] = 1;
+    } else if (slot == kTimeSlot) {
+      timeField = field;
+      time = &timeField;
+    }
   }
 
-  double value = 0.0;
-  const NumberStatus status = read(signal, false, value);
+  // The first selected column (in the line) whose field is no number.
+  int failedColumn = 0;
+  const Field* failedField = nullptr;
+  NumberStatus failedStatus = NumberStatus::kNumber;
+  const auto note = [&](int column, const Field* at, NumberStatus status) {
+    if (status == NumberStatus::kNumber || (failedColumn != 0 && failedColumn < column)) return;
+    failedColumn = column;
+    failedField = at;
+    failedStatus = status;
+  };
+  for (std::size_t i = 0; i < channels; ++i) {
+    const Field* at = lineFound_[i] != 0 ? &lineFields_[i] : nullptr;
+    lineStatus_[i] = read(at, false, lineValues_[i]);
+    note(i == 0 ? table_.column : table_.moreColumns[i - 1], at, lineStatus_[i]);
+  }
   double timeValue = 0.0;
-  const NumberStatus timeStatus = timeColumn > 0 ? read(time, true, timeValue) : NumberStatus::kNumber;
+  const NumberStatus timeStatus = table_.timeColumn > 0 ? read(time, true, timeValue) : NumberStatus::kNumber;
+  note(table_.timeColumn, time, timeStatus);
   std::string_view timeText = timeStatus == NumberStatus::kNumber && time != nullptr ? time->text : std::string_view();
-  if (status != NumberStatus::kNumber || timeStatus != NumberStatus::kNumber) {
+  if (failedColumn != 0) {
     if (!hasText(line)) return true;  // separators only: a blank line
     if (options_.missing == MissingRule::kError) {
-      const bool signalFirst =
-          status != NumberStatus::kNumber && (timeStatus == NumberStatus::kNumber || column < timeColumn);
-      return failValue(line, lineNumber, signalFirst ? column : timeColumn, signalFirst ? signal : time,
-                       signalFirst ? status : timeStatus);
+      return failValue(line, lineNumber, failedColumn, failedField, failedStatus);
     }
     const bool previous = options_.missing == MissingRule::kPrevious;
-    if (status != NumberStatus::kNumber) value = substitute(previous, table_.samples, leadingSamples_);
+    for (std::size_t i = 0; i < channels; ++i) {
+      if (lineStatus_[i] != NumberStatus::kNumber) lineValues_[i] = substitute(previous, *into_[i], leading_[i]);
+    }
     if (timeStatus != NumberStatus::kNumber) timeValue = substitute(previous, table_.times, leadingTimes_);
   }
-  table_.samples.push_back(value);
-  if (timeColumn > 0) takeTime(timeValue, timeText);
+  for (std::size_t i = 0; i < channels; ++i) into_[i]->push_back(lineValues_[i]);
+  if (table_.timeColumn > 0) takeTime(timeValue, timeText);
   ++table_.dataLines;
   return true;
 }
@@ -618,6 +762,60 @@ bool TableReading::failValue(std::string_view line, std::size_t lineNumber, int 
     detail.append(status == NumberStatus::kOutOfRange ? ", out of range" : ", not a number");
   }
   return fail(kind, lineNumber, std::move(detail));
+}
+
+bool readInParts(std::string_view rest, const TableOptions& options, const FieldRules& rules, TableReading& head,
+                 Table& table, std::size_t step, TableError& error) {
+  const std::vector<std::string_view> pieces = cutIntoParts(rest, step);
+  std::vector<Part> parts(pieces.size());
+  std::atomic<bool> outOfMemory{false};
+  parallelFor(static_cast<int>(parts.size()), [&](int i) {
+    Part& part = parts[static_cast<std::size_t>(i)];
+    try {
+      part.table.column = table.column;
+      part.table.timeColumn = table.timeColumn;
+      part.table.moreColumns = table.moreColumns;
+      part.table.moreSamples.resize(table.moreColumns.size());
+      part.reading = std::make_unique<TableReading>(options, rules, part.table, true);
+      part.reading->continueFrom(head);
+      part.reading->readLines(pieces[static_cast<std::size_t>(i)], false);
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+  });
+  if (outOfMemory) throw std::bad_alloc();
+
+  // The first part that failed ends the join, as the serial reading ends there.
+  std::size_t joined = 0;
+  bool ok = true;
+  for (; joined < parts.size(); ++joined) {
+    if (parts[joined].reading->failed()) {
+      error = parts[joined].reading->error(head.lines());
+      ok = false;
+      ++joined;
+      break;
+    }
+    head.countLines(parts[joined].reading->lines());
+  }
+  const std::span<const Part> taken(parts.data(), joined);
+  for (std::size_t c = 0; c < table.channelCount(); ++c) {
+    join(
+        c == 0 ? table.samples : table.moreSamples[c - 1], taken,
+        [c](const Part& part) -> const std::vector<double>& {
+          return c == 0 ? part.table.samples : part.table.moreSamples[c - 1];
+        },
+        [c](const Part& part) { return part.reading->leadingSamples(c); });
+  }
+  if (table.timeColumn > 0) {
+    join(
+        table.times, taken, [](const Part& part) -> const std::vector<double>& { return part.table.times; },
+        [](const Part& part) { return part.reading->leadingTimes(); });
+  }
+  for (const Part& part : taken) {
+    table.timeDecimals = std::max(table.timeDecimals, part.table.timeDecimals);
+    table.dataLines += part.table.dataLines;
+  }
+  return ok;
 }
 
 }  // namespace tavelo

@@ -66,8 +66,15 @@ class TableReading {
   std::size_t readLines(std::string_view text, bool stopAfterData, bool textEnds = true);
 
   bool failed() const { return failure_.kind != TableError::Kind::kNone; }
+  bool dataSeen() const { return dataSeen_; }
   std::size_t lines() const { return lines_; }
-  std::size_t leadingSamples() const { return leadingSamples_; }
+  // Counts lines read by others on this reading's behalf (readInParts).
+  void countLines(std::size_t lines) { lines_ += lines; }
+  // The stand-ins at the start of a part for channel `channel` (0 the first), and for
+  // the time column.
+  std::size_t leadingSamples(std::size_t channel = 0) const {
+    return channel < leading_.size() ? leading_[channel] : 0;
+  }
   std::size_t leadingTimes() const { return leadingTimes_; }
 
   // The failure, its line counted after `linesBefore` lines of the text.
@@ -104,8 +111,10 @@ class TableReading {
   std::vector<std::string> splitNames(std::string_view text, std::optional<Split> split, std::size_t fields,
                                       bool strict) const;
   std::size_t fieldCount(std::string_view line) const;
-  bool resolveColumns();
+  bool resolveColumns(std::size_t fields);
   bool resolve(const ColumnChoice& choice, int& column);
+  bool checkRepeated();
+  void planColumns();
   bool readCommonLine(std::string_view line);
   bool readDataLine(std::string_view line, std::size_t lineNumber);
   void takeTime(double value, std::string_view field);
@@ -132,9 +141,30 @@ class TableReading {
   std::optional<Pending> units_;
   std::size_t lines_ = 0;
   Preamble preamble_;
-  std::size_t leadingSamples_ = 0;
+  // Where each field of a data line goes, counted from 1 up to the last selected one:
+  // a channel (0 the first), kTimeSlot, or kNoSlot; and the values of each channel.
+  static constexpr int kNoSlot = -1;
+  static constexpr int kTimeSlot = -2;
+  bool planned_ = false;
+  std::vector<int> slots_;
+  std::vector<std::vector<double>*> into_;
+  std::size_t expectedLines_ = 0;
+  // A line's channel values (taken once the whole line has read), fields and states.
+  std::vector<double> lineValues_;
+  std::vector<Field> lineFields_;
+  std::vector<char> lineFound_;
+  std::vector<NumberStatus> lineStatus_;
+  std::vector<std::size_t> leading_;
   std::size_t leadingTimes_ = 0;
   Failure failure_;
 };
+
+// Reads `rest`, whole lines after the first data line that `head` has read, in parts of
+// about `step` bytes on every thread, and appends their values to `table` (head's) in
+// file order, as head reading on would give them; head counts the lines read. False with
+// `error` set at the first part that failed, its line counted in the whole text, the
+// table then holding the values before the failure. Throws std::bad_alloc.
+bool readInParts(std::string_view rest, const TableOptions& options, const FieldRules& rules, TableReading& head,
+                 Table& table, std::size_t step, TableError& error);
 
 }  // namespace tavelo

@@ -1,13 +1,23 @@
 #include "input/table_stream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "base/parallel_for.h"
 #include "base/text_rules.h"
 #include "input/table_fields.h"
 #include "input/table_reading.h"
 
 namespace tavelo {
+
+namespace {
+
+// A block of at least this many bytes after the first data line is read in parts.
+constexpr std::size_t kParallelBlock = std::size_t{1} << 20;
+constexpr std::size_t kSmallestPart = std::size_t{128} << 10;
+
+}  // namespace
 
 // The stream keeps the last value it handed out at the front of the table's values, so
 // that a missing value after a block's start takes it as the serial reading would.
@@ -22,8 +32,10 @@ struct TableStream::State {
   bool markChecked = false;      // whether the byte-order mark at the start was looked for
   bool ended = false;            // a Ctrl-Z was met: the text ends there
   bool failed = false;
+  std::size_t partBytes = 0;     // for tests: every block read in parts of this size
   std::size_t givenSamples = 0;  // values at the front of the table already taken
   std::size_t givenTimes = 0;
+  std::vector<std::size_t> givenMore;
   // The lines held until the preamble above the names row is known.
   std::string held;
   bool preambleKnown = false;
@@ -49,7 +61,22 @@ struct TableStream::State {
     return readKnown(text, textEnds);
   }
 
+  // Reads whole lines; a large block after the first data line is read in parts on
+  // every thread, as readTable reads a whole text.
   bool readKnown(std::string_view text, bool textEnds) {
+    if (!reading->dataSeen()) {
+      text.remove_prefix(reading->readLines(text, true, textEnds));
+      if (reading->failed()) return fail(reading->error(0));
+      if (!reading->dataSeen()) return true;
+    }
+    const int threads = threadsHere();
+    if (!text.empty() && (partBytes > 0 || (text.size() >= kParallelBlock && threads > 1))) {
+      const std::size_t step =
+          partBytes > 0 ? partBytes : std::max(text.size() / (static_cast<std::size_t>(threads) * 2), kSmallestPart);
+      TableError failure;
+      if (!readInParts(text, options, rules, *reading, table, step, failure)) return fail(std::move(failure));
+      return true;
+    }
     reading->readLines(text, false, textEnds);
     if (reading->failed()) return fail(reading->error(0));
     return true;
@@ -140,9 +167,10 @@ struct TableStream::State {
   }
 };
 
-TableStream::TableStream(const TableOptions& options) : state_(std::make_unique<State>()) {
+TableStream::TableStream(const TableOptions& options, std::size_t partBytes) : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.options = options;
+  s.partBytes = partBytes;
   TableError problem;
   if (!prepareTableOptions(s.options, s.rules, problem)) {
     s.fail(std::move(problem));
@@ -198,10 +226,15 @@ void moveValues(std::vector<double>& values, std::size_t& given, std::vector<dou
 
 }  // namespace
 
-void TableStream::take(std::vector<double>& into, std::vector<double>* times) {
+void TableStream::take(std::vector<double>& into, std::vector<double>* times, std::vector<std::vector<double>>* more) {
   State& s = *state_;
   moveValues(s.table.samples, s.givenSamples, into);
   if (times != nullptr) moveValues(s.table.times, s.givenTimes, *times);
+  if (more != nullptr) {
+    more->resize(s.table.moreSamples.size());
+    s.givenMore.resize(s.table.moreSamples.size());
+    for (std::size_t i = 0; i < more->size(); ++i) moveValues(s.table.moreSamples[i], s.givenMore[i], (*more)[i]);
+  }
 }
 
 bool TableStream::failed() const { return state_->failed; }

@@ -1,8 +1,9 @@
 #pragma once
 
-// TableStream: readTable's reading of one column, for a text that arrives in blocks of
-// any size (a long file or a pipe read a few megabytes at a time), so that neither the
-// text nor the column is ever held whole.
+// TableStream: readTable's reading of the chosen channels, for a text that arrives in
+// blocks of any size (a long file or a pipe read a few megabytes at a time), so that
+// neither the text nor a channel is ever held whole: between two takes it holds the
+// values of the blocks pushed since.
 //
 // It reads by the very line rules of readTableSerial (table_reader.h): the same header,
 // names row, column and values, the same failure with the same line number, however the
@@ -21,7 +22,10 @@ namespace tavelo {
 
 class TableStream {
  public:
-  explicit TableStream(const TableOptions& options);
+  // A block of a megabyte or more after the first data line is read in parts on every
+  // thread; `partBytes` (for tests) sets the size of the parts and makes every block read
+  // in parts.
+  explicit TableStream(const TableOptions& options, std::size_t partBytes = 0);
   ~TableStream();
   TableStream(const TableStream&) = delete;
   TableStream& operator=(const TableStream&) = delete;
@@ -32,9 +36,11 @@ class TableStream {
   // Reads the rest, the last line without its line end; call once, after the last push.
   bool finish();
 
-  // Moves the signal's values read since the last take to the end of `into` (which is
-  // cleared first), and the time column's to `times` when one is given.
-  void take(std::vector<double>& into, std::vector<double>* times = nullptr);
+  // Moves the first channel's values read since the last take to `into` (which is
+  // cleared first), the time column's to `times` when one is given, and those of the
+  // further channels to `more` (resized to their count, each cleared first).
+  void take(std::vector<double>& into, std::vector<double>* times = nullptr,
+            std::vector<std::vector<double>>* more = nullptr);
 
   bool failed() const;
   const TableError& error() const;

@@ -1,5 +1,6 @@
 #include "run/audio_input.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -16,9 +17,10 @@ constexpr std::size_t kStreamFrames = std::size_t{1} << 16;
 
 std::string channelName(int channel) { return "ch" + std::to_string(channel); }
 
-// The channel the request chooses, counted from 1; 0 with `problem` set when it has none.
-int chosenChannel(const AnalysisRequest& request, const AudioFormat& format, std::string& problem) {
-  const ColumnChoice& choice = request.reading.column;
+// One channel the request chooses, counted from 1; 0 with `problem` set when the file
+// has none such.
+int chosenChannel(const AnalysisRequest& request, const ColumnChoice& choice, const AudioFormat& format,
+                  std::string& problem) {
   const std::string channels = std::to_string(format.channels) + (format.channels == 1 ? " channel" : " channels");
   if (!choice.name.empty()) {
     for (int c = 1; c <= format.channels; ++c) {
@@ -34,6 +36,30 @@ int chosenChannel(const AnalysisRequest& request, const AudioFormat& format, std
     return 0;
   }
   return choice.number;
+}
+
+// The channels the request chooses, counted from 1, the first one first: every channel
+// of the file for all of them. Empty with `problem` set when one is not in the file or
+// is chosen twice.
+std::vector<int> chosenChannels(const AnalysisRequest& request, const AudioFormat& format, std::string& problem) {
+  std::vector<int> columns;
+  if (request.reading.allColumns) {
+    for (int c = 1; c <= format.channels; ++c) columns.push_back(c);
+    return columns;
+  }
+  std::vector<ColumnChoice> choices{request.reading.column};
+  choices.insert(choices.end(), request.reading.moreColumns.begin(), request.reading.moreColumns.end());
+  for (const ColumnChoice& choice : choices) {
+    const int column = chosenChannel(request, choice, format, problem);
+    if (column == 0) return {};
+    if (std::find(columns.begin(), columns.end(), column) != columns.end()) {
+      problem =
+          request.inputPath + ": column " + std::to_string(column) + " (" + channelName(column) + ") is chosen twice";
+      return {};
+    }
+    columns.push_back(column);
+  }
+  return columns;
 }
 
 std::string describedRate(double hz) { return shortestText(hz) + " Hz"; }
@@ -54,8 +80,8 @@ bool inputIsAudio(const std::string& path, InputFile& opened) {
   return audio;
 }
 
-StepResult readAudioInput(const AnalysisRequest& request, InputFile& file, AnalysisInput& input,
-                          std::optional<SpectralResult>& estimate) {
+StepResult readAudioChannels(const AnalysisRequest& request, InputFile& file, AnalysisInput& input,
+                             const AudioBlocks& blocks) {
   const std::string& path = request.inputPath;
   if (!file.isOpen()) {
     switch (file.open(path, true)) {
@@ -86,8 +112,8 @@ StepResult readAudioInput(const AnalysisRequest& request, InputFile& file, Analy
                                    describedRate(format.sampleRate));
   }
   std::string problem;
-  const int channel = chosenChannel(request, format, problem);
-  if (channel == 0) return StepResult::describedBy(problem);
+  const std::vector<int> columns = chosenChannels(request, format, problem);
+  if (columns.empty()) return StepResult::describedBy(problem);
 
   const double scale = request.calibration != 0.0 ? request.calibration : 1.0;
   const std::string unit = request.calibration != 0.0 ? request.unit : std::string("FS");
@@ -97,7 +123,8 @@ StepResult readAudioInput(const AnalysisRequest& request, InputFile& file, Analy
     table.names.push_back(channelName(c));
     table.units.push_back(unit);
   }
-  table.column = channel;
+  table.column = columns.front();
+  table.moreColumns.assign(columns.begin() + 1, columns.end());
   input.frequency = format.sampleRate;
   input.description = {
       {"input format", format.format},
@@ -107,49 +134,46 @@ StepResult readAudioInput(const AnalysisRequest& request, InputFile& file, Analy
       {"full scale", shortestText(scale) + " " + unit},
   };
 
-  SpectralOptions options = request.spectral;
-  options.samplingFrequency = format.sampleRate;
-  std::unique_ptr<WelchStream> welchStream;
-  std::optional<std::string> refused;
-  std::vector<double> block;
+  // One pass over the frames decodes every channel chosen, a block at a time.
+  std::vector<int> indices;
+  std::vector<std::vector<double>> block;
+  std::vector<double*> outs;
+  std::size_t total = 0;
   try {
-    if (request.welch) {
-      refused = WelchStream::check(options);
-      if (!refused) welchStream = std::make_unique<WelchStream>(options);
+    for (const int column : columns) indices.push_back(column - 1);
+    block.assign(columns.size(), std::vector<double>(kStreamFrames));
+    for (std::vector<double>& values : block) outs.push_back(values.data());
+    table.moreSamples.resize(table.moreColumns.size());
+    if (!blocks && !file.isStream() && format.frames > 0) {
+      // Grown as it is read beyond this: a stream's header may claim more than it holds.
+      const auto frames = static_cast<std::size_t>(format.frames);
+      table.samples.reserve(frames);
+      for (std::vector<double>& values : table.moreSamples) values.reserve(frames);
     }
-    block.resize(kStreamFrames);
+    for (;;) {
+      const std::size_t got = audio.read(indices, outs, kStreamFrames);
+      for (std::size_t c = 0; c < block.size(); ++c) {
+        block[c].resize(got);
+        if (scale != 1.0) {
+          for (double& value : block[c]) value *= scale;
+        }
+        if (!blocks) {
+          std::vector<double>& into = c == 0 ? table.samples : table.moreSamples[c - 1];
+          into.insert(into.end(), block[c].begin(), block[c].end());
+        }
+      }
+      if (blocks && got > 0) blocks(block);
+      total += got;
+      if (got < kStreamFrames) break;
+      for (std::size_t c = 0; c < block.size(); ++c) {
+        block[c].resize(kStreamFrames);
+        outs[c] = block[c].data();
+      }
+    }
   } catch (const std::bad_alloc&) {
     return StepResult(Failure::noMemory);
   } catch (const std::length_error&) {
     return StepResult(Failure::noMemory);
-  }
-  std::size_t total = 0;
-  if (request.welch) {
-    for (;;) {
-      const std::size_t got = audio.read(channel - 1, block.data(), block.size());
-      if (scale != 1.0) {
-        for (std::size_t i = 0; i < got; ++i) block[i] *= scale;
-      }
-      if (welchStream) welchStream->push(block.data(), got);
-      total += got;
-      if (got < block.size()) break;
-    }
-  } else {
-    // Grown as it is read: a stream's header may claim more than the stream holds.
-    try {
-      std::vector<double>& samples = table.samples;
-      if (!file.isStream() && format.frames > 0) samples.reserve(static_cast<std::size_t>(format.frames));
-      for (;;) {
-        const std::size_t got = audio.read(channel - 1, block.data(), block.size());
-        for (std::size_t i = 0; i < got; ++i) samples.push_back(block[i] * scale);
-        total += got;
-        if (got < block.size()) break;
-      }
-    } catch (const std::bad_alloc&) {
-      return StepResult(Failure::noMemory);
-    } catch (const std::length_error&) {
-      return StepResult(Failure::noMemory);
-    }
   }
   if (audio.noMemory()) return StepResult(Failure::noMemory);
   if (file.readFailed()) return StepResult(Failure::inputNotOpened, path);
@@ -163,7 +187,30 @@ StepResult readAudioInput(const AnalysisRequest& request, InputFile& file, Analy
   }
   if (total == 0) return StepResult::describedBy(path + ": the audio file holds no samples");
   table.dataLines = total;
-  if (!request.welch) return {};
+  return {};
+}
+
+StepResult readAudioInput(const AnalysisRequest& request, InputFile& file, AnalysisInput& input,
+                          std::optional<SpectralResult>& estimate) {
+  const bool oneChannel = !request.reading.allColumns && request.reading.moreColumns.empty();
+  if (!request.welch || !oneChannel) return readAudioChannels(request, file, input, nullptr);
+  // The options are checked once the file's rate is known, before its first block;
+  // refused ones are reported after the reading, which still reports the file's own
+  // failures first.
+  SpectralOptions options = request.spectral;
+  std::unique_ptr<WelchStream> welchStream;
+  std::optional<std::string> refused;
+  bool started = false;
+  StepResult read = readAudioChannels(request, file, input, [&](const std::vector<std::vector<double>>& channels) {
+    if (!started) {
+      started = true;
+      options.samplingFrequency = input.frequency;
+      refused = WelchStream::check(options);
+      if (!refused) welchStream = std::make_unique<WelchStream>(options);
+    }
+    if (welchStream) welchStream->push(channels.front().data(), channels.front().size());
+  });
+  if (!read.ok()) return read;
   const SpectralOutcome outcome = refused ? SpectralOutcome{std::nullopt, *refused, false} : welchStream->finish();
   if (!outcome.result) {
     return outcome.noMemory ? StepResult(Failure::noMemory) : StepResult::describedBy(outcome.error);

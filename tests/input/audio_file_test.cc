@@ -66,6 +66,31 @@ TEST_P(AudioFileFormats, ReadsEveryChannelsFullScaleValuesExactly) {
     }
     EXPECT_TRUE(audio.error().empty()) << audio.error();
   }
+  // Every channel in one pass, the last one first, in blocks of an odd size.
+  InputFile file;
+  ASSERT_EQ(file.open(path), InputFile::Status::ok);
+  AudioFile audio;
+  ASSERT_EQ(audio.open(file), AudioFile::Status::ok) << audio.error();
+  std::vector<int> channels;
+  for (int channel = c.channels - 1; channel >= 0; --channel) channels.push_back(channel);
+  std::vector<std::vector<double>> values(channels.size());
+  std::vector<std::vector<double>> block(channels.size(), std::vector<double>(777));
+  std::vector<double*> outs;
+  for (std::vector<double>& b : block) outs.push_back(b.data());
+  for (std::size_t got = block[0].size(); got == block[0].size();) {
+    got = audio.read(channels, outs, block[0].size());
+    for (std::size_t k = 0; k < channels.size(); ++k) {
+      values[k].insert(values[k].end(), block[k].begin(), block[k].begin() + static_cast<std::ptrdiff_t>(got));
+    }
+  }
+  for (std::size_t k = 0; k < channels.size(); ++k) {
+    ASSERT_EQ(values[k].size(), 3001u);
+    for (std::size_t i = 0; i < values[k].size(); ++i) {
+      ASSERT_EQ(values[k][i],
+                expected[i * static_cast<std::size_t>(c.channels) + static_cast<std::size_t>(channels[k])])
+          << "frame " << i << " channel " << channels[k] << " read with the others";
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -162,6 +187,12 @@ TEST(AudioFile, AChannelBeyondTheFileReadsNothing) {
   double values[10];
   EXPECT_EQ(audio.read(1, values, 10), 0u);
   EXPECT_EQ(audio.read(-1, values, 10), 0u);
+  const std::vector<int> beyond{0, 1};
+  double more[10];
+  const std::vector<double*> two{values, more};
+  EXPECT_EQ(audio.read(beyond, two, 10), 0u);
+  const std::vector<int> one{0};
+  EXPECT_EQ(audio.read(one, two, 10), 0u);  // a channel for each output, no fewer
   EXPECT_EQ(audio.read(0, values, 10), 10u);
 }
 

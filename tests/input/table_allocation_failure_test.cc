@@ -9,10 +9,13 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "input/table_reader.h"
+#include "input/table_stream.h"
 #include "input/text_source.h"
 #include "tests/support/allocation_limit.h"
 #include "tests/support/temp_dir.h"
@@ -53,6 +56,40 @@ TEST(TableAllocationFailure, BothReadingsSaySoAndHoldNothing) {
     ASSERT_TRUE(again.ok()) << again.error.message;
     EXPECT_EQ(again.table.dataLines, static_cast<std::size_t>(kLines));
   }
+}
+
+// Two channels whose values the whole reading cannot hold under the limit stream in
+// blocks of a megabyte (read in parts) within it: the stream holds a block's values.
+TEST(TableAllocationFailure, TwoChannelsStreamWithinTheMemoryTheWholeReadingLacks) {
+  std::string text = "C: n m\n";
+  text.reserve(4 * kLines + 16);
+  for (int i = 0; i < kLines; ++i) text += "5 6\n";
+  TableOptions options;
+  options.column.name = "m";
+  options.moreColumns.push_back(ColumnChoice{1, {}});
+  TableResult whole;
+  std::size_t lines = 0;
+  bool streamed = false;
+  std::vector<double> first;
+  std::vector<std::vector<double>> more;
+  {
+    AllocationLimit limit(kLimit);
+    whole = readTable(text, options);
+    TableStream stream(options);
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    for (std::size_t at = 0; at < text.size(); at += kBlock) {
+      stream.push(std::string_view(text).substr(at, kBlock));
+      stream.take(first, nullptr, &more);
+      lines += first.size();
+    }
+    streamed = stream.finish();
+    stream.take(first, nullptr, &more);
+    lines += first.size();
+  }
+  EXPECT_EQ(whole.error.kind, TableError::Kind::kNoMemory);
+  EXPECT_TRUE(streamed);
+  EXPECT_EQ(lines, static_cast<std::size_t>(kLines));
+  ASSERT_EQ(more.size(), 1u);
 }
 
 TEST(TableAllocationFailure, AWholeFileLargerThanMemory) {

@@ -26,7 +26,7 @@ std::vector<TableOptions> optionSets() {
       options.missing = missing;
       options.column.number = column;
       sets.push_back(options);
-      options.timeColumn.number = 1;
+      options.timeColumn.number = column == 1 ? 2 : 1;
       sets.push_back(options);
     }
   }
@@ -46,6 +46,7 @@ std::vector<TableOptions> optionSets() {
   skip.column.number = 2;
   skip.skip = 2;
   sets.push_back(skip);
+  for (const TableOptions& channels : test::channelOptionSets()) sets.push_back(channels);
   return sets;
 }
 

@@ -21,30 +21,39 @@ namespace {
 
 // The text pushed in blocks whose sizes cycle through `sizes`, the values taken after
 // every push, as one table.
-TableResult readStreamed(std::string_view text, const TableOptions& options, const std::vector<std::size_t>& sizes) {
-  TableStream stream(options);
+TableResult readStreamed(std::string_view text, const TableOptions& options, const std::vector<std::size_t>& sizes,
+                         std::size_t partBytes = 0) {
+  TableStream stream(options, partBytes);
   TableResult result;
   std::vector<double> samples;
   std::vector<double> times;
+  std::vector<std::vector<double>> more;
+  const auto append = [&] {
+    result.table.samples.insert(result.table.samples.end(), samples.begin(), samples.end());
+    result.table.times.insert(result.table.times.end(), times.begin(), times.end());
+    result.table.moreSamples.resize(more.size());
+    for (std::size_t i = 0; i < more.size(); ++i) {
+      result.table.moreSamples[i].insert(result.table.moreSamples[i].end(), more[i].begin(), more[i].end());
+    }
+  };
   std::size_t at = 0;
   for (std::size_t k = 0; at < text.size() && !stream.failed(); ++k) {
     const std::size_t size = std::min(sizes[k % sizes.size()], text.size() - at);
     stream.push(text.substr(at, size));
     at += size;
-    stream.take(samples, &times);
-    result.table.samples.insert(result.table.samples.end(), samples.begin(), samples.end());
-    result.table.times.insert(result.table.times.end(), times.begin(), times.end());
+    stream.take(samples, &times, &more);
+    append();
   }
   stream.finish();
-  stream.take(samples, &times);
-  result.table.samples.insert(result.table.samples.end(), samples.begin(), samples.end());
-  result.table.times.insert(result.table.times.end(), times.begin(), times.end());
+  stream.take(samples, &times, &more);
+  append();
   const Table& table = stream.table();
   result.table.title = table.title;
   result.table.titleSeen = table.titleSeen;
   result.table.names = table.names;
   result.table.units = table.units;
   result.table.column = table.column;
+  result.table.moreColumns = table.moreColumns;
   result.table.timeColumn = table.timeColumn;
   result.table.dataLines = table.dataLines;
   result.table.preambleLines = table.preambleLines;
@@ -64,7 +73,7 @@ std::vector<TableOptions> optionSets() {
       options.missing = missing;
       options.column.number = column;
       sets.push_back(options);
-      options.timeColumn.number = 1;
+      options.timeColumn.number = column == 1 ? 2 : 1;
       sets.push_back(options);
     }
     // By name: the names come from a C line or a names row, maybe in a later block.
@@ -88,6 +97,7 @@ std::vector<TableOptions> optionSets() {
   skip.column.number = 2;
   skip.skip = 2;
   sets.push_back(skip);
+  for (const TableOptions& channels : test::channelOptionSets()) sets.push_back(channels);
   TableOptions section;  // a separator of two bytes, which a block's edge may cut
   section.column.name = "b";
   section.separators = "\xC2\xA7 ";
@@ -196,6 +206,7 @@ TEST(TableStream, EqualsSerialOnRandomTextsInRandomBlocks) {
       const std::string where = "round " + std::to_string(round);
       expectSameResult(readStreamed(text, options, {1}), serial, where + " bytes");
       expectSameResult(readStreamed(text, options, sizes), serial, where + " random blocks");
+      expectSameResult(readStreamed(text, options, {64}, 1 + round % 9), serial, where + " blocks in parts");
     }
   }
 }
@@ -218,6 +229,32 @@ TEST(TableStream, CarriesThePreviousValueAndCountsLinesAcrossBlocks) {
   EXPECT_EQ(failed.error.kind, TableError::Kind::kNotNumber);
   EXPECT_EQ(failed.error.message, "line 5001: column 2 is \"oops\", not a number");
   EXPECT_EQ(failed.table.samples.size(), 5000u);
+}
+
+// Blocks of megabytes are read in parts on their own: the same values in file order, and
+// the same failure with the line of the whole text.
+TEST(TableStream, LargeBlocksReadInPartsEqualSerial) {
+  std::string text = "time,x,y\n";
+  for (int i = 0; i < 200000; ++i) {
+    text += std::to_string(i) + ".5," + (i % 1009 == 0 ? std::string("NA") : std::to_string(i % 977) + "e-3") + "," +
+            std::to_string(-i) + "\n";
+  }
+  TableOptions options;
+  options.column.name = "y";
+  options.moreColumns.push_back(ColumnChoice{0, "x"});
+  options.timeColumn.number = 1;
+  options.missing = MissingRule::kPrevious;
+  const std::size_t block = std::size_t{3} << 19;
+  expectSameResult(readStreamed(text, options, {block}), readTableSerial(text, options), "whole");
+
+  options.missing = MissingRule::kError;
+  const TableResult broken = readStreamed(text, options, {block});
+  EXPECT_EQ(broken.error.message, "line 2: column 2 is \"NA\", not a number");
+  for (std::size_t at = text.find("NA"); at != std::string::npos; at = text.find("NA", at)) text.replace(at, 2, "17");
+  text.replace(text.size() - 3000, 1, "x");
+  const TableResult late = readStreamed(text, options, {block});
+  EXPECT_EQ(late.error.kind, TableError::Kind::kNotNumber);
+  expectSameResult(late, readTableSerial(text, options), "broken");
 }
 
 }  // namespace

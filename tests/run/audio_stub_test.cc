@@ -35,6 +35,14 @@ TEST(AudioStub, AnAudioFileIsRefusedSayingTheBuildReadsTextOnly) {
   EXPECT_EQ(sink.messages,
             std::vector<std::string>{input + " is an audio file; this build reads text data files only"});
   EXPECT_FALSE(test::readFile(dir.file("out.csv")).exists);
+
+  // Every channel, or several, are refused alike.
+  AnalysisRequest every = requestFor(input, dir.file("out.csv"));
+  every.reading.column = {};
+  every.reading.allColumns = true;
+  RecordingSink again;
+  EXPECT_EQ(runAnalysis(every, again), 1);
+  EXPECT_EQ(again.messages, sink.messages);
 }
 
 TEST(AudioStub, TextReadsAsEver) {

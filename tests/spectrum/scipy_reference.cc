@@ -15,7 +15,11 @@
 namespace tavelo::test {
 namespace {
 
-std::string scriptPath() { return std::string(TAVELO_SOURCE_DIR) + "/tests/spectrum/scipy_reference.py"; }
+constexpr const char* kScript = "scipy_reference.py";
+
+std::string scriptPath(const std::string& script) {
+  return std::string(TAVELO_SOURCE_DIR) + "/tests/spectrum/" + script;
+}
 
 bool writeDoubles(const std::string& path, const std::vector<double>& values) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -71,9 +75,9 @@ void keep(const RequestKey& key, const std::vector<double>& values) {
 }
 
 // The script's result for `arguments`, which name `output` as its OUT, kept for later runs.
-std::optional<std::vector<double>> compute(const RequestKey& key, const std::vector<std::string>& arguments,
-                                           const std::string& output) {
-  const ProgramResult result = runPython(scriptPath(), arguments);
+std::optional<std::vector<double>> compute(const std::string& script, const RequestKey& key,
+                                           const std::vector<std::string>& arguments, const std::string& output) {
+  const ProgramResult result = runPython(scriptPath(script), arguments);
   if (result.exitStatus != 0) {
     std::cerr << "reference failed (" << result.exitStatus << "): " << result.standardError << '\n';
     return std::nullopt;
@@ -86,15 +90,15 @@ std::optional<std::vector<double>> compute(const RequestKey& key, const std::vec
 // What `check` prints: the versions of numpy and scipy, empty when scipy is missing.
 const std::string& libraryVersions() {
   static const std::string versions = [] {
-    const ProgramResult result = runPython(scriptPath(), {"check"});
+    const ProgramResult result = runPython(scriptPath(kScript), {"check"});
     return result.exitStatus == 0 ? result.standardOutput : std::string();
   }();
   return versions;
 }
 
-RequestKey keyOf(const std::string& command, const std::vector<std::string>& arguments) {
+RequestKey keyOf(const std::string& script, const std::string& command, const std::vector<std::string>& arguments) {
   RequestKey key;
-  key.add(readFile(scriptPath()).bytes);
+  key.add(readFile(scriptPath(script)).bytes);
   key.add(libraryVersions());
   key.add(command);
   for (const std::string& argument : arguments) key.add(argument);
@@ -107,7 +111,13 @@ bool scipyAvailable() { return !libraryVersions().empty(); }
 
 std::optional<std::vector<double>> scipyReference(const std::string& command, const std::vector<double>& input,
                                                   const std::vector<std::string>& arguments) {
-  RequestKey key = keyOf(command, arguments);
+  return scriptReference(kScript, command, input, arguments);
+}
+
+std::optional<std::vector<double>> scriptReference(const std::string& script, const std::string& command,
+                                                   const std::vector<double>& input,
+                                                   const std::vector<std::string>& arguments) {
+  RequestKey key = keyOf(script, command, arguments);
   key.add(std::string(reinterpret_cast<const char*>(input.data()), input.size() * 8));
   if (std::optional<std::vector<double>> kept = readDoubles(cachedPath(key))) return kept;
   const TempDir dir;
@@ -116,15 +126,15 @@ std::optional<std::vector<double>> scipyReference(const std::string& command, co
   if (!writeDoubles(in, input)) return std::nullopt;
   std::vector<std::string> all{command, in, out};
   all.insert(all.end(), arguments.begin(), arguments.end());
-  return compute(key, all, out);
+  return compute(script, key, all, out);
 }
 
 std::optional<std::vector<double>> scipyWindow(const std::string& spec, std::size_t length) {
-  const RequestKey key = keyOf("window", {spec, std::to_string(length)});
+  const RequestKey key = keyOf(kScript, "window", {spec, std::to_string(length)});
   if (std::optional<std::vector<double>> kept = readDoubles(cachedPath(key))) return kept;
   const TempDir dir;
   const std::string out = dir.file("out.f8");
-  return compute(key, {"window", out, spec, std::to_string(length)}, out);
+  return compute(kScript, key, {"window", out, spec, std::to_string(length)}, out);
 }
 
 }  // namespace tavelo::test

@@ -20,6 +20,12 @@ bool scipyAvailable();
 std::optional<std::vector<double>> scipyReference(const std::string& command, const std::vector<double>& input,
                                                   const std::vector<std::string>& arguments);
 
+// The same from another script beside it in tests/spectrum/ that takes COMMAND IN OUT
+// ARGUMENTS... as scipy_reference.py does.
+std::optional<std::vector<double>> scriptReference(const std::string& script, const std::string& command,
+                                                   const std::vector<double>& input,
+                                                   const std::vector<std::string>& arguments);
+
 // The window as scipy.signal.get_window(spec, length, fftbins=True) gives it.
 std::optional<std::vector<double>> scipyWindow(const std::string& spec, std::size_t length);
 

@@ -1,0 +1,189 @@
+#include "spectrum/segment_engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/prefault.h"
+#include "spectrum/accurate_sum.h"
+#include "spectrum/for_chunks.h"
+#include "spectrum/pairwise_sum.h"
+#include "spectrum/parallel_tasks.h"
+
+namespace tavelo {
+namespace {
+
+// Magnitudes beyond 2^+-kScaledFrom are brought near 1 before the squares: below it no
+// square, sum or transform of any length a plan can have leaves the double range.
+constexpr int kScaledFrom = 400;
+
+// Copies from[begin..end) to to[begin..end); returns the largest magnitude among them.
+double copyMeasuring(const double* from, double* to, std::size_t begin, std::size_t end) {
+  double largest = 0.0;
+  for (std::size_t i = begin; i < end; ++i) {
+    const double value = from[i];
+    to[i] = value;
+    const double magnitude = std::fabs(value);
+    largest = magnitude > largest ? magnitude : largest;
+  }
+  return largest;
+}
+
+// Copies from[0..count) to to[0..count); returns the power of two that brings them near 1
+// when their largest magnitude lies beyond 2^+-kScaledFrom, else 0. A record holding an
+// infinity or only NaNs and zeros keeps its own values.
+int copyWithScaleShift(const double* from, double* to, std::size_t count) {
+  double largest = 0.0;
+  if (count <= kChunkLength) {
+    largest = copyMeasuring(from, to, 0, count);
+  } else {
+    // Each chunk's on the workers, as the other passes over a long record.
+    std::vector<double> largestOf((count + kChunkLength - 1) / kChunkLength, 0.0);
+    forChunks(count, [&](std::size_t begin, std::size_t end) {
+      largestOf[begin / kChunkLength] = copyMeasuring(from, to, begin, end);
+    });
+    for (double value : largestOf) largest = std::max(largest, value);
+  }
+  if (largest == 0.0 || !std::isfinite(largest)) return 0;
+  const int exponent = std::ilogb(largest);
+  return exponent > kScaledFrom || exponent < -kScaledFrom ? exponent : 0;
+}
+
+}  // namespace
+
+SegmentWorkspace& threadWorkspace() {
+  thread_local SegmentWorkspace work;
+  return work;
+}
+
+SegmentEngine::SegmentEngine(std::size_t length, std::size_t nfft, const SpectralOptions& options)
+    : length_(length),
+      nfft_(nfft),
+      bins_(nfft / 2 + 1),
+      detrend_(options.detrend),
+      window_(makeWindow(options.window, length)),
+      plan_(nfft) {
+  AccurateSum sum;
+  AccurateSum squares;
+  for (double w : window_) {
+    sum.add(w);
+    squares.add(w * w);
+  }
+  windowSum_ = sum.value();
+  windowSquares_ = squares.value();
+  scale_ = options.scaling == Scaling::kDensity ? 1.0 / (options.samplingFrequency * windowSquares_)
+                                                : 1.0 / (windowSum_ * windowSum_);
+}
+
+double SegmentEngine::run(const double* samples, double* spectrum, SegmentWorkspace& work, ComplexDouble* transform,
+                          int* shiftUsed) const {
+  resizeZeroed(work.samples, nfft_);
+  resizeZeroed(work.spectrum, bins_);
+  resizeZeroed(work.scratch, plan_.scratchSize());
+  double* y = work.samples.data();
+  // Detrend and window are linear and a power of two scales exactly: the scaled
+  // segment's powers, scaled back by the square, are the segment's own.
+  const int shift = copyWithScaleShift(samples, y, length_);
+  if (shift != 0) {
+    for (std::size_t i = 0; i < length_; ++i) y[i] = std::ldexp(y[i], -shift);
+  }
+  detrend(y, length_, detrend_);
+  forChunks(length_, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) y[i] *= window_[i];
+  });
+  std::fill(y + length_, y + nfft_, 0.0);
+  const double energy = pairwiseSum(0, length_, [y](std::size_t i) { return y[i] * y[i]; });
+  plan_.forward(y, work.spectrum.data(), work.scratch.data());
+  const ComplexDouble* x = work.spectrum.data();
+  // Every bin but DC and an even length's Nyquist stands for itself and its twin.
+  const std::size_t single = singleFrom();
+  forChunks(bins_, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      const double power = (x[k].real() * x[k].real() + x[k].imag() * x[k].imag()) * scale_;
+      spectrum[k] = k == 0 || k >= single ? power : power * 2.0;
+    }
+    if (shift != 0) {
+      for (std::size_t k = begin; k < end; ++k) spectrum[k] = std::ldexp(spectrum[k], 2 * shift);
+    }
+  });
+  if (transform != nullptr) std::copy(x, x + bins_, transform);
+  if (shiftUsed != nullptr) *shiftUsed = shift;
+  const double meanSquare = energy / windowSquares_;
+  return shift != 0 ? std::ldexp(meanSquare, 2 * shift) : meanSquare;
+}
+
+std::optional<std::string> checkFrequency(double fs) {
+  if (!(fs > 0.0) || !std::isfinite(fs)) return "the sampling frequency must be a positive number";
+  return std::nullopt;
+}
+
+SpectralResult describe(const SpectralOptions& options, const SegmentEngine& engine) {
+  SpectralResult result;
+  result.samplingFrequency = options.samplingFrequency;
+  result.window = options.window;
+  result.detrend = options.detrend;
+  result.scaling = options.scaling;
+  result.average = options.average;
+  result.segmentLength = engine.length();
+  result.nfft = engine.nfft();
+  result.resolution = options.samplingFrequency / double(engine.nfft());
+  result.noiseBandwidth =
+      options.samplingFrequency * engine.windowSquares() / (engine.windowSum() * engine.windowSum());
+  const double spacing = 1.0 / options.samplingFrequency;
+  const double step = 1.0 / (double(engine.nfft()) * spacing);
+  resizeZeroed(result.frequencies, engine.bins());
+  for (std::size_t k = 0; k < engine.bins(); ++k) result.frequencies[k] = double(k) * step;
+  return result;
+}
+
+// The sum of values whose largest lies beyond 2^kScaledFrom is taken scaled, so that it
+// leaves the double range only when the integral itself does.
+double parsevalIntegral(const std::vector<double>& values, const SpectralResult& described) {
+  double largest = 0.0;
+  for (double value : values) largest = value > largest ? value : largest;
+  const int shift = std::isfinite(largest) && largest > std::ldexp(1.0, kScaledFrom) ? std::ilogb(largest) : 0;
+  double integral = 0.0;
+  if (shift > 0) {
+    integral = pairwiseSum(0, values.size(), [&](std::size_t k) { return std::ldexp(values[k], -shift); });
+  } else {
+    integral = pairwiseSum(values.data(), values.size());
+  }
+  integral *= described.resolution;
+  if (described.scaling == Scaling::kSpectrum) integral /= described.noiseBandwidth;
+  return shift > 0 ? std::ldexp(integral, shift) : integral;
+}
+
+double medianBias(std::size_t n) {
+  double bias = 1.0;
+  for (std::size_t i = 1; i <= (n - 1) / 2; ++i) bias += 1.0 / (2.0 * double(i) + 1.0) - 1.0 / (2.0 * double(i));
+  return bias;
+}
+
+void medianOfSegments(const std::vector<std::vector<double>>& everyBatch, std::size_t bins, std::size_t n, double bias,
+                      double* out) {
+  // A few neighbouring bins at a time, so that each segment's values are read a cache
+  // line at a time rather than one bin per line.
+  constexpr std::size_t kBinsAtOnce = 16;
+  const std::size_t groups = (bins + kBinsAtOnce - 1) / kBinsAtOnce;
+  parallelTasks(groups, [&](std::size_t group) {
+    const std::size_t first = group * kBinsAtOnce;
+    const std::size_t width = std::min(kBinsAtOnce, bins - first);
+    std::vector<double> columns(width * n);
+    std::size_t i = 0;
+    for (const std::vector<double>& spectra : everyBatch) {
+      for (std::size_t at = 0; at < spectra.size(); at += bins, ++i) {
+        for (std::size_t b = 0; b < width; ++b) columns[b * n + i] = spectra[at + first + b];
+      }
+    }
+    for (std::size_t b = 0; b < width; ++b) {
+      const auto begin = columns.begin() + static_cast<std::ptrdiff_t>(b * n);
+      const auto end = begin + static_cast<std::ptrdiff_t>(n);
+      const auto middle = begin + static_cast<std::ptrdiff_t>(n / 2);
+      std::nth_element(begin, middle, end);
+      double median = *middle;
+      if (n % 2 == 0) median = (*std::max_element(begin, middle) + median) / 2.0;
+      out[first + b] = median / bias;
+    }
+  });
+}
+
+}  // namespace tavelo
