@@ -56,6 +56,7 @@ std::optional<PlotRange> dataFrequencies(std::span<const double> frequencies, bo
 // the decibel range below the highest. Rounded out to the ticks. The markers sit on the
 // curve, so its values alone are fitted.
 PlotRange fittedValues(const PlotSpectrum& spectrum, const PlotSettings& settings, const CurveSelection& selection,
+                       std::span<const PlotPeak> peaks, const PlotAxis& frequencyAxis, double headroom,
                        double pixelLength, double pixelsPerTick, bool& nothing) {
   double low = kInfinity;
   double high = -kInfinity;
@@ -68,8 +69,22 @@ PlotRange fittedValues(const PlotSpectrum& spectrum, const PlotSettings& setting
   if (nothing) return settings.decibels ? PlotRange{-100.0, 0.0} : PlotRange{0.0, 1.0};
   if (!settings.decibels) low = std::min(low, 0.0);
   const double range = settings.dbRange > 0.0 && std::isfinite(settings.dbRange) ? settings.dbRange : 100.0;
-  const bool limited = settings.decibels && high - low > range;
+  bool limited = settings.decibels && high - low > range;
   if (limited) low = high - range;
+  // Room above each peak for its marker and label: the top rises until every peak in
+  // view stands `headroom` pixels below it.
+  if (settings.showPeaks && headroom > 0.0 && headroom < pixelLength / 2.0) {
+    const double top = high;
+    for (const PlotPeak& peak : peaks) {
+      const double v = std::min(shownValue(spectrum, settings, peak.value), top);
+      if (!(peak.frequency >= frequencyAxis.low && peak.frequency <= frequencyAxis.high) || !std::isfinite(v)) continue;
+      if (v > low) high = std::max(high, v + (v - low) * headroom / (pixelLength - headroom));
+    }
+  }
+  if (settings.decibels && high - low > range) {
+    limited = true;
+    low = high - range;
+  }
   PlotRange fitted = widenedRange({low, high}, false);
   const double span = fitted.high - fitted.low;
   roundOutToTicks(fitted.low, fitted.high, pixelLength, pixelsPerTick);
@@ -224,7 +239,7 @@ LabelShape labelShape(const Plot& plot, std::vector<std::string> lines) {
 
 // The places tried for a label around its marker, the nearest first: above it (centred,
 // then pushed either way), beside it, below it, then the same a label's height further
-// out, up to three times.
+// out, up to twice.
 std::vector<PlotPoint> labelCorners(const Plot& plot, const PlotMarker& marker, const LabelShape& shape) {
   const PlotRect m = markerBox(plot, marker);
   const double gap = 0.25 * plot.fontSize;
@@ -235,7 +250,7 @@ std::vector<PlotPoint> labelCorners(const Plot& plot, const PlotMarker& marker, 
   const double rightOf = m.right() + gap;
   const double leftOf = m.left - gap - w;
   std::vector<PlotPoint> corners;
-  for (int level = 0; level < 4; ++level) {
+  for (int level = 0; level < 3; ++level) {
     const double out = level * (h + gap);
     const double above = m.top - gap - h - out;
     const double below = marker.at.y + gap + out;
@@ -373,7 +388,10 @@ Plot buildPlot(const PlotSpectrum& spectrum, const PlotSettings& settings, std::
   const CurveSelection selection = selectCurvePoints(spectrum.frequencies, spectrum.values, x, settings.decibels);
   bool nothing = false;
   const double valuePixelsPerTick = valueTickSpacing(plot);
-  PlotRange values = fittedValues(spectrum, settings, selection, plot.area.height, valuePixelsPerTick, nothing);
+  // A two-line label above a marker: the marker, a gap and two lines.
+  const double headroom = 2.0 * kPlotMarkerSize * s + 2.0 + plot.fontSize * (0.25 + 2.0 * (kAscent + kDescent) + 0.4);
+  PlotRange values =
+      fittedValues(spectrum, settings, selection, peaks, x, headroom, plot.area.height, valuePixelsPerTick, nothing);
   if (settings.valueRange && std::isfinite(settings.valueRange->low) && std::isfinite(settings.valueRange->high))
     values = widenedRange(*settings.valueRange, false);
   if (nothing) plot.note = "No values to show";

@@ -210,14 +210,20 @@ TEST(PlotModel, MarksThePeaksInsideTheArea) {
 
 TEST(PlotModel, APeakAboveEveryBinStillShows) {
   // The finder puts a tone between bins higher than either bin: its marker sits on the
-  // curve as drawn, which the axis fits; its label keeps the peak's value. A zoom below
-  // the curve keeps the marker, on the area's top edge.
+  // curve as drawn, below a top raised to leave room for its label above it; its label
+  // keeps the peak's value. A zoom below the curve keeps the marker, on the area's top
+  // edge.
   const Owned o = ramp(1001, 0.5, 0.01);  // 0 to 500 Hz, 0 to 10
   const std::vector<PlotPeak> peaks = {{250.25, 14.2}};
   PlotSettings settings;
+  settings.showPeaks = false;  // without markers the values alone are fitted
+  EXPECT_EQ(buildPlot(o.spectrum(), settings, peaks).valueAxis.high, 10.0);
+  settings.showPeaks = true;
   const Plot fitted = buildPlot(o.spectrum(), settings, peaks);
-  EXPECT_EQ(fitted.valueAxis.high, 10.0);
+  EXPECT_GT(fitted.valueAxis.high, 10.0);
   ASSERT_EQ(fitted.peaks.size(), 1u);
+  ASSERT_TRUE(fitted.peaks[0].labelBox);
+  EXPECT_LT(fitted.peaks[0].labelBox->bottom(), fitted.peaks[0].at.y - 2.0 * kPlotMarkerSize);
   EXPECT_NEAR(fitted.peaks[0].at.y, toPixel(fitted.valueAxis, 5.005), 1e-6);
   EXPECT_EQ(fitted.peaks[0].valueLabel, "14.2 V");
   settings.valueRange = PlotRange{0, 4};
