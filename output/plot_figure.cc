@@ -279,7 +279,8 @@ PlotFigure startFigure(const std::string& title, const PlotSettings& settings) {
   PlotFigure figure;
   figure.width = std::max(settings.width, 1);
   figure.height = std::max(settings.height, 1);
-  figure.scale = figureScale(figure.width, figure.height);
+  figure.scale =
+      settings.scale > 0.0 && std::isfinite(settings.scale) ? settings.scale : figureScale(figure.width, figure.height);
   figure.title = title;
   return figure;
 }
