@@ -47,6 +47,7 @@ struct Shown {
   bool decibels = false;
   bool power = false;
   double reference = 1.0;
+  double range = 100.0;  // a fitted decibel axis's reach below its top
   double operator()(double v) const {
     if (!decibels) return v;
     if (!(v > 0.0)) return -kInfinity;
@@ -109,8 +110,19 @@ PlotRange fittedValues(std::span<const Series> series, const std::vector<CurveSe
     }
   }
   if (!shown.decibels) low = std::min(low, 0.0);
+  const double reach = shown.range > 0.0 && std::isfinite(shown.range) ? shown.range : 100.0;
+  const bool limited = shown.decibels && high - low > reach;
+  if (limited) low = high - reach;
   PlotRange range = widenedRange({low, high}, false);
+  const double span = range.high - range.low;
   roundOutToTicks(range.low, range.high, pixelLength, pixelsPerTick);
+  // Rounded out, a limited axis moves its floor up to the tick above it instead.
+  if (limited && range.high - range.low > reach) {
+    const int steps = static_cast<int>(std::clamp(std::floor(pixelLength / std::max(pixelsPerTick, 1.0)), 1.0, 100.0));
+    const double step = niceStep(span, steps).value();
+    range.low = std::ceil((range.high - reach) / step - 1e-9) * step;
+    if (!(range.low < range.high)) range.low = range.high - reach;
+  }
   return range;
 }
 
@@ -299,7 +311,7 @@ PlotFigure tracesFigure(const PlotTraces& traces, const PlotSettings& settings, 
     series.push_back({k, traces.traces[k].values, traces.traces[k].peaks});
     names.push_back(traces.traces[k].name);
   }
-  const Shown shown{settings.decibels, traces.power, traces.decibelReference};
+  const Shown shown{settings.decibels, traces.power, traces.decibelReference, settings.dbRange};
   const std::vector<CurveSelection> selections =
       selectAll(traces.frequencies, series, panel.frequencyAxis, settings.decibels);
   bool nothing = false;
@@ -372,7 +384,7 @@ PlotFigure buildBodeFigure(const BodeTraces& traces, const PlotSettings& setting
   magnitude.frequencyLabels = false;
   magnitude.frequencyStyle = {true, traces.frequencyUnit};
   magnitude.frequencyAxis = frequencyAxis(traces.frequencies, settings, magnitude.area, traces.frequencyUnit, s);
-  const Shown decibels{true, false, traces.decibelReference};
+  const Shown decibels{true, false, traces.decibelReference, settings.dbRange};
   const std::vector<CurveSelection> magnitudeSelections =
       selectAll(traces.frequencies, magnitudes, magnitude.frequencyAxis, true);
   bool nothing = false;
