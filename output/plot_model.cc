@@ -295,9 +295,16 @@ bool placeAll(Plot& plot, const std::vector<std::vector<LabelShape>>& shapes, co
     marker.labelBox = boxes[i];
     marker.labelLines.clear();
     const std::vector<std::string>& lines = used[i]->lines;
+    // A label beside its marker has its lines flush towards it; one above or below,
+    // centred.
+    const PlotRect& box = boxes[i];
+    const bool leftOf = box.right() <= marker.at.x;
+    const bool rightOf = box.left >= marker.at.x;
+    const TextAnchor anchor = leftOf ? TextAnchor::end : rightOf ? TextAnchor::start : TextAnchor::middle;
+    const double x = leftOf ? box.right() - pad : rightOf ? box.left + pad : box.left + box.width / 2.0;
     for (std::size_t k = 0; k < lines.size(); ++k) {
-      const double baseline = boxes[i].top + pad + static_cast<double>(k) * line + kAscent * plot.fontSize;
-      marker.labelLines.push_back({{boxes[i].left + boxes[i].width / 2.0, baseline}, lines[k], TextAnchor::middle});
+      const double baseline = box.top + pad + static_cast<double>(k) * line + kAscent * plot.fontSize;
+      marker.labelLines.push_back({{x, baseline}, lines[k], anchor});
     }
   }
   return true;
