@@ -259,8 +259,9 @@ TEST(PlotLayout, TheMarkerSitsOnTheCurveAsDrawn) {
 }
 
 TEST(PlotLayout, CrowdedMarkersAllKeepALabelOrNoneDoes) {
-  // Forty peaks side by side: where not every full label finds room, every marker gets
-  // its frequency alone, or none a label; the markers stay.
+  // Forty peaks side by side, in dB of m/s^2 (long value labels): where not every full
+  // label finds room, every marker gets its frequency alone, or none a label; the
+  // markers stay.
   std::vector<double> f;
   std::vector<double> v;
   std::vector<PlotPeak> peaks;
@@ -272,27 +273,31 @@ TEST(PlotLayout, CrowdedMarkersAllKeepALabelOrNoneDoes) {
   PlotSpectrum spectrum;
   spectrum.frequencies = f;
   spectrum.values = v;
-  for (const int width : {300, 800, 4000}) {
+  spectrum.valueUnit = "m/s^2";
+  // The lines each label has: none, the frequency alone, or the value above it.
+  const struct {
+    int width;
+    std::size_t lines;
+  } sizes[] = {{300, 0}, {800, 0}, {1200, 1}, {4000, 2}};
+  for (const auto& size : sizes) {
     PlotSettings settings;
-    settings.width = width;
+    settings.decibels = true;
+    settings.width = size.width;
     settings.height = 300;
     const Plot plot = buildPlot(spectrum, settings, peaks);
     // At 300 pixels the markers would overlap: the larger of two stands for both.
-    if (width == 300) {
+    if (size.width == 300) {
       EXPECT_LT(plot.peaks.size(), peaks.size());
     } else {
-      ASSERT_EQ(plot.peaks.size(), peaks.size()) << width;
+      ASSERT_EQ(plot.peaks.size(), peaks.size()) << size.width;
     }
     ASSERT_FALSE(plot.peaks.empty());
-    const bool any = plot.peaks.front().labelBox.has_value();
     for (const PlotMarker& m : plot.peaks) {
-      EXPECT_EQ(m.labelBox.has_value(), any) << width;
-      if (any) {
-        EXPECT_EQ(m.labelLines.size(), plot.peaks.front().labelLines.size()) << width;
+      EXPECT_EQ(m.labelBox.has_value(), size.lines > 0) << size.width;
+      EXPECT_EQ(m.labelLines.size(), size.lines) << size.width;
+      if (size.lines == 1) {
+        EXPECT_EQ(m.labelLines[0].text, m.label);
       }
-    }
-    if (width == 4000) {
-      EXPECT_TRUE(any);
     }
   }
 }
