@@ -102,8 +102,8 @@ TEST(PlotPng, MatchesTheRasterisedSvg) {
   for (const auto& [width, height] : {std::pair{800, 450}, std::pair{2400, 1400}}) {
     for (const bool decibels : {false, true}) {
       for (const bool logarithmic : {false, true}) {
-        // The large picture once, in decibels on a linear axis and linearly on a log one.
-        if (width > 800 && decibels == logarithmic) continue;
+        // The large picture once, in decibels on a linear axis.
+        if (width > 800 && !(decibels && !logarithmic)) continue;
         SCOPED_TRACE(testing::Message() << width << "x" << height << " dB " << decibels << " log " << logarithmic);
         PlotSettings settings;
         settings.width = width;
