@@ -1,5 +1,9 @@
 #include "ui/qt/plot_box.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
@@ -9,11 +13,15 @@ namespace {
 constexpr int kBorder = 1;
 // Lines kept before they are drawn, at most.
 constexpr std::size_t kPendingLines = 4096;
+// Vertical segments whose ends lie within this many pixels of the image are gathered in
+// columns; the painter's clipping of farther ones is left to the painter.
+constexpr int kColumnReach = 1 << 16;
 }  // namespace
 
 PlotBox::PlotBox(const QRect& rect, QWidget* parent)
     : QWidget(parent),
-      image_(std::max(rect.width() - 2 * kBorder, 0), std::max(rect.height() - 2 * kBorder, 0), QImage::Format_RGB32) {
+      image_(std::max(rect.width() - 2 * kBorder, 0), std::max(rect.height() - 2 * kBorder, 0), QImage::Format_RGB32),
+      columnEdges_(static_cast<std::size_t>(image_.height()) + 1, 0) {
   setGeometry(rect);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::NoFocus);
@@ -25,6 +33,8 @@ SurfaceSize PlotBox::size() const { return {image_.width(), image_.height()}; }
 void PlotBox::clear() {
   ++clearCount_;
   pending_.clear();  // the fill would erase them
+  if (column_ >= 0) std::fill(columnEdges_.begin() + columnLow_, columnEdges_.begin() + columnHigh_ + 1, 0);
+  column_ = -1;
   image_.fill(background());
   repaint();
 }
@@ -38,16 +48,45 @@ Colour PlotBox::setPen(Colour colour) {
 void PlotBox::moveTo(int x, int y) { position_ = {x, y}; }
 
 void PlotBox::lineTo(int x, int y) {
+  const QPoint start = position_;
   const QPoint end(x, y);
-  const QColor colour(pen_.red, pen_.green, pen_.blue);
-  if (!pending_.empty() && (colour != pendingColour_ || pending_.size() >= kPendingLines)) flush();
-  if (pending_.empty()) update();
-  pendingColour_ = colour;
-  pending_.emplace_back(position_, end);
   position_ = end;
+  const QColor colour(pen_.red, pen_.green, pen_.blue);
+  if (!nothingPending() && colour != pendingColour_) flush();
+  if (nothingPending()) update();
+  pendingColour_ = colour;
+  const int height = image_.height();
+  if (drawing_ == LineDrawing::columns && start.x() == x && x >= 0 && x < image_.width() &&
+      std::abs(start.y()) <= kColumnReach && std::abs(y) <= kColumnReach) {
+    // A flat-capped one-pixel vertical line covers the rows from its upper end to just
+    // above its lower end, whichever way it runs; one of no length covers its point.
+    const int top = std::min(start.y(), y);
+    const int bottom = start.y() == y ? y + 1 : std::max(start.y(), y);
+    const int low = std::clamp(top, 0, height), high = std::clamp(bottom, 0, height);
+    if (low >= high) return;
+    if (column_ != x) {
+      drawColumn();
+      column_ = x;
+      columnLow_ = low;
+      columnHigh_ = high;
+    }
+    ++columnEdges_[static_cast<std::size_t>(low)];
+    --columnEdges_[static_cast<std::size_t>(high)];
+    columnLow_ = std::min(columnLow_, low);
+    columnHigh_ = std::max(columnHigh_, high);
+    return;
+  }
+  // One colour paints opaquely, so the lines and the column may reach the image in any order.
+  if (pending_.size() >= kPendingLines) drawPendingLines();
+  pending_.emplace_back(start, end);
 }
 
 void PlotBox::flush() const {
+  drawColumn();
+  drawPendingLines();
+}
+
+void PlotBox::drawPendingLines() const {
   if (pending_.empty()) return;
   QPainter painter(&image_);
   // A flat cap leaves the end point to the next segment, as a polyline draws it. Each
@@ -55,6 +94,21 @@ void PlotBox::flush() const {
   painter.setPen(QPen(pendingColour_, 1, Qt::SolidLine, Qt::FlatCap));
   for (const QLine& line : pending_) painter.drawLine(line);
   pending_.clear();
+}
+
+void PlotBox::drawColumn() const {
+  if (column_ < 0) return;
+  // The image is 32-bit RGB, as the painter writes it: 0xffRRGGBB.
+  const QRgb colour = pendingColour_.rgb();
+  uchar* const bits = image_.bits();
+  const qsizetype stride = image_.bytesPerLine();
+  int covering = 0;
+  for (int row = columnLow_; row < columnHigh_; ++row) {
+    covering += std::exchange(columnEdges_[static_cast<std::size_t>(row)], 0);
+    if (covering > 0) reinterpret_cast<QRgb*>(bits + row * stride)[column_] = colour;
+  }
+  columnEdges_[static_cast<std::size_t>(columnHigh_)] = 0;
+  column_ = -1;
 }
 
 void PlotBox::paintEvent(QPaintEvent*) {

@@ -31,6 +31,16 @@ class PlotBox final : public QWidget, public DrawingSurface {
   // What a double-click on the box does (the dialog opens the spectrum view).
   void onDoubleClick(std::function<void()> action) { doubleClick_ = std::move(action); }
 
+  // How lines reach the image. `columns` gathers the vertical segments of one pixel column
+  // and sets the pixels they cover at once (a large spectrum's preview is millions of them
+  // in a few hundred columns); `eachLine` draws every segment with the painter, the
+  // reference the columns are checked against. Both give the same image.
+  enum class LineDrawing { columns, eachLine };
+  void setLineDrawing(LineDrawing drawing) {
+    flush();
+    drawing_ = drawing;
+  }
+
   // --- DrawingSurface.
   SurfaceSize size() const override;
   void clear() override;
@@ -47,9 +57,21 @@ class PlotBox final : public QWidget, public DrawingSurface {
   // Draws the lines kept for drawing, with one painter: a painter per line would cost
   // far more than the line, and a large spectrum's preview has millions.
   void flush() const;
+  void drawPendingLines() const;
+  // Sets the pixels the column's segments cover, in pendingColour_, and empties it.
+  void drawColumn() const;
+  bool nothingPending() const { return pending_.empty() && column_ < 0; }
 
   mutable QImage image_;
   mutable std::vector<QLine> pending_;  // in the order drawn, all in pendingColour_
+  // The vertical segments kept for column column_ (-1: none), all in pendingColour_: a
+  // difference array over the rows, +1 where a segment's pixels begin and -1 past their
+  // end, nonzero only within [columnLow_, columnHigh_].
+  mutable std::vector<int> columnEdges_;
+  mutable int column_ = -1;
+  mutable int columnLow_ = 0;
+  mutable int columnHigh_ = 0;
+  LineDrawing drawing_ = LineDrawing::columns;
   QColor pendingColour_;
   Colour pen_{};  // black, as a fresh drawing context has
   QPoint position_;
