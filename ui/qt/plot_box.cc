@@ -51,10 +51,9 @@ void PlotBox::lineTo(int x, int y) {
   const QPoint start = position_;
   const QPoint end(x, y);
   position_ = end;
-  const QColor colour(pen_.red, pen_.green, pen_.blue);
-  if (!nothingPending() && colour != pendingColour_) flush();
+  if (!nothingPending() && pen_ != pendingPen_) flush();
   if (nothingPending()) update();
-  pendingColour_ = colour;
+  pendingPen_ = pen_;
   const int height = image_.height();
   if (drawing_ == LineDrawing::columns && start.x() == x && x >= 0 && x < image_.width() &&
       std::abs(start.y()) <= kColumnReach && std::abs(y) <= kColumnReach) {
@@ -91,7 +90,7 @@ void PlotBox::drawPendingLines() const {
   QPainter painter(&image_);
   // A flat cap leaves the end point to the next segment, as a polyline draws it. Each
   // line is drawn on its own, as by a painter of its own.
-  painter.setPen(QPen(pendingColour_, 1, Qt::SolidLine, Qt::FlatCap));
+  painter.setPen(QPen(QColor(pendingPen_.red, pendingPen_.green, pendingPen_.blue), 1, Qt::SolidLine, Qt::FlatCap));
   for (const QLine& line : pending_) painter.drawLine(line);
   pending_.clear();
 }
@@ -99,7 +98,7 @@ void PlotBox::drawPendingLines() const {
 void PlotBox::drawColumn() const {
   if (column_ < 0) return;
   // The image is 32-bit RGB, as the painter writes it: 0xffRRGGBB.
-  const QRgb colour = pendingColour_.rgb();
+  const QRgb colour = qRgb(pendingPen_.red, pendingPen_.green, pendingPen_.blue);
   uchar* const bits = image_.bits();
   const qsizetype stride = image_.bytesPerLine();
   int covering = 0;

@@ -58,13 +58,14 @@ class PlotBox final : public QWidget, public DrawingSurface {
   // far more than the line, and a large spectrum's preview has millions.
   void flush() const;
   void drawPendingLines() const;
-  // Sets the pixels the column's segments cover, in pendingColour_, and empties it.
+  // Sets the pixels the column's segments cover, in pendingPen_, and empties it.
   void drawColumn() const;
   bool nothingPending() const { return pending_.empty() && column_ < 0; }
 
   mutable QImage image_;
-  mutable std::vector<QLine> pending_;  // in the order drawn, all in pendingColour_
-  // The vertical segments kept for column column_ (-1: none), all in pendingColour_: a
+  SurfaceSize size_;                    // the image's
+  mutable std::vector<QLine> pending_;  // in the order drawn, all in pendingPen_
+  // The vertical segments kept for column column_ (-1: none), all in pendingPen_: a
   // difference array over the rows, +1 where a segment's pixels begin and -1 past their
   // end, nonzero only within [columnLow_, columnHigh_].
   mutable std::vector<int> columnEdges_;
@@ -72,7 +73,7 @@ class PlotBox final : public QWidget, public DrawingSurface {
   mutable int columnLow_ = 0;
   mutable int columnHigh_ = 0;
   LineDrawing drawing_ = LineDrawing::columns;
-  QColor pendingColour_;
+  Colour pendingPen_{};
   Colour pen_{};  // black, as a fresh drawing context has
   QPoint position_;
   int clearCount_ = 0;

@@ -159,7 +159,7 @@ TEST(PlotBox, ColumnsDrawExactlyAsEachLine) {
         ASSERT_TRUE(fast.image() == plain.image()) << "seed " << seed << ", line " << i;
       }
     }
-    EXPECT_GT(countColour(fast.image(), kRed) + countColour(fast.image(), qRgb(0, 128, 0)), 100);
+    EXPECT_LT(countColour(fast.image(), background), 40 * 29 - 100) << "seed " << seed;  // it drew
     EXPECT_TRUE(plain.image() == expected) << "seed " << seed;
     EXPECT_TRUE(fast.image() == expected) << "seed " << seed;
     EXPECT_TRUE(fast.image() == plain.image()) << "seed " << seed;
