@@ -8,6 +8,10 @@
 #include <string>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tavelo {
 
 namespace {
@@ -57,6 +61,9 @@ inline std::uint64_t valueOfDigits(std::uint64_t t, int n) {
   const std::uint64_t pairs = 0x000000FF000000FFULL;
   return ((v & pairs) * (100 + (1000000ULL << 32)) + ((v >> 16) & pairs) * (1 + (10000ULL << 32))) >> 32;
 }
+
+// Below it every integer is a double exactly.
+constexpr std::uint64_t kExactSignificand = std::uint64_t{1} << 53;
 
 constexpr std::uint64_t kIntegerPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
@@ -179,6 +186,41 @@ NumberScan scanTableNumber(const char* first, const char* last, const char* read
   const bool negative = c == '-';
   p += static_cast<int>(negative || c == '+');
   const char* const mantissaFirst = p;
+#if defined(__SSE2__)
+  // The common field, digits, the mark and digits (at most eight each) and no exponent,
+  // in one look at sixteen bytes: where it ends follows from two masks, with no branch on
+  // each digit, so that the scan of the next field need not wait for this one's digits.
+  if (readable - mantissaFirst >= 24) {
+    const std::ptrdiff_t room = last - mantissaFirst;
+    const unsigned inField = room >= 16 ? 0xFFFFu : (1u << room) - 1u;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mantissaFirst));
+    const __m128i offsets = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(offsets, _mm_set1_epi8(9)), offsets);
+    const unsigned digitBits = static_cast<unsigned>(_mm_movemask_epi8(isDigit)) & inField;
+    const unsigned markBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(mark))));
+    const int whole = std::countr_one(digitBits);
+    if (whole <= 8 && ((markBits & inField) >> whole & 1u) != 0) {
+      const int fraction = std::countr_one(digitBits >> (whole + 1));
+      const int length = whole + 1 + fraction;
+      const char* const stop = mantissaFirst + length;
+      if (fraction <= 8 && length < 16 && length > 1 && (stop == last || (*stop != 'e' && *stop != 'E'))) {
+        std::uint64_t wholeBytes = 0;
+        std::uint64_t fractionBytes = 0;
+        std::memcpy(&wholeBytes, mantissaFirst, sizeof wholeBytes);
+        std::memcpy(&fractionBytes, mantissaFirst + whole + 1, sizeof fractionBytes);
+        const std::uint64_t wholeValue = whole == 0 ? 0 : valueOfDigits(wholeBytes ^ everyByte('0'), whole);
+        const std::uint64_t fractionValue = fraction == 0 ? 0 : valueOfDigits(fractionBytes ^ everyByte('0'), fraction);
+        const std::uint64_t significand = wholeValue * kIntegerPowersOfTen[fraction] + fractionValue;
+        if (significand > kExactSignificand) {
+          return convertSlowly(first, stop, mantissaFirst, stop, stop, negative, decimalComma, value);
+        }
+        const double result = static_cast<double>(significand) / kPowersOfTen[fraction];
+        value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(result) | (std::uint64_t{negative} << 63));
+        return NumberScan{stop, NumberStatus::kNumber};
+      }
+    }
+  }
+#endif
   std::uint64_t significand = 0;
   p = takeDigits(p, last, readable, significand);
   std::size_t digits = static_cast<std::size_t>(p - mantissaFirst);
@@ -205,7 +247,6 @@ NumberScan scanTableNumber(const char* first, const char* last, const char* read
     scale += negativeExponent ? -exponent : exponent;
   }
   const char* const end = p;
-  constexpr std::uint64_t kExactSignificand = std::uint64_t{1} << 53;
   if (digits <= 19 && significand <= kExactSignificand && scale >= -22 && scale <= 22) {
     const double m = static_cast<double>(significand);
     const double result = scale >= 0 ? m * kPowersOfTen[scale] : m / kPowersOfTen[-scale];

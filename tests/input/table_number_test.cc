@@ -167,18 +167,22 @@ class TableNumberScan : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(TableNumberScan, TakesEightDigitsAtATimeAsOneAtATime) {
   const ScanCase& c = GetParam();
-  const std::string text = c.field + c.after;
-  expectScansAgree(text, c.field.size(), false, c.name);
-  double value = 12345.0;
-  const NumberScan scan =
-      scanTableNumber(text.data(), text.data() + c.field.size(), text.data() + text.size(), false, value);
-  if (c.end == 0) {
-    EXPECT_EQ(scan.status, NumberStatus::kNotNumber);
-    return;
+  // Short of the text's end, and far from it (where sixteen bytes and more can be read),
+  // with blanks or digits read on.
+  for (const std::string& more : {std::string(), std::string(32, ' '), std::string(32, '7')}) {
+    const std::string text = c.field + c.after + more;
+    expectScansAgree(text, c.field.size(), false, c.name);
+    double value = 12345.0;
+    const NumberScan scan =
+        scanTableNumber(text.data(), text.data() + c.field.size(), text.data() + text.size(), false, value);
+    if (c.end == 0) {
+      EXPECT_EQ(scan.status, NumberStatus::kNotNumber);
+      continue;
+    }
+    ASSERT_EQ(scan.status, NumberStatus::kNumber);
+    EXPECT_EQ(scan.end - text.data(), c.end);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(c.value)) << value;
   }
-  ASSERT_EQ(scan.status, NumberStatus::kNumber);
-  EXPECT_EQ(scan.end - text.data(), c.end);
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(c.value)) << value;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -217,7 +221,14 @@ INSTANTIATE_TEST_SUITE_P(
                              3),
                  3, 123.0},
         ScanCase{"NoDigits", "-", "123", 0, 0.0}, ScanCase{"PointOnly", ".", "5", 0, 0.0},
-        ScanCase{"EmptyField", "", "12345678", 0, 0.0}),
+        ScanCase{"EmptyField", "", "12345678", 0, 0.0},
+        ScanCase{"SixteenDigitsAboveTwoTo53", "9007199.254740993", ",", 17, 9007199.254740993},
+        ScanCase{"FifteenDigitsPointed", "1234567.12345678", ",", 16, 1234567.12345678},
+        ScanCase{"NineWholeDigitsPointed", "123456789.5", ",", 11, 123456789.5},
+        ScanCase{"NineDecimalsPointed", "1.123456789", ",", 11, 1.123456789},
+        ScanCase{"TrailingPointAlone", "-7.", ",", 3, -7.0}, ScanCase{"DecimalsThenExponent", "2.5e-3", ",", 6, 0.0025},
+        ScanCase{"DecimalsThenUpperExponent", "2.5E3", ",", 5, 2500.0},
+        ScanCase{"DecimalsThenLetter", "2.5x", ",", 3, 2.5}),
     test::RowName());
 
 // Random fields of digits, marks, signs, exponents and other bytes, cut at random
@@ -235,6 +246,8 @@ TEST(TableNumberScan, AgreesWithThePlainScanOnRandomFields) {
       text += alphabet[pick];
     }
     const std::size_t field = length == 0 ? 0 : random() % (length + 1);
+    // Every other one with room to read on past the field.
+    if (random() % 2 == 0) text.append(24, alphabet[random() % alphabet.size()]);
     expectScansAgree(text, field, random() % 4 == 0, text + " cut at " + std::to_string(field));
   }
 }
