@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "app/analysis_request.h"
+#include "app/channels_picture.h"
 #include "app/picture.h"
+#include "app/spectrogram_picture.h"
 #include "output/output_file.h"
 #include "run/analysis_run.h"
 #include "run/many_files.h"
@@ -34,6 +36,8 @@ int runOne(const Options& options, const std::string& inputPath, const std::stri
   AnalysisRequest request = analysisRequest(options, inputPath, outputPath);
   request.picture = analysisPicture(options);
   request.legacyPicture = legacyPictureStep(options);
+  if (request.spectrogram) request.spectrogram->picture = spectrogramPicture(options, options.plotPath);
+  request.channelsPicture = channelsPicture(options);
   return runAnalysis(request, messages);
 }
 
@@ -51,6 +55,8 @@ int runInFolder(const Options& options, const std::string& input, FileReport& re
   AnalysisRequest request = analysisRequest(options, input, output);
   request.legacyPicture = legacyPictureStep(options, picture);
   request.picture = analysisPicture(options, picture);
+  if (request.spectrogram) request.spectrogram->picture = spectrogramPicture(options, picture);
+  request.channelsPicture = channelsPicture(options, picture);
   // The table is kept, headed by its input, for standard output in the inputs' order.
   std::string table;
   request.peaksTable = &table;

@@ -11,6 +11,11 @@ AnalysisRequest analysisRequest(const Options& options, const std::string& input
   request.reading.missing = options.missing;
   request.reading.column.number = options.fields.column;
   request.reading.column.name = options.columnName;
+  for (const ChannelChoice& channel : options.moreChannels)
+    request.reading.moreColumns.push_back({channel.number, channel.name});
+  request.reading.allColumns = options.allChannels;
+  if (options.reference) request.reference = ColumnChoice{options.reference->number, options.reference->name};
+  request.estimates = options.estimates;
   request.reading.timeColumn.number = options.frequencyColumn;
   request.reading.timeColumn.name = options.frequencyColumnName;
   request.reading.skip = options.skip;
@@ -31,6 +36,18 @@ AnalysisRequest analysisRequest(const Options& options, const std::string& input
   if (request.welch) {
     if (options.overlap) request.spectral.overlap = static_cast<std::size_t>(*options.overlap);
     request.spectral.average = options.average;
+  }
+  if (options.spectrogram) {
+    SpectrogramOptions& s = request.spectrogram.emplace().options;
+    if (options.windowGiven) s.window = options.window;
+    s.detrend = options.detrend;
+    s.scaling = options.scaling;
+    s.mode = options.spectrogramMode;
+    if (options.segment > 0) s.segment = static_cast<std::size_t>(options.segment);
+    if (options.overlap) s.overlap = static_cast<std::size_t>(*options.overlap);
+    s.nfft = static_cast<std::size_t>(options.nfft);
+    s.weighting = options.weighting.value_or(Weighting::kZ);
+    request.welch = false;
   }
   request.format = options.format == OutputFormat::tsv ? AnalysisFormat::kTsv : AnalysisFormat::kCsv;
   request.peaks = static_cast<std::size_t>(options.peaks);

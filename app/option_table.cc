@@ -7,8 +7,12 @@ using enum OptionValue;
 using enum OptionGroup;
 
 constexpr OptionSpec kOptions[] = {
-    {OptionId::column, "column", 'c', required, "N|NAME", "", fields,
-     "the column, counted from 1, or the column named NAME"},
+    {OptionId::column, "column", 'c', required, "LIST", "", fields,
+     "the channels: a column counted from 1 or the column named NAME, or a comma list of them and of ranges "
+     "(2,3,5 or strain,temperature or 2-9), each in its own column group of the analysis file in the order given; "
+     "a repeated -c adds channels; all is every column but the one --frequency=from-column takes; a column given "
+     "twice is refused; the legacy layout (--format=legacy, --accurate) takes one channel, and several imply "
+     "--format=csv"},
     {OptionId::frequency, "frequency", 'f', required, "HZ|from-column:COLUMN|from-preamble", "", fields,
      "the sampling frequency in hertz, or the one given by the spacing of the time column COLUMN (its number or "
      "its name), or the one the preamble above the names row states (a sample interval or rate); an audio file "
@@ -32,6 +36,9 @@ constexpr OptionSpec kOptions[] = {
     {OptionId::db, "db", 0, none, "", "", result, "plot in decibels rather than linearly"},
     {OptionId::logFrequency, "log-frequency", 0, none, "", "", result,
      "plot on a logarithmic frequency axis rather than a linear one"},
+    {OptionId::dbRange, "db-range", 0, required, "N", "100", result,
+     "the range of a picture in decibels: values more than N dB below the largest are drawn at the floor; it "
+     "applies to the spectrogram's heat map, which is always in decibels"},
     {OptionId::plotSize, "plot-size", 0, required, "WxH", "1200x700", result,
      "size of the plot in pixels, each side from 16 to 16384"},
     {OptionId::outputDir, "output-dir", 0, required, "DIR", "", result,
@@ -56,6 +63,14 @@ constexpr OptionSpec kOptions[] = {
      "half overlap) and refuses a record that needs more than 33554432 values (256 MiB)"},
     {OptionId::nfft, "nfft", 0, required, "N", "the data's or the segment's length", analysis,
      "transform length, zero padded, not below the segment"},
+    {OptionId::spectrogram, "spectrogram", 0, none, "", "", analysis,
+     "the spectrogram: one spectrum per segment, written in long form (one row per time and frequency, the time "
+     "the segment's centre); its own defaults are --window=tukey:0.25, --segment=256 and an overlap of N/8; a "
+     "record shorter than the segment is refused; --plot draws it as a heat map (time across, frequency up, the "
+     "value in dB); not with --average or --peaks"},
+    {OptionId::mode, "mode", 0, required, "MODE", "psd", analysis,
+     "with --spectrogram: psd (each segment's scaled power) or magnitude (the modulus of its scaled transform, in "
+     "unit/sqrt(Hz) or unit, and 20 log10 for its dB)"},
     {OptionId::bands, "bands", 0, required, "SET", "", analysis,
      "octave, third-octave or 1/N (N 1, 3, 6, 12 or 24): the file lists the base-10 bands between the frequency "
      "resolution and half the sampling frequency, each with its edges, mid-band (exact and nominal), power "
@@ -68,6 +83,14 @@ constexpr OptionSpec kOptions[] = {
     {OptionId::dbReference, "db-reference", 0, required, "X", "1", analysis,
      "every dB is of the value over X in the data's unit (a power over X^2), headed 'dB re (X unit)^2': 2e-05 for "
      "sound pressure in Pa, 1e-06 for acceleration in m/s^2"},
+    {OptionId::reference, "reference", 0, required, "COLUMN", "", analysis,
+     "the input channel (its number or name), read beside -c's channels and never one of them: the cross spectral "
+     "density, the coherence and the transfer functions compare each of -c's channels with it"},
+    {OptionId::estimate, "estimate", 0, required, "LIST", "psd", analysis,
+     "what the analysis file holds, a comma list: psd (each channel's, the reference's first), csd (against the "
+     "reference: magnitude, phase in degrees, real and imaginary parts), coherence (magnitude squared, 0 to 1; needs "
+     "--segment), h1 (Pxy/Pxx) and h2 (Pyy/Pyx) (magnitude, magnitude in dB, phase in degrees); all but psd need "
+     "--reference"},
 
     {OptionId::missing, "missing", 0, required, "RULE", "error", reading,
      "a field that is not a number: error, previous (the previous line's value) or zero"},

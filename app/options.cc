@@ -34,7 +34,8 @@ bool isBandOption(OptionId id) {
 bool isAnalysisOption(OptionId id) {
   return id == OptionId::window || id == OptionId::detrend || id == OptionId::scaling || id == OptionId::segment ||
          id == OptionId::overlap || id == OptionId::average || id == OptionId::nfft || id == OptionId::peaks ||
-         isBandOption(id);
+         id == OptionId::spectrogram || id == OptionId::mode || isBandOption(id) || id == OptionId::reference ||
+         id == OptionId::estimate;
 }
 
 // Every option but the three named fields and help or version asks for a result, so
@@ -236,7 +237,11 @@ class Parser {
     switch (spec.id) {
       case OptionId::help: help_ = true; break;
       case OptionId::version: version_ = true; break;
-      case OptionId::column: named_.column = value; break;
+      case OptionId::column:
+        // A repeated -c adds channels: the first value takes COLUMN's place.
+        if (!named_.column) named_.column = value;
+        columnTexts_.push_back(value);
+        break;
       case OptionId::frequency: named_.frequency = value; break;
       case OptionId::output: named_.output = value; break;
       case OptionId::format:
@@ -268,6 +273,21 @@ class Parser {
         chosen(what, value, parseAverage(value), o.average);
         break;
       case OptionId::nfft: positive(what, value, o.nfft); break;
+      case OptionId::spectrogram: o.spectrogram = true; break;
+      case OptionId::mode:
+        modeGiven_ = true;
+        chosen(what, value, parseSpectrogramMode(value), o.spectrogramMode);
+        break;
+      case OptionId::dbRange: {
+        double range = 0.0;
+        if (readTableNumber(value, false, range) != NumberStatus::kNumber || !std::isfinite(range) || range <= 0.0) {
+          invalid(what, value, "a number of decibels above 0");
+        } else {
+          o.dbRange = range;
+        }
+        viewOption_ = what;
+        break;
+      }
       case OptionId::bands:
         if (const std::optional<int> n = parseBandFraction(value))
           o.bands = *n;
@@ -289,6 +309,17 @@ class Parser {
           o.dbReference = x;
         break;
       }
+      case OptionId::reference:
+        o.reference = parseColumnChoice(value);
+        if (!o.reference) invalid(what, value);
+        break;
+      case OptionId::estimate:
+        if (const std::optional<ChannelEstimates> estimates = parseEstimates(value)) {
+          o.estimates = *estimates;
+        } else {
+          invalid(what, value, "a comma list of psd, csd, coherence, h1 and h2");
+        }
+        break;
       case OptionId::peaks:
         o.peaks = kDefaultPeakCount;
         if (hasValue) positive(what, value, o.peaks);
@@ -470,6 +501,18 @@ class Parser {
   // The format: an analysis option implies csv and cannot go with the legacy layout.
   void chooseFormat() {
     Options& o = options_;
+    if (channels_.all || channels_.channels.size() > 1) {
+      // The legacy layout has one column of values: several channels imply an analysis
+      // format, and the legacy layout asked for is refused.
+      if ((formatGiven_ && o.format == OutputFormat::legacy) || o.accurate) {
+        return fail(
+            "the legacy layout (" + std::string(o.accurate ? "--accurate" : "--format=legacy") +
+            ") takes one channel; " + columnField_ + " names " +
+            (channels_.all ? std::string("every column") : std::to_string(channels_.channels.size()) + " channels") +
+            ": write several to an analysis file (--format=csv or --format=tsv)");
+      }
+      if (!formatGiven_) o.format = OutputFormat::csv;
+    }
     if (!firstAnalysisOption_.empty()) {
       if (formatGiven_ && o.format == OutputFormat::legacy) {
         return fail(firstAnalysisOption_ + " needs --format=csv or --format=tsv");
@@ -488,7 +531,10 @@ class Parser {
   // run also a column name and a frequency from a column, given by number or by name.
   void readNumbers(const Fields& fields, bool batch) {
     Options& o = options_;
-    if (fields.column) {
+    if (fields.column && batch) {
+      if (!columnsError_.empty()) return fail(columnsError_);
+      takeChannels();
+    } else if (fields.column) {
       const std::string_view text = *fields.column;
       const std::string name = fieldName(named_.column, "--column", "COLUMN");
       if (looksNumeric(text) || !batch || text.empty()) {
@@ -543,6 +589,7 @@ class Parser {
   void checkCombinations() {
     Options& o = options_;
     if (!viewOption_.empty() && o.plotPath.empty()) return fail(viewOption_ + " needs --plot");
+    if (!checkChannels()) return;
     if ((o.calibration != 0.0) != !o.unit.empty()) {
       return fail(o.calibration != 0.0 ? "--calibration needs --unit" : "--unit needs --calibration");
     }
@@ -561,19 +608,27 @@ class Parser {
     }
     if (!o.plotPath.empty() && o.accurate) return fail("--plot cannot be combined with --accurate");
     if (o.bandRange && o.bands == 0) return fail("--band-range needs --bands");
-    if (o.segment == 0) {
+    if (modeGiven_ && !o.spectrogram) return fail("--mode needs --spectrogram");
+    if (o.spectrogram && averageGiven_) {
+      return fail("--spectrogram keeps every segment's spectrum; it cannot be combined with --average");
+    }
+    if (o.spectrogram && o.peaks != 0) return fail("--spectrogram cannot be combined with --peaks");
+    if (o.spectrogram && o.bands != 0) return fail("--spectrogram cannot be combined with --bands");
+    // The spectrogram has a segment of its own without --segment.
+    const int segment = o.segment == 0 && o.spectrogram ? static_cast<int>(kSpectrogramSegment) : o.segment;
+    if (segment == 0) {
       if (overlap_) return fail("--overlap needs --segment");
       if (averageGiven_) return fail("--average needs --segment");
       return;
     }
     o.overlap = overlap_;
-    if (overlap_ && *overlap_ >= o.segment) {
+    if (overlap_ && *overlap_ >= segment) {
       return invalid("--overlap", std::to_string(*overlap_),
-                     "must be below the segment length " + std::to_string(o.segment));
+                     "must be below the segment length " + std::to_string(segment));
     }
-    if (o.nfft != 0 && o.nfft < o.segment) {
+    if (o.nfft != 0 && o.nfft < segment) {
       return invalid("--nfft", std::to_string(o.nfft),
-                     "must not be below the segment length " + std::to_string(o.segment));
+                     "must not be below the segment length " + std::to_string(segment));
     }
   }
 
@@ -602,15 +657,100 @@ class Parser {
     if (!fields.frequency && o.format == OutputFormat::legacy) return fail("missing FREQUENCY");
   }
 
+  // Whether -c is repeated or names more than one channel (all, a list, a range), read
+  // into channels_ on the way.
+  bool severalColumns(const Fields& fields) {
+    if (!fields.column) return false;
+    readChannels(fields);
+    if (columnTexts_.size() > 1 || channels_.all || channels_.channels.size() > 1) return true;
+    // A list or a range that cannot be read is refused for what it is.
+    const std::string_view text = named_.column ? columnTexts_.front() : *fields.column;
+    const std::size_t dash = text.find('-', 1);
+    return !columnsError_.empty() && (text.find(',') != std::string_view::npos || text.starts_with("all") ||
+                                      (dash != std::string_view::npos && isDigit(text[dash - 1])));
+  }
+
+  // The channels of every -c value, or of the COLUMN field, in order; the first value
+  // that cannot be read is kept to be reported in its turn.
+  void readChannels(const Fields& fields) {
+    std::vector<std::string_view> texts = columnTexts_;
+    if (!named_.column) {
+      texts = {*fields.column};
+      columnField_ = "COLUMN";
+    }
+    for (const std::string_view text : texts) {
+      if (const std::optional<std::string> refused = addColumnList(text, channels_)) {
+        columnsError_ = "invalid value '" + shown(text) + "' for " + columnField_;
+        if (!refused->empty()) columnsError_ += " (" + shown(*refused) + ")";
+        return;
+      }
+    }
+  }
+
+  // The first channel in the fields, the others after it.
+  void takeChannels() {
+    Options& o = options_;
+    o.allChannels = channels_.all;
+    if (channels_.channels.empty()) return;
+    const ChannelChoice& first = channels_.channels.front();
+    o.fields.column = first.number;
+    o.columnName = first.name;
+    o.moreChannels.assign(channels_.channels.begin() + 1, channels_.channels.end());
+  }
+
+  // The rules of the reference and the estimates. False after a refusal.
+  bool checkChannels() {
+    Options& o = options_;
+    if (o.reference) {
+      const std::string reference =
+          "--reference=" + shown(o.reference->name.empty() ? std::to_string(o.reference->number) : o.reference->name);
+      if (!columnGiven_) {
+        return refuse(reference + " needs a second channel: -c names the channels compared with it");
+      }
+      const auto same = [&](const ChannelChoice& c) { return c == *o.reference; };
+      if (std::any_of(channels_.channels.begin(), channels_.channels.end(), same)) {
+        return refuse(reference + " is also one of " + columnField_ +
+                      "'s channels: the reference is compared with the others, not with itself");
+      }
+    }
+    // The spectrogram's long form holds one channel.
+    if (o.spectrogram && o.severalChannels()) return refuse("--spectrogram takes one channel, without --reference");
+    if (o.spectrogram && !(o.estimates == ChannelEstimates{})) {
+      return refuse("--spectrogram cannot be combined with --estimate");
+    }
+    // The bands, the weighting and the dB reference are of one channel's file.
+    if (o.severalChannels()) {
+      const char* one = o.bands != 0              ? "--bands"
+                        : o.weighting.has_value() ? "--weighting"
+                        : o.bandRange.has_value() ? "--band-range"
+                        : o.dbReference > 0.0     ? "--db-reference"
+                                                  : nullptr;
+      if (one != nullptr) return refuse(std::string(one) + " takes one channel, without --reference");
+    }
+    const ChannelEstimates& e = o.estimates;
+    if (!o.reference && e.againstReference()) {
+      const std::string_view first = e.csd ? "csd" : e.coherence ? "coherence" : e.h1 ? "h1" : "h2";
+      return refuse("--estimate=" + std::string(first) +
+                    " needs --reference: it compares each channel with the reference channel");
+    }
+    if (e.coherence && o.segment == 0) {
+      return refuse("--estimate=coherence needs --segment: the coherence of a single segment is 1 at every frequency");
+    }
+    return true;
+  }
+
   void finish() {
     Options& o = options_;
     Fields fields;
     if (!placeFields(fields)) return;
     for (const auto* f : fields.inOrder()) o.fields.fieldCount += *f ? 1 : 0;
-    const bool batch = resultAsked_ || fields.extra.has_value();
+    // The window takes one column: several ask for the analysis file.
+    const bool several = severalColumns(fields);
+    const bool batch = resultAsked_ || fields.extra.has_value() || several;
     o.mode = batch ? RunMode::analysisBatch : RunMode::window;
     if (fields.input) o.fields.inputPath = *fields.input;
     if (fields.output) o.fields.outputPath = *fields.output;
+    columnGiven_ = fields.column.has_value();
     chooseFormat();
     if (!error_.empty()) return;
     readNumbers(fields, batch);
@@ -630,11 +770,19 @@ class Parser {
   bool resultAsked_ = false;
   bool formatGiven_ = false;
   bool averageGiven_ = false;
+  bool modeGiven_ = false;
   bool separatorGiven_ = false;
   std::optional<int> overlap_;
   bool plotFormatOnly_ = false;  // --plot=svg or --plot=png
   std::string firstAnalysisOption_;
   std::string viewOption_;
+  // The channels: every -c value in order, what they name, and the first refusal of
+  // them, reported where the column is read.
+  std::vector<std::string_view> columnTexts_;
+  ChannelList channels_;
+  std::string columnsError_;
+  std::string columnField_ = "--column";
+  bool columnGiven_ = false;
 };
 
 }  // namespace

@@ -24,10 +24,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/channel_list.h"
 #include "input/table_reader.h"
+#include "output/channel_estimates.h"
 #include "run/session.h"
 #include "spectrum/detrend.h"
 #include "spectrum/spectral_density.h"
+#include "spectrum/spectrogram.h"
 #include "spectrum/weighting.h"
 #include "spectrum/window.h"
 
@@ -62,7 +65,18 @@ struct Options {
   // single-precision rounding (0 or infinite beyond the float range). An analysis run
   // without a frequency (frequencyHz 0) takes an audio file's own.
   RunFields fields;
-  std::string columnName;           // -c NAME: the column whose name is NAME
+  std::string columnName;  // -c NAME: the column whose name is NAME
+  // -c with several channels (a list, a range, a repeated -c): the channels after the
+  // first, which fields.column or columnName gives, in the order given; -c all: every
+  // column but the time column, and no first channel.
+  std::vector<ChannelChoice> moreChannels;
+  bool allChannels = false;
+  // --reference=COLUMN: the channel the others are compared with (never one of -c's).
+  std::optional<ChannelChoice> reference;
+  ChannelEstimates estimates;  // --estimate: what the analysis file holds
+
+  // Whether the run reads more than one channel.
+  bool severalChannels() const { return allChannels || !moreChannels.empty() || reference.has_value(); }
   double frequencyHz = 0.0;         // the frequency's text read in double precision
   int frequencyColumn = 0;          // -f from-column:N: the spacing of column N gives it
   std::string frequencyColumnName;  // -f from-column:NAME: the spacing of the column named NAME
@@ -92,6 +106,9 @@ struct Options {
   std::optional<int> overlap;  // unset: half the segment used (the record is shorter than a long one)
   Average average = Average::kMean;
   int nfft = 0;  // 0: the data's (or the segment's) length
+  // --spectrogram: one spectrum per segment (segment 0: the spectrogram's own 256).
+  bool spectrogram = false;
+  SpectrogramMode spectrogramMode = SpectrogramMode::kPsd;
 
   // --bands=SET: the band file of 1/bands-octave bands; 0: none.
   int bands = 0;
@@ -104,6 +121,7 @@ struct Options {
   PlotFormat plotFormat = PlotFormat::none;
   bool db = false;
   bool logFrequency = false;
+  double dbRange = 100.0;  // the dB pictures' range below their largest value
   int plotWidth = kDefaultPlotWidth;
   int plotHeight = kDefaultPlotHeight;
 

@@ -96,6 +96,23 @@ if "$python" -c "import scipy.signal" 2>/dev/null; then
     -n third-octave-2^23 "$tavelo $work/in23.dat $work/b.csv $welch --bands=third-octave" \
     -n third-octave-a-2^23 "$tavelo $work/in23.dat $work/b.csv $welch --bands=third-octave --weighting=A" |
     grep -E "^(Benchmark|  Time)"
+  # The spectrogram (segments of 256, its file of about 4.8 million rows written) beside
+  # the Welch run of the same file and the scipy pipeline (loadtxt, spectrogram, savetxt
+  # of the long form), in one hyperfine run; three runs each, as the pipeline takes long.
+  spectrogram="--spectrogram -c 1 -f 1000"
+  echo "Spectrogram of 2^23 lines (hyperfine means):"
+  hyperfine --warmup 1 --runs 3 \
+    -n welch-2^23 "$tavelo $work/in23.dat $work/a.csv $welch" \
+    -n spectrogram-2^23 "$tavelo $work/in23.dat $work/s.csv $spectrogram" \
+    -n scipy-spectrogram-2^23 "$python $root/bench/scipy_spectrogram_pipeline.py $work/in23.dat $work/s.csv 1000" |
+    grep -E "^(Benchmark|  Time)"
+  rssSpectrogram=$(/usr/bin/time -v "$tavelo" "$work/in26.dat" "$work/s.csv" $spectrogram 2>&1 |
+    sed -n 's/.*Maximum resident set size (kbytes): //p')
+  echo "Spectrogram of 2^26 lines: peak resident memory $((rssSpectrogram / 1024)) MiB"
+  rssSpectrogramPipe=$(cat "$work/in26.dat" | /usr/bin/time -v "$tavelo" - "$work/s.csv" $spectrogram 2>&1 |
+    sed -n 's/.*Maximum resident set size (kbytes): //p')
+  echo "Spectrogram of 2^26 lines from a pipe: peak resident memory $((rssSpectrogramPipe / 1024)) MiB"
+  rm -f "$work/s.csv"
   # Compressed text: decompressed inside Tavelo beside the same stream decompressed by the
   # command-line tool into a pipe.
   gzip -6 -c "$work/in23.dat" >"$work/in23.dat.gz"
@@ -104,4 +121,23 @@ if "$python" -c "import scipy.signal" 2>/dev/null; then
     -n welch-2^23-gz "$tavelo $work/in23.dat.gz $work/a.csv $welch" \
     -n gunzip-pipe-welch-2^23 "gunzip -c $work/in23.dat.gz | $tavelo - $work/a.csv $welch" |
     grep -E "^(Benchmark|  Time)"
+  # Eight channels of 2^23 lines (a generator in C: a script would take minutes): one
+  # channel of the file, all eight, the seven against the first with their cross spectra
+  # and coherence, and the scipy pipeline a user would write for the same file; then the
+  # peak resident memory of 2^26 lines of eight channels streamed through a pipe.
+  cc -O2 -o "$work/make_channels" "$root/bench/make_channels.c" -lm
+  "$work/make_channels" $((1 << 23)) "$work/in8.csv"
+  channels="--format=csv -f 1000 --segment=4096"
+  echo "Eight channels of 2^23 lines, Welch segments of 4096 (hyperfine means):"
+  # Three runs: the scipy pipeline takes most of a minute each.
+  hyperfine --warmup 1 --runs 3 \
+    -n welch-1-channel "$tavelo $work/in8.csv $work/a.csv $channels -c 1" \
+    -n welch-8-channels "$tavelo $work/in8.csv $work/a.csv $channels -c 1-8" \
+    -n welch-7-against-1 "$tavelo $work/in8.csv $work/a.csv $channels -c 2-8 --reference=1 --estimate=psd,csd,coherence" \
+    -n scipy-7-against-1 "$python $root/bench/scipy_channels.py $work/in8.csv $work/s.csv 1000 4096" |
+    grep -E "^(Benchmark|  Time)"
+  rm -f "$work/in8.csv"
+  rss8=$("$work/make_channels" $((1 << 26)) - | /usr/bin/time -v "$tavelo" - "$work/a.csv" $channels -c 2-8 \
+    --reference=1 --estimate=psd,csd,coherence 2>&1 | sed -n 's/.*Maximum resident set size (kbytes): //p')
+  echo "Eight channels of 2^26 lines from a pipe, against the first: peak resident memory $((rss8 / 1024)) MiB"
 fi

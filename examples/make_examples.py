@@ -74,3 +74,56 @@ with wave.open("fan.wav", "wb") as f:
     f.setsampwidth(2)
     f.setframerate(fs)
     f.writeframes(b"".join(frames))
+
+# A shaker test, 4096 samples at 500 Hz: random force on a small structure (the reference)
+# and two accelerometers, one near the tip and one half-way, each responding through the
+# structure's modes at 40 Hz (both) and 110 Hz (mostly half-way), with a little sensor
+# noise on every channel. Its own random sequence, so the files above stay as they are.
+shaker = random.Random(2412)
+fs = 500.0
+
+
+def mode(f0, damping, gain):
+    """An accelerance gain * s^2 / (s^2 + 2 damping w0 s + w0^2), prewarped bilinear."""
+    w0 = 2 * math.pi * f0
+    k = w0 / math.tan(w0 / (2 * fs))
+    b = (gain * k * k, -2 * gain * k * k, gain * k * k)
+    a = (k * k + 2 * damping * w0 * k + w0 * w0, 2 * (w0 * w0 - k * k), k * k - 2 * damping * w0 * k + w0 * w0)
+    return [x / a[0] for x in b], [x / a[0] for x in a]
+
+
+def through(modes, xs):
+    out = [0.0] * len(xs)
+    for b, a in modes:
+        x1 = x2 = y1 = y2 = 0.0
+        for i, x in enumerate(xs):
+            y = b[0] * x + b[1] * x1 + b[2] * x2 - a[1] * y1 - a[2] * y2
+            x2, x1, y2, y1 = x1, x, y1, y
+            out[i] += y
+    return out
+
+
+force = [shaker.gauss(0.0, 4.0) for _ in range(4096)]
+tip = through([mode(40.0, 0.03, 1.6), mode(110.0, 0.02, 0.2)], force)
+middle = through([mode(40.0, 0.03, 0.7), mode(110.0, 0.02, 0.9)], force)
+lines = ["T: Shaker test, random force, two accelerometers", "C: time, force, tip, middle", "U: s, N, m/s^2, m/s^2"]
+for i in range(4096):
+    lines.append("%.3f,%.4f,%.4f,%.4f" % (i / fs, force[i] + shaker.gauss(0.0, 0.04), tip[i] + shaker.gauss(0.0, 0.05),
+                                           middle[i] + shaker.gauss(0.0, 0.05)))
+write("shaker.csv", lines)
+
+# A motor running up, the bearing housing's accelerometer at 1 kHz for 10 s: the shaft
+# from 5 to 45 Hz, its first, second and fifth orders, and a housing resonance near
+# 180 Hz that each order excites as it passes, over noise. Its own random sequence.
+noise = random.Random(25)
+fs = 1000.0
+lines = ["T: Motor run-up, bearing housing", "C: time, accel", "U: s, m/s^2"]
+for i in range(10000):
+    t = i / fs
+    phase = 2 * math.pi * (5.0 * t + 2.0 * t * t)  # shaft speed 5 + 4 t Hz
+    speed = 5.0 + 4.0 * t
+    gain = lambda order: 1.0 + 4.0 / (1.0 + ((order * speed - 180.0) / 8.0) ** 2)
+    a = 0.4 * gain(1) * math.sin(phase) + 0.15 * gain(2) * math.sin(2 * phase + 0.5)
+    a += 0.08 * gain(5) * math.sin(5 * phase + 1.3) + noise.gauss(0.0, 0.02)
+    lines.append("%.3f\t%.5f" % (t, a))
+write("runup.dat", lines)

@@ -5,11 +5,15 @@
 // twice. A command line it accepts (and pictureRefusal too, as the entry point asks both)
 // must keep the rules app/options.h and the usage text state: --accurate only with the
 // legacy layout and no picture; no overlap or average without a segment; an overlap
-// below the segment and a transform not shorter than it; band sets, band ranges and dB
+// below the segment and a transform not shorter than it (the spectrogram's own segment
+// of 256 without --segment); --mode only with --spectrogram, which takes no average and
+// no peaks; --db-range above 0 and only for a picture; band sets, band ranges and dB
 // references that make sense; picture sizes in range;
 // --output-dir with inputs, a column and a frequency; the analysis mode whenever a result
-// was asked for; and a command line without options read as the five fields always
-// were. A refusal is one line pointing to --help.
+// was asked for; one channel for the legacy layout, no column number twice, a reference
+// apart from the channels and needed by every estimate but the PSD, a segment for the
+// coherence; and a command line without options read as the five fields always were. A refusal is one line pointing to
+// --help.
 
 #include <algorithm>
 #include <cctype>
@@ -66,7 +70,9 @@ struct OptionName {
 
 const std::vector<OptionName>& optionNames() {
   static const std::vector<OptionName> names = {
-      {"column", 'c', {"1", "2", "3", "0", "-1", "2.7", "101", "volts", "x", "+2", "99999999999"}},
+      {"column", 'c', {"1",           "2",   "3",       "0",    "-1",  "2.7", "101",    "volts", "x",     "+2",
+                       "99999999999", "2,3", "3,2,5",   "2-4",  "4-2", "2-2", "1-9999", "all",   "all,2", "2,2",
+                       "1-3,2",       "x,y", "volts,2", "2,,3", "2,",  ",2",  "2-",     "-2-3"}},
       {"frequency",
        'f',
        {"100", "1000", "44100", "0.5", "1e3", "0", "-5", "inf", "nan", "1kHz", "1,000", "1e39", "1e-50", "1e300",
@@ -96,10 +102,18 @@ const std::vector<OptionName>& optionNames() {
       {"overlap", 0, {"0", "1", "2", "32", "63", "64", "127", "128", "-1", "x", "2147483647", ""}},
       {"average", 0, {"mean", "median", "max", ""}},
       {"nfft", 0, {"1", "2", "32", "63", "64", "256", "1000", "0", "-1", "1000000000", "x", ""}},
+      {"spectrogram", 0, {}},
+      {"mode", 0, {"psd", "magnitude", "complex", "PSD", ""}},
+      {"db-range", 0, {"100", "60", "0.5", "0", "-10", "inf", "nan", "1e400", "x", ""}},
       {"bands", 0, {"octave", "third-octave", "1/1", "1/3", "1/6", "1/12", "1/24", "1/2", "1/0", "1/", "2/3", ""}},
       {"weighting", 0, {"A", "C", "Z", "a", "B", "AC", ""}},
       {"band-range", 0, {"20:20000", "0:1", "0:0", "5:4", "-1:10", "1:inf", "nan:5", "10", ":", "1e3:2e3", ""}},
       {"db-reference", 0, {"2e-5", "1e-6", "1", "0", "-1", "inf", "nan", "1e-300", "x", ""}},
+      {"reference", 0, {"1", "2", "3", "0", "-1", "force", "volts", "x", "2,3", ""}},
+      {"estimate",
+       0,
+       {"psd", "csd", "coherence", "h1", "h2", "psd,h1", "coherence,h2", "psd,csd,coherence,h1,h2", "h1,h1", "h3",
+        "psd,", "", "PSD"}},
       {"missing", 0, {"error", "previous", "zero", "skip", ""}},
       {"decimal-comma", 0, {}},
       {"separator", 0, {";", ",", " ", "\t", ";,", "a", "1", ".", "+", "-", "\"", "#", "\xC2\xA7", "", ":|"}},
@@ -111,11 +125,12 @@ const std::vector<OptionName>& optionNames() {
 
 // The options that ask for a result, and among them the analysis options.
 const std::set<std::string_view> kResultOptions = {
-    "format",  "accurate", "peaks",   "plot", "output-dir", "window",    "detrend",    "scaling",
-    "segment", "overlap",  "average", "nfft", "bands",      "weighting", "band-range", "db-reference"};
-const std::set<std::string_view> kAnalysisOptions = {"window",    "detrend",    "scaling",     "segment",
-                                                     "overlap",   "average",    "nfft",        "bands",
-                                                     "weighting", "band-range", "db-reference"};
+    "format",     "accurate",     "peaks",     "plot",     "output-dir",  "window", "detrend",
+    "scaling",    "segment",      "overlap",   "average",  "nfft",        "bands",  "weighting",
+    "band-range", "db-reference", "reference", "estimate", "spectrogram", "mode",   "db-range"};
+const std::set<std::string_view> kAnalysisOptions = {
+    "window",    "detrend",    "scaling",      "segment",   "overlap",  "average",     "nfft", "bands",
+    "weighting", "band-range", "db-reference", "reference", "estimate", "spectrogram", "mode"};
 
 const std::vector<std::string_view> kFields = {"in.dat", "out.txt", "2",   "100", "x", "-",         "", "a b",
                                                "-5",     "-.5",     "3.7", "1e3", "0", "run.1.dat", "5"};
@@ -235,6 +250,40 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view end) {
                     [](char e, char t) { return e == std::tolower(static_cast<unsigned char>(t)); });
 }
 
+// The rules of several channels: the legacy layout takes one; a column number is given
+// once; all stands alone; the reference is none of the channels and has one to compare
+// with; the estimates against it need it, and the coherence a segment.
+void checkChannels(const tavelo::Options& o) {
+  using tavelo::RunMode;
+  if (o.severalChannels()) {
+    require(o.format == tavelo::OutputFormat::csv || o.format == tavelo::OutputFormat::tsv);
+    require(!o.accurate);
+    require(o.bands == 0 && !o.weighting && !o.bandRange && o.dbReference == 0.0);
+  }
+  std::vector<tavelo::ChannelChoice> channels;
+  if (o.fields.column > 0 || !o.columnName.empty()) channels.push_back({o.fields.column, o.columnName});
+  channels.insert(channels.end(), o.moreChannels.begin(), o.moreChannels.end());
+  require(channels.size() <= tavelo::kMaxChannels);
+  if (!o.moreChannels.empty()) require(o.mode == RunMode::analysisBatch);
+  std::set<int> numbers;
+  for (const tavelo::ChannelChoice& c : channels) {
+    require((c.number > 0) != !c.name.empty());
+    if (c.number > 0) require(numbers.insert(c.number).second);
+    require(c.name != "all" && c.name.find(',') == std::string::npos);
+  }
+  if (o.allChannels) require(channels.empty());
+  if (o.reference) {
+    require(o.mode == RunMode::analysisBatch);
+    require(!channels.empty() || o.allChannels);
+    require(std::find(channels.begin(), channels.end(), *o.reference) == channels.end());
+    require((o.reference->number > 0) != !o.reference->name.empty());
+  }
+  const tavelo::ChannelEstimates& e = o.estimates;
+  require(e.psd || e.csd || e.coherence || e.h1 || e.h2);
+  if (e.againstReference()) require(o.reference.has_value());
+  if (e.coherence) require(o.segment > 0);
+}
+
 // The rules every accepted command line keeps.
 void checkAccepted(const tavelo::Options& o, const Built& built) {
   using tavelo::RunMode;
@@ -251,15 +300,25 @@ void checkAccepted(const tavelo::Options& o, const Built& built) {
   for (const std::string_view name : kAnalysisOptions) {
     if (given(built, name)) require(o.format == tavelo::OutputFormat::csv || o.format == tavelo::OutputFormat::tsv);
   }
+  // The spectrogram: its mode only with it, and every segment kept, none averaged nor
+  // searched for peaks; without --segment its own segment of 256.
+  if (given(built, "mode")) require(o.spectrogram);
+  if (!o.spectrogram) require(o.spectrogramMode == tavelo::SpectrogramMode::kPsd);
+  if (o.spectrogram) {
+    require(o.peaks == 0 && !given(built, "average") && o.average == tavelo::Average::kMean);
+    require(o.bands == 0 && !o.severalChannels() && o.estimates == tavelo::ChannelEstimates{});
+    const int segment = o.segment > 0 ? o.segment : static_cast<int>(tavelo::kSpectrogramSegment);
+    require(!o.overlap || (*o.overlap >= 0 && *o.overlap < segment));
+    require(o.nfft == 0 || o.nfft >= segment);
+  }
   // Without a segment, the periodogram: no overlap and no average of segments.
-  if (o.segment == 0) {
+  if (o.segment == 0 && !o.spectrogram) {
     require(!o.overlap);
     require(o.average == tavelo::Average::kMean);
     require(!given(built, "overlap") && !given(built, "average"));
-  } else {
+  } else if (o.segment > 0) {
     // Unset, the overlap is half the segment the estimate uses (the record's length
     // when that is shorter).
-    require(o.segment > 0);
     require(o.overlap.has_value() == given(built, "overlap"));
     require(!o.overlap || (*o.overlap >= 0 && *o.overlap < o.segment));
   }
@@ -290,6 +349,7 @@ void checkAccepted(const tavelo::Options& o, const Built& built) {
     require(!o.db && !given(built, "db"));
     require(!o.logFrequency && !given(built, "log-frequency"));
     require(!given(built, "plot-size"));
+    require(!given(built, "db-range") && o.dbRange == 100.0);
     require(o.plotWidth == tavelo::kDefaultPlotWidth && o.plotHeight == tavelo::kDefaultPlotHeight);
   } else {
     const std::string_view end = o.plotFormat == tavelo::PlotFormat::svg ? ".svg" : ".png";
@@ -298,6 +358,8 @@ void checkAccepted(const tavelo::Options& o, const Built& built) {
     if (formatOnly) require(!o.outputDir.empty());
     if (!formatOnly) require(endsWithIgnoringCase(o.plotPath, end) && o.plotPath.size() > end.size());
   }
+
+  require(std::isfinite(o.dbRange) && o.dbRange > 0.0);
 
   // The peak count: --peaks alone asks for the default.
   require(o.peaks >= 0);
@@ -310,7 +372,7 @@ void checkAccepted(const tavelo::Options& o, const Built& built) {
   if (!o.outputDir.empty()) {
     require(o.mode == RunMode::analysisBatch);
     require(!o.inputPaths.empty());
-    require(o.fields.column > 0 || !o.columnName.empty());
+    require(o.fields.column > 0 || !o.columnName.empty() || o.allChannels);
     if (o.format == tavelo::OutputFormat::legacy) {
       require(o.frequencyHz > 0.0 || o.fields.frequency > 0.0f || o.frequencyColumn > 0 ||
               !o.frequencyColumnName.empty() || o.frequencyFromPreamble);
@@ -334,6 +396,8 @@ void checkAccepted(const tavelo::Options& o, const Built& built) {
   if (!o.columnName.empty()) require(o.fields.column == 0);
   if (o.frequencyColumn > 0 || !o.frequencyColumnName.empty()) require(o.fields.frequency == 0.0f);
   if (o.mode == RunMode::analysisBatch && o.fields.frequency > 0.0f) require(std::isfinite(o.frequencyHz));
+
+  checkChannels(o);
 }
 
 }  // namespace

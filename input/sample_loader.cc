@@ -85,10 +85,16 @@ class ParallelColumn {
     TextBlocks blocks(std::max<std::size_t>(limits_.readBlock, 1), threadsHere() > 1);
     blocks.start(file);
     fileSize_ = static_cast<std::size_t>(file.sizeHint());
+    StepProgress* const progress = limits_.progress;
+    if (progress) progress->setTotal(fileSize_);
     std::size_t end = 0;  // where the unfinished rest of the last block begins
     while (blocks.advance(end)) {
       const Outcome outcome = parseBlock(blocks, end);
       if (outcome != Outcome::none) return outcome;
+      if (progress) {
+        progress->advance(end);
+        if (progress->cancelled()) return Outcome::none;  // the caller sees it stopped
+      }
     }
     return Outcome::none;
   }
@@ -237,6 +243,10 @@ LoadResult load(ReadColumn readColumn, InputFile& file, int column, const LoadLi
     result.error = Outcome::noMemory;
   }
   if (!result.ok()) return result;
+  if (limits.progress && limits.progress->cancelled()) {
+    result.stopped = true;
+    return result;
+  }
   result.set.samples = std::move(fresh);
   result.set.N = static_cast<int>(result.set.samples.size());
   result.set.dataPoints = static_cast<int>(taken);

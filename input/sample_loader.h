@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/step_progress.h"
 #include "input/input_file.h"
 #include "spectrum/complex.h"
 
@@ -20,6 +21,10 @@ struct LoadLimits {
   // next block (so two are held); tests make it small to put line ends, pieces and
   // Ctrl-Z on the seams between blocks and parts.
   std::size_t readBlock = std::size_t{2} << 20;
+  // Where set, loadSamples reports the bytes parsed against the file's size after each
+  // block and stops after the block in which it was cancelled (the serial reference reads
+  // on); a load cancelled by its end returns an empty set with `stopped` set.
+  StepProgress* progress = nullptr;
 };
 
 struct SampleSet {
@@ -38,7 +43,8 @@ enum class LoadError {
 
 struct LoadResult {
   LoadError error = LoadError::none;
-  SampleSet set;  // empty unless error is none
+  SampleSet set;         // empty unless error is none and the load was not stopped
+  bool stopped = false;  // cancelled through LoadLimits::progress: the set is empty
   bool ok() const { return error == LoadError::none; }
 };
 

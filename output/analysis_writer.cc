@@ -45,6 +45,8 @@ std::string oneLine(std::string_view text) {
 
 }  // namespace
 
+std::string oneLineText(std::string_view text) { return oneLine(text); }
+
 std::string squaredUnit(std::string_view unit) {
   // A quotient, a power or a product (by a blank, a tab, '*' or a middle dot) is squared
   // as a whole: (N m)^2, not N m^2.
@@ -77,13 +79,7 @@ void appendHeading(std::string& out, std::string_view heading, char separator) {
   out += '"';
 }
 
-void key(std::string& out, std::string_view name, std::string_view value) {
-  out += "# ";
-  out += name;
-  out += ": ";
-  out += value;
-  out += '\n';
-}
+void key(std::string& out, std::string_view name, std::string_view value) { appendKey(out, name, value); }
 
 void keyNumber(std::string& out, std::string_view name, double value) { key(out, name, shortestText(value)); }
 
@@ -131,6 +127,26 @@ std::string describeAnalysis(const AnalysisSource& source, const SpectralResult&
   keyCount(out, "column", static_cast<std::size_t>(source.column));
   key(out, "column name", oneLine(source.columnName));
   key(out, "unit", unit);
+  out += sourceDescription(source);
+  out += estimateDescription(r);
+  key(out, "parseval [" + squaredUnit(unit) + "]",
+      shortestText(r.parsevalIntegral) + " integral of the density vs " + shortestText(r.parsevalMeanSquare) +
+          " mean square of the detrended windowed data");
+  if (source.weighting) key(out, "weighting", weightingName(*source.weighting));
+  if (source.decibelReference > 0.0) key(out, "dB reference", shortestText(source.decibelReference) + " " + unit);
+  return out;
+}
+
+void appendKey(std::string& out, std::string_view name, std::string_view value) {
+  out += "# ";
+  out += name;
+  out += ": ";
+  out += value;
+  out += '\n';
+}
+
+std::string sourceDescription(const AnalysisSource& source) {
+  std::string out;
   key(out, "title", oneLine(source.title));
   if (source.preambleLines > 0) {
     std::string lines;
@@ -139,6 +155,11 @@ std::string describeAnalysis(const AnalysisSource& source, const SpectralResult&
   }
   if (source.preambleFrequency > 0.0) keyNumber(out, "preamble sampling frequency [Hz]", source.preambleFrequency);
   for (const auto& [name, value] : source.input) key(out, oneLine(name), oneLine(value));
+  return out;
+}
+
+std::string estimateDescription(const SpectralResult& r) {
+  std::string out;
   keyNumber(out, "sampling frequency [Hz]", r.samplingFrequency);
   keyCount(out, "samples used", r.samplesUsed);
   keyCount(out, "transform length", r.nfft);
@@ -153,11 +174,6 @@ std::string describeAnalysis(const AnalysisSource& source, const SpectralResult&
   key(out, "averaging", r.welch ? averageName(r.average) : "none");
   keyNumber(out, "frequency resolution [Hz]", r.resolution);
   keyNumber(out, "equivalent noise bandwidth [Hz]", r.noiseBandwidth);
-  key(out, "parseval [" + squaredUnit(unit) + "]",
-      shortestText(r.parsevalIntegral) + " integral of the density vs " + shortestText(r.parsevalMeanSquare) +
-          " mean square of the detrended windowed data");
-  if (source.weighting) key(out, "weighting", weightingName(*source.weighting));
-  if (source.decibelReference > 0.0) key(out, "dB reference", shortestText(source.decibelReference) + " " + unit);
   return out;
 }
 

@@ -95,4 +95,14 @@ std::string squaredUnit(std::string_view unit);
 // The shortest text that reads back to value.
 std::string shortestText(double value);
 
+// Pieces of the description, for a file of more than one channel:
+// - a `# key: value` line;
+void appendKey(std::string& out, std::string_view name, std::string_view value);
+// - the input's title, its preamble and its own lines;
+std::string sourceDescription(const AnalysisSource& source);
+// - what was computed, from the sampling frequency to the noise bandwidth;
+std::string estimateDescription(const SpectralResult& result);
+// - a description text on one line.
+std::string oneLineText(std::string_view text);
+
 }  // namespace tavelo

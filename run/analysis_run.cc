@@ -16,6 +16,7 @@
 #include "output/accurate_spectrum_writer.h"
 #include "output/output_file.h"
 #include "run/audio_input.h"
+#include "run/channel_steps.h"
 #include "run/messages.h"
 #include "spectrum/accurate_transform.h"
 #include "spectrum/for_chunks.h"
@@ -34,8 +35,8 @@ std::string fieldOf(const std::vector<std::string>& fields, int column) {
                                                                           : std::string();
 }
 
-// An input that could not be read as text: not opened, no memory, or its own message (not
-// text, compressed data cut short or corrupt).
+}  // namespace
+
 StepResult textFailure(const TextProblem& problem, const std::string& path) {
   switch (problem.kind) {
     case TextProblem::Kind::none: break;
@@ -50,6 +51,8 @@ StepResult tableFailure(const TableError& error) {
   return error.kind == TableError::Kind::kNoMemory ? StepResult(Failure::noMemory)
                                                    : StepResult::describedBy(error.message);
 }
+
+namespace {
 
 // Writes `text` pieces to the output file or standard output and puts it in place.
 class AnalysisOutput {
@@ -80,14 +83,16 @@ constexpr const char* kNoPreambleFrequency =
     "-f from-preamble: no line above the names row gives the sampling interval or rate (Sample Interval, "
     "Sampling Rate, XInc, dt or fs); give the frequency in hertz";
 
-// A text whose frequency is not a positive number, or was not given: only an audio file
-// has one of its own.
+}  // namespace
+
 StepResult frequencyFailure(const AnalysisRequest& request) {
   if (request.frequency != 0.0 || request.reading.timeColumn.chosen()) return StepResult(Failure::frequencyError);
   return StepResult::describedBy(request.inputPath +
                                  " is text and has no sampling frequency of its own: give -f HZ or -f "
                                  "from-column:COLUMN");
 }
+
+namespace {
 
 // The size of each read of a streamed input: large enough that a read costs nothing
 // beside the parsing of it, small beside any memory limit.
@@ -215,10 +220,7 @@ StepResult readStep(Session& session, const AnalysisRequest& request, RunState& 
     if (request.output == RunOutput::analysis) return {};
     return describeTable(request, state.input, state.description);
   }
-  if (request.calibration != 0.0) {
-    return StepResult::describedBy("--calibration and --unit scale an audio file's samples; " + request.inputPath +
-                                   " is text");
-  }
+  if (request.calibration != 0.0) return calibratedTextFailure(request);
   if (request.output == RunOutput::analysis && request.welch && !request.reading.timeColumn.chosen() &&
       !request.frequencyFromPreamble) {
     return streamWelch(request, state, opened);
@@ -385,6 +387,8 @@ int runSteps(Session& session, const AnalysisRequest& request, MessageSink& mess
     for (const std::string& text : messageTexts(result, Face::batch)) messages.show(text);
     return !result.ok();
   };
+  if (request.spectrogram) return failed(spectrogramSteps(request)) ? 1 : 0;
+  if (request.severalChannels()) return failed(runChannelSteps(request)) ? 1 : 0;
   RunState state;
   if (failed(readStep(session, request, state)) || failed(estimateStep(session, request, state)) ||
       failed(bandStep(request, state)) || failed(writeStep(session, request, state)) ||
@@ -400,6 +404,15 @@ int runAnalysis(const AnalysisRequest& request, MessageSink& messages) {
       RunFields{request.inputPath, request.outputPath, request.reading.column.number, request.legacyFrequency, 5});
   session.allowStandardStreams(true);
   return runSteps(session, request, messages);
+}
+
+AnalysisSource analysisSource(const AnalysisRequest& request, const AnalysisInput& input) {
+  return sourceOf(request, input);
+}
+
+StepResult calibratedTextFailure(const AnalysisRequest& request) {
+  return StepResult::describedBy("--calibration and --unit scale an audio file's samples; " + request.inputPath +
+                                 " is text");
 }
 
 }  // namespace tavelo

@@ -17,14 +17,19 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "input/input_file.h"
+#include "input/text_source.h"
 #include "input/table_reader.h"
+#include "input/text_source.h"
 #include "output/analysis_writer.h"
 #include "run/band_steps.h"
+#include "output/channels_writer.h"
 #include "run/message_sink.h"
 #include "run/session.h"
+#include "run/spectrogram_steps.h"
 #include "spectrum/spectral_density.h"
 
 namespace tavelo {
@@ -74,6 +79,17 @@ struct AnalysisRequest {
   std::function<StepResult(const SpectralResult& result, const AnalysisSource& source)> picture;
   // A picture of the legacy spectrum, made after the legacy file. Unset: none.
   SpectrumStep legacyPicture;
+  // The spectrogram's long-form file (and its picture) instead of a spectral estimate.
+  std::optional<SpectrogramRequest> spectrogram;
+
+  // Several channels (reading.moreColumns, reading.allColumns or a reference): the
+  // channels' steps (run/channel_steps.h) with the reference and the estimates below.
+  std::optional<ColumnChoice> reference;  // never one of the reading's columns
+  ChannelEstimates estimates;
+  // A picture of the channels' result, made after the analysis file. Unset: none.
+  std::function<StepResult(const ChannelsResult& result, const ChannelsSource& source)> channelsPicture;
+
+  bool severalChannels() const { return reading.allColumns || !reading.moreColumns.empty() || reference.has_value(); }
 };
 
 // Runs the request's steps in `session` (which holds the legacy spectrum while the run
@@ -104,5 +120,17 @@ struct AnalysisInputResult {
   std::string error;
 };
 AnalysisInputResult readAnalysisInput(const AnalysisRequest& request);
+
+// The failures of reading a text, for the steps that read one: it could not be read as
+// text (not opened, no memory, or its own message: not text, compressed data cut short
+// or corrupt); the reader's failure; a frequency that is not a positive number, or was
+// not given (only an audio file has one of its own).
+StepResult textFailure(const TextProblem& problem, const std::string& path);
+StepResult tableFailure(const TableError& error);
+StepResult frequencyFailure(const AnalysisRequest& request);
+// What the analysis file describes of the input.
+AnalysisSource analysisSource(const AnalysisRequest& request, const AnalysisInput& input);
+// A calibration asked for on an input that is text.
+StepResult calibratedTextFailure(const AnalysisRequest& request);
 
 }  // namespace tavelo

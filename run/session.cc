@@ -1,6 +1,7 @@
 #include "run/session.h"
 
 #include <cmath>
+#include <new>
 
 #include "input/header_scan.h"
 #include "spectrum/transform.h"
@@ -37,24 +38,49 @@ StepResult Session::readHeader(const std::string& path) {
 }
 
 StepResult Session::inputData(const std::string& path, int column, float frequency) {
-  if (StepResult refused = checkFields(column, frequency); !refused.ok()) return refused;
+  return takeInput(loadInput(path, column, frequency));
+}
+
+LoadedInput Session::loadInput(const std::string& path, int column, float frequency, StepProgress* progress) {
+  LoadedInput loaded;
+  if (StepResult refused = checkFields(column, frequency); !refused.ok()) {
+    loaded.result = std::move(refused);
+    return loaded;
+  }
+  LoadLimits limits = limits_;
+  limits.progress = progress;
   LoadResult result;
   if (pending_ && pendingPath_ == path) {
-    result = loadSamples(*pending_, column, limits_);
+    result = loadSamples(*pending_, column, limits);
   } else {
     InputFile file;
     const InputFile::Status opened = file.open(path, standardStreams_);
     if (opened == InputFile::Status::ok) {
-      result = loadSamples(file, column, limits_);
+      result = loadSamples(file, column, limits);
     } else {
       result.error = opened == InputFile::Status::noMemory ? LoadError::noMemory : LoadError::notOpened;
     }
   }
   pending_.reset();
   pendingPath_.clear();
-  if (!result.ok()) return StepResult(Failure::loadFailed, path, result.error);
+  if (result.stopped || (progress && progress->cancelled())) {
+    loaded.stopped = true;
+    return loaded;
+  }
+  if (!result.ok()) {
+    loaded.result = StepResult(Failure::loadFailed, path, result.error);
+    return loaded;
+  }
+  loaded.set = std::move(result.set);
+  loaded.description = SpectrumDescription{header_, column, frequency};
+  return loaded;
+}
+
+StepResult Session::takeInput(LoadedInput loaded) {
+  if (loaded.stopped) return {};
+  if (!loaded.result.ok()) return std::move(loaded.result);
   // Nothing can fail from here on (moves only): the earlier set is released last.
-  adopt(std::move(result.set), SpectrumDescription{header_, column, frequency});
+  adopt(std::move(loaded.set), std::move(loaded.description));
   return {};
 }
 
@@ -71,6 +97,52 @@ StepResult Session::compute(bool withStatistics) {
   // The statistics describe the loaded samples, padding included, before the transform.
   if (withStatistics) statistics_ = computeStatistics(set_.samples.data(), set_.N);
   if (!transform(set_.samples.data(), set_.N, true)) return StepResult(Failure::transformFailed);
+  state_ = SessionState::spectrumReady;
+  return {};
+}
+
+ComputedSpectrum Session::computeAside(bool withStatistics, StepProgress* progress) const {
+  ComputedSpectrum computed;
+  computed.withStatistics = withStatistics;
+  if (state_ != SessionState::dataLoaded) return computed;
+  const auto stop = [&] { return progress && progress->cancelled(); };
+  // The stages, weighted roughly by what they cost: statistics, copy, transform.
+  if (progress) progress->setTotal(4);
+  if (stop()) {
+    computed.stopped = true;
+    return computed;
+  }
+  if (withStatistics) computed.statistics = computeStatistics(set_.samples.data(), set_.N);
+  if (progress) progress->setDone(1);
+  if (stop()) {
+    computed.stopped = true;
+    return computed;
+  }
+  try {
+    computed.spectrum = set_.samples;
+  } catch (const std::bad_alloc&) {
+    computed.noMemory = true;
+    return computed;
+  }
+  if (progress) progress->setDone(2);
+  if (stop()) {
+    computed.stopped = true;
+    return computed;
+  }
+  if (!transform(computed.spectrum.data(), set_.N, true)) {
+    computed.spectrum = {};
+    computed.result = StepResult(Failure::transformFailed);
+  }
+  if (progress) progress->setDone(4);
+  computed.made = true;
+  return computed;
+}
+
+StepResult Session::takeSpectrum(ComputedSpectrum computed) {
+  if (!computed.made || computed.stopped || state_ != SessionState::dataLoaded) return {};
+  if (computed.withStatistics) statistics_ = computed.statistics;
+  if (!computed.result.ok()) return std::move(computed.result);
+  set_.samples = std::move(computed.spectrum);
   state_ = SessionState::spectrumReady;
   return {};
 }

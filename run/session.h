@@ -11,8 +11,10 @@
 #include <span>
 #include <utility>
 #include <string>
+#include <vector>
 
 #include "base/header_lines.h"
+#include "base/step_progress.h"
 #include "input/input_file.h"
 #include "input/sample_loader.h"
 #include "output/spectrum_writer.h"
@@ -41,6 +43,25 @@ enum class SessionState {
   spectrumReady,  // the loaded set has been transformed into its spectrum
 };
 
+// A load made aside (Session::loadInput), for the session to take.
+struct LoadedInput {
+  StepResult result;
+  SampleSet set;
+  SpectrumDescription description;
+  bool stopped = false;  // cancelled: nothing to take
+};
+
+// A spectrum made aside from a copy of the loaded set (Session::computeAside).
+struct ComputedSpectrum {
+  StepResult result;
+  std::vector<Complex> spectrum;  // the transformed copy, when result is ok
+  Statistics statistics;
+  bool withStatistics = false;
+  bool made = false;      // false: no data were loaded, or it stopped, or no copy could be had
+  bool stopped = false;   // cancelled
+  bool noMemory = false;  // the copy could not be had; compute() in place still can
+};
+
 class Session {
  public:
   explicit Session(RunFields fields = {}) : fields_(std::move(fields)) {}
@@ -61,10 +82,23 @@ class Session {
   // were. On success the state is dataLoaded, and the spectrum file will describe this
   // load: the header of the last scan, `column` and `frequency`.
   StepResult inputData(const std::string& path, int column, float frequency);
+  // inputData in two halves, for a window that loads off its own thread: loadInput reads
+  // the set aside and changes nothing the user sees (it only uses up the input a stream's
+  // header scan kept), reporting to `progress` and stopping when it is cancelled;
+  // takeInput then makes it the session's exactly as inputData does. A stopped load
+  // changes nothing. Between the two, no other step may run.
+  LoadedInput loadInput(const std::string& path, int column, float frequency, StepProgress* progress = nullptr);
+  StepResult takeInput(LoadedInput loaded);
   // With data loaded: the statistics of the samples (unless `withStatistics` is false),
   // then the forward transform in place; the state becomes spectrumReady. Does nothing
   // in any other state.
   StepResult compute(bool withStatistics = true);
+  // compute in two halves, for a window that transforms off its own thread while the
+  // loaded set stays as it is: computeAside transforms a copy (the statistics, the copy
+  // and the transform are its stages in `progress`) and changes nothing; takeSpectrum
+  // then ends as compute would have, bit for bit. A stopped or unmade one changes nothing.
+  ComputedSpectrum computeAside(bool withStatistics, StepProgress* progress = nullptr) const;
+  StepResult takeSpectrum(ComputedSpectrum computed);
   // With the spectrum ready: writes it to `path`. Does nothing in any other state.
   StepResult outputData(const std::string& path);
   // Takes a sample set loaded elsewhere, as a successful load would; the state becomes

@@ -1,7 +1,9 @@
 #include "ui/analysis_plot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <utility>
 
 #include "base/default_unit.h"
 #include "output/analysis_writer.h"
@@ -28,15 +30,18 @@ PlotSeries analysisSeries(std::span<const float> samples, double frequency, cons
     series.error = outcome.noMemory ? std::string(messages::kCouldNotAllocate) : outcome.error;
     return series;
   }
-  const SpectralResult& result = *outcome.result;
-  for (const Peak& peak : findPeaks(result, kPlotPeaks)) series.peaks.push_back({peak.frequency, peak.value});
-  series.frequencies = result.frequencies;
-  series.values = result.values;
+  auto result = std::make_shared<const SpectralResult>(std::move(*outcome.result));
+  std::vector<PlotPeak> found;
+  for (const Peak& peak : findPeaks(*result, kPlotPeaks)) found.push_back({peak.frequency, peak.value});
+  series.frequencies = result->frequencies;
+  series.values = result->values;
+  series.peaks = markedPeaks(peaksOnCurve(found, series.frequencies, series.values), true);
   const std::string shownUnit = unitOrDefault(unit);
-  const bool density = result.scaling == Scaling::kDensity;
+  const bool density = result->scaling == Scaling::kDensity;
   series.valueName = density ? "PSD" : "Power";
   series.valueUnit = density ? squaredUnit(shownUnit) + "/Hz" : squaredUnit(shownUnit);
   series.power = true;
+  series.estimate = std::move(result);
   return series;
 }
 
@@ -49,7 +54,8 @@ PlotSeries accurateSeries(std::span<const float> samples, double frequency, cons
   }
   std::vector<Complex> padded(paddedLength);
   for (std::size_t i = 0; i < samples.size(); ++i) padded[i] = Complex(samples[i]);
-  std::vector<std::complex<double>> spectrum;
+  auto transform = std::make_shared<std::vector<std::complex<double>>>();
+  std::vector<std::complex<double>>& spectrum = *transform;
   if (!accurateTransform(padded, spectrum)) {
     series.error = "the accurate transform refused the set";
     return series;
@@ -65,15 +71,58 @@ PlotSeries accurateSeries(std::span<const float> samples, double frequency, cons
     const double im = spectrum[r].imag();
     data.magnitudes[r] = std::sqrt(re * re + im * im);  // as the accurate spectrum file has them
   }
-  series.peaks = magnitudePeaks(data, static_cast<int>(samples.size()), kPlotPeaks);
+  series.peaks = markedPeaks(peaksOnCurve(magnitudePeaks(data, static_cast<int>(samples.size()), kPlotPeaks),
+                                          data.frequencies, data.magnitudes),
+                             false);
   series.frequencies = std::move(data.frequencies);
   series.values = std::move(data.magnitudes);
   series.valueName = label.empty() ? "Accurate magnitude" : label + " accurate magnitude";
   series.valueUnit = unit;
+  series.transform = std::move(transform);
   return series;
 }
 
 }  // namespace
+
+ViewEstimate defaultEstimate(std::size_t paddedLength) {
+  return paddedLength > kLongestTrueLegacy ? ViewEstimate::accurate : ViewEstimate::legacy;
+}
+
+WindowSpec defaultWindow(std::size_t segment) {
+  return segment == 0 ? periodogramDefaults().window : welchDefaults(segment).window;
+}
+
+std::vector<PlotPeak> markedPeaks(std::span<const PlotPeak> peaks, bool power) {
+  double largest = 0.0;
+  for (const PlotPeak& peak : peaks) largest = std::max(largest, peak.value);
+  const double lowest = largest * std::pow(10.0, -kMarkedRange / (power ? 10.0 : 20.0));
+  std::vector<PlotPeak> marked;
+  for (const PlotPeak& peak : peaks) {
+    if (peak.value >= lowest) marked.push_back(peak);
+  }
+  return marked;
+}
+
+std::vector<PlotPeak> peaksOnCurve(std::span<const PlotPeak> peaks, std::span<const double> frequencies,
+                                   std::span<const double> values) {
+  std::vector<PlotPeak> onCurve(peaks.begin(), peaks.end());
+  const std::size_t count = std::min(frequencies.size(), values.size());
+  if (count == 0) return onCurve;
+  for (PlotPeak& peak : onCurve) {
+    const auto above =
+        std::lower_bound(frequencies.begin(), frequencies.begin() + static_cast<std::ptrdiff_t>(count), peak.frequency);
+    const auto r = static_cast<std::size_t>(above - frequencies.begin());
+    if (r >= count) {
+      peak.value = values[count - 1];
+    } else if (r == 0 || frequencies[r] == peak.frequency) {
+      peak.value = values[r];
+    } else {
+      const double t = (peak.frequency - frequencies[r - 1]) / (frequencies[r] - frequencies[r - 1]);
+      peak.value = values[r - 1] + t * (values[r] - values[r - 1]);
+    }
+  }
+  return onCurve;
+}
 
 SpectralOptions viewSpectralOptions(const ViewAnalysis& settings, double frequency) {
   SpectralOptions options = settings.segment == 0 ? periodogramDefaults() : welchDefaults(settings.segment);
@@ -90,6 +139,12 @@ PlotSeries analysisPlotData(std::span<const float> samples, double frequency, co
     case ViewEstimate::legacy: break;
     case ViewEstimate::analysis: return analysisSeries(samples, frequency, settings, unit);
     case ViewEstimate::accurate: return accurateSeries(samples, frequency, label, unit, paddedLength);
+    case ViewEstimate::h1:
+    case ViewEstimate::coherence: {
+      PlotSeries series;
+      series.error = "H1 and coherence need a reference channel";
+      return series;
+    }
   }
   return {};
 }

@@ -18,6 +18,9 @@ SurfaceSize clientSize(const resources::Control& control) {
 
 constexpr int kMaxPostedRun = 10000;
 
+// How often a running step is looked at.
+constexpr std::chrono::milliseconds kStepLook{5};
+
 }  // namespace
 
 // ---------------------------------------------------------------- HeadlessSurface
@@ -236,6 +239,45 @@ void HeadlessDialog::setIcon(std::string_view name) { icon_ = name; }
 void HeadlessDialog::spectrumComputed(const std::function<SpectrumViewData()>& make) {
   ++spectraComputed_;
   lastSpectrum_ = std::make_shared<const SpectrumViewData>(make());
+}
+
+bool HeadlessDialog::runStep(std::string_view title, StepProgress& progress, const std::function<void()>& work) {
+  if (progress_ != nullptr) {
+    problem("a step started while another runs");
+    return false;
+  }
+  ++stepsRun_;
+  progress_ = &progress;
+  if (!steps_.start(work)) work();
+  const auto start = std::chrono::steady_clock::now();
+  for (bool first = true;; first = false) {
+    if (!first && steps_.waitFor(kStepLook)) break;
+    if (!progressOpen_ && std::chrono::steady_clock::now() - start >= progressDelay) {
+      progressOpen_ = true;
+      progressWindows_.push_back({std::string(title), {}, {}, false, progress.cancellable()});
+    }
+    if (progressOpen_) {
+      progressWindows_.back().fractions.push_back(progress.fraction());
+      progressWindows_.back().done.push_back(progress.done());
+      if (whileStepRuns) whileStepRuns(*this);
+    }
+  }
+  progress_ = nullptr;
+  progressOpen_ = false;
+  return !progress.cancelled();
+}
+
+void HeadlessDialog::pressCancel() {
+  if (!progressShown()) {
+    problem("Cancel pressed with no progress window shown");
+    return;
+  }
+  if (!progress_->cancellable()) {
+    problem("Cancel pressed on a step that offers none");
+    return;
+  }
+  progress_->cancel();
+  progressWindows_.back().cancelPressed = true;
 }
 
 void HeadlessDialog::deliver(int id) {

@@ -6,6 +6,8 @@
 // asked to do. Anything a real platform would refuse (an unknown control id, a row
 // inserted beyond the end) is recorded as a problem rather than ignored.
 
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -17,6 +19,7 @@
 
 #include "resources/dialog_templates.h"
 #include "ui/platform.h"
+#include "ui/step_thread.h"
 
 namespace tavelo::ui {
 
@@ -112,6 +115,29 @@ class HeadlessDialog final : public DialogHost {
   // A platform whose control repaint also raises a paint request of the dialog, at once.
   bool paintRequestOnClear = false;
 
+  // --- Steps (runStep). The work runs on a thread of its own while the host looks at it
+  // every few milliseconds, as a window's event loop would. From `progressDelay` on (at
+  // once when it is zero) the progress window shows, recording what its bar shows at each
+  // look, and `whileStepRuns` is called at each look, first at once: there a test pumps the
+  // event loop (runUntilIdle, paint, click, requestClose) or presses Cancel.
+  std::chrono::milliseconds progressDelay{500};
+  std::function<void(HeadlessDialog&)> whileStepRuns;
+  struct ProgressWindow {
+    std::string title;
+    std::vector<double> fractions;    // the bar at each look (negative: no measure)
+    std::vector<std::uint64_t> done;  // the amount done at each look
+    bool cancelPressed = false;
+    bool cancellable = true;  // whether it offers Cancel
+  };
+  // Every progress window shown, in order.
+  const std::vector<ProgressWindow>& progressWindows() const { return progressWindows_; }
+  bool progressShown() const { return progress_ != nullptr && progressOpen_; }
+  bool stepRunning() const { return progress_ != nullptr; }
+  int stepsRun() const { return stepsRun_; }
+  // The progress window's Cancel button; a problem when no progress window is shown or it
+  // offers no Cancel.
+  void pressCancel();
+
   // --- DialogHost.
   std::string text(int id) const override;
   void setText(int id, std::string_view text) override;
@@ -124,6 +150,7 @@ class HeadlessDialog final : public DialogHost {
   void close(int result) override;
   void setIcon(std::string_view name) override;
   void spectrumComputed(const std::function<SpectrumViewData()>& make) override;
+  bool runStep(std::string_view title, StepProgress& progress, const std::function<void()>& work) override;
 
  private:
   struct ControlState {
@@ -150,6 +177,11 @@ class HeadlessDialog final : public DialogHost {
   bool closed_ = false;
   int result_ = -1;
   std::vector<std::string> problems_;
+  StepProgress* progress_ = nullptr;  // of the step running
+  bool progressOpen_ = false;
+  int stepsRun_ = 0;
+  std::vector<ProgressWindow> progressWindows_;
+  StepThread steps_;
 };
 
 class HeadlessServices final : public ProcessServices {

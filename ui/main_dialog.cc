@@ -52,6 +52,22 @@ bool choose(ProcessServices& services, DialogHost& host, std::string& path, bool
   return true;
 }
 
+// The commands that start a step, or a header scan that would change what a load
+// describes: none runs while a step does.
+bool startsStep(int id) {
+  switch (id) {
+    case control::inputFileButton:
+    case control::inputDataButton:
+    case command::readHeader:
+    case control::computeButton:
+    case control::outputDataButton: return true;
+    default: return false;
+  }
+}
+
+constexpr int kStepButtons[] = {control::inputFileButton, control::inputDataButton, control::computeButton,
+                                control::outputDataButton};
+
 }  // namespace
 
 bool MainDialog::onInit(DialogHost& host) {
@@ -81,6 +97,7 @@ bool MainDialog::onInit(DialogHost& host) {
 }
 
 bool MainDialog::onCommand(DialogHost& host, int id) {
+  if (step_ != nullptr && startsStep(id)) return true;
   switch (id) {
     case control::inputFileButton: chooseInputFile(host); return true;
     case control::outputFileButton: chooseOutputFile(host); return true;
@@ -107,7 +124,34 @@ void MainDialog::onPaint(DialogHost& host) {
   host.postCommand(command::drawPreview);
 }
 
-void MainDialog::onClose(DialogHost& host) { host.close(0); }
+void MainDialog::onClose(DialogHost& host) {
+  // The step's thread must not outlive the session it works on: it stops, and the dialog
+  // closes when runStep returns.
+  if (step_ != nullptr) {
+    step_->cancel();
+    closeAfterStep_ = true;
+    return;
+  }
+  host.close(0);
+}
+
+bool MainDialog::runStep(DialogHost& host, std::string_view title, const std::function<void(StepProgress&)>& work,
+                         bool cancellable) {
+  StepProgress progress;
+  progress.setCancellable(cancellable);
+  step_ = &progress;
+  for (const int id : kStepButtons) host.setEnabled(id, false);
+  const bool ended = host.runStep(title, progress, [&work, &progress] { work(progress); });
+  step_ = nullptr;
+  host.setEnabled(control::inputFileButton, true);
+  host.setEnabled(control::inputDataButton, true);
+  showButtonStates(host);
+  if (closeAfterStep_) {
+    host.close(0);
+    return false;
+  }
+  return ended;
+}
 
 bool MainDialog::report(const StepResult& result) {
   for (const std::string& text : messageTexts(result, Face::window)) services_.showMessage(text);
@@ -160,8 +204,14 @@ void MainDialog::inputData(DialogHost& host) {
 
   WaitCursor wait(services_);
   const bool curveShown = session_.state() == SessionState::spectrumReady;
+  // The set is read aside: a cancelled load leaves the session as it was.
+  LoadedInput loaded;
+  const bool ended = runStep(host, "Input Data", [&](StepProgress& progress) {
+    loaded = session_.loadInput(fields.inputPath, fields.column, fields.frequency, &progress);
+  });
+  if (!ended) return;
   // A failed load keeps the previous set, so the states it allowed stay valid.
-  if (!report(session_.inputData(fields.inputPath, fields.column, fields.frequency))) return;
+  if (!report(session_.takeInput(std::move(loaded)))) return;
   showButtonStates(host);
   // The curve belongs to a spectrum that is gone: the box shows nothing until Compute PSD
   // draws again, also where the box keeps what was drawn and shows it at every repaint.
@@ -173,15 +223,35 @@ void MainDialog::computeSpectrum(DialogHost& host) {
   if (session_.state() != SessionState::dataLoaded) return;
   {
     WaitCursor wait(services_);
-    // The transform replaces the samples in place; the view's other estimates need them.
-    std::vector<float> points = dataPoints(session_.sampleSet());
-    if (report(session_.compute())) {
+    // The transform works on a copy, so a cancelled one leaves the loaded set as it was;
+    // the view's other estimates need the samples too.
+    std::vector<float> points;
+    ComputedSpectrum computed;
+    const bool ended = runStep(host, "Compute PSD", [&](StepProgress& progress) {
+      points = dataPoints(session_.sampleSet());
+      computed = session_.computeAside(true, &progress);
+    });
+    if (!ended) return;
+    // Without the memory for a copy, the transform runs in place as the batch run's does.
+    const StepResult result = computed.noMemory ? session_.compute() : session_.takeSpectrum(std::move(computed));
+    if (report(result)) {
       showButtonStates(host);
-      host.spectrumComputed([this, &points] {
-        SpectrumViewData data = spectrumViewData(session_);
-        data.samples = std::move(points);
+      host.spectrumComputed([this, &host, &points] {
+        // The view's copy of a large spectrum takes long too, so it is made beside the
+        // window as well. The spectrum is the session's already: this part cannot be
+        // cancelled.
+        SpectrumViewData data;
+        runStep(
+            host, "Compute PSD",
+            [this, &data, &points](StepProgress&) {
+              data = spectrumViewData(session_);
+              data.samples = std::move(points);
+            },
+            false);
         return data;
       });
+      // Closed while the view's copy was made: nothing more reaches the dialog.
+      if (closeAfterStep_) return;
     }
   }
   host.resetList(control::statisticsList);

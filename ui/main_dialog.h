@@ -3,7 +3,13 @@
 // The main dialog: the user names the files, the column and the sampling frequency, loads
 // the data, computes the spectrum and writes it. Each command reads the fields, calls a
 // session step, shows the step's messages and sets the buttons from the session's state;
-// the dialog keeps nothing between two calls but whether it is drawing the preview.
+// the dialog keeps nothing between two calls but whether it is drawing the preview and
+// the step it runs. Input Data and Compute PSD do their work off the window's thread
+// (DialogHost::runStep) and end on it exactly as a step run in place would; while one
+// runs, no other step starts, and a close request cancels it and closes once it ended.
+
+#include <functional>
+#include <string_view>
 
 #include "run/session.h"
 #include "ui/platform.h"
@@ -34,12 +40,18 @@ class MainDialog final : public DialogHandler {
   void computeSpectrum(DialogHost& host);
   void outputData(DialogHost& host);
   void showButtonStates(DialogHost& host);
+  // Runs `work` through the host with the step buttons disabled; true when it ran to its
+  // end and the dialog is still open, so that its result is to be taken.
+  bool runStep(DialogHost& host, std::string_view title, const std::function<void(StepProgress&)>& work,
+               bool cancellable = true);
   // Shows the step's messages; true when it succeeded.
   bool report(const StepResult& result);
 
   Session& session_;
   ProcessServices& services_;
   bool drawing_ = false;
+  StepProgress* step_ = nullptr;  // the step running, if any
+  bool closeAfterStep_ = false;
 };
 
 // Runs the main dialog modally from its template until it is closed; returns the

@@ -5,7 +5,8 @@
 // (headless for tests, Qt for the real window) implements them. Nothing here throws.
 //
 // Contract shared by every backend:
-// - One thread. Every call below is made on it, from inside a DialogHandler call.
+// - One thread. Every call below is made on it, from inside a DialogHandler call; only the
+//   work given to DialogHost::runStep runs on another.
 // - Commands arrive through DialogHandler::onCommand with the control's id; Enter and
 //   Escape arrive as ids 1 and 2 and the backend does nothing else for them (it neither
 //   closes a dialog nor presses a default button).
@@ -20,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/step_progress.h"
 #include "resources/dialog_templates.h"
 
 namespace tavelo::ui {
@@ -91,6 +93,16 @@ class DialogHost {
 
   // The drawing surface of control `id`, valid while the dialog is open.
   virtual DrawingSurface& surface(int id) = 0;
+
+  // Runs `work` on a thread of its own and keeps the window's event loop running until it
+  // has returned: the dialog repaints, relayouts and resizes meanwhile, and its commands,
+  // paint and close requests reach the handler as usual (the handler must start no other
+  // step then). `work` touches nothing of the dialog. When it lasts longer than half a
+  // second a small progress window of its own, titled `title`, shows a bar following
+  // `progress` and, unless `progress` is not cancellable, a Cancel button that cancels
+  // it; the window goes when the work ends.
+  // Returns once the work has returned: true unless `progress` was cancelled by then.
+  virtual bool runStep(std::string_view title, StepProgress& progress, const std::function<void()>& work) = 0;
 
   // The dialog has computed a spectrum. A backend with a spectrum view calls `make` at
   // once and shows the result there (now, or when the view is opened); others ignore it,

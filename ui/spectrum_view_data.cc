@@ -73,12 +73,14 @@ SpectrumViewData spectrumViewData(const Session& session) {
   SpectrumViewData data;
   const SpectrumDescription& loaded = session.loaded();
   data.inputPath = session.fields().inputPath;
+  data.column = loaded.column;
   SpectrumLabels labels = spectrumLabels(loaded);
   data.title = std::move(labels.title);
   data.label = std::move(labels.label);
   data.unit = std::move(labels.unit);
 
   data.samplingFrequency = loaded.frequency;
+  data.description = loaded;
 
   const std::span<const Complex> spectrum = session.spectrum();
   if (!spectrum.empty()) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "output/plot_model.h"
+#include "output/spectrum_writer.h"
 #include "run/session.h"
 
 namespace tavelo::ui {
@@ -17,6 +18,7 @@ enum class SpectrumDataFormat { legacy, csv };
 
 struct SpectrumViewData {
   std::string inputPath;            // the view's title names its file
+  int column = 0;                   // the loaded column, counted from 1; 0: unknown
   std::string title;                // the file's title line, or the spectrum file's default
   std::string label;                // the column's name, may be empty
   std::string unit;                 // the column's unit, empty when the file names none
@@ -27,6 +29,8 @@ struct SpectrumViewData {
   // view's other estimates are made from. Empty when whoever made the data kept none.
   std::vector<float> samples;
   double samplingFrequency = 0.0;
+  // The loaded set's header and column, for the files written of the other estimates.
+  SpectrumDescription description;
   // Writes `shown` (this data) to a file; returns the message to show, empty on success.
   // Set by whoever made the data; unset, saving is not offered.
   std::function<std::string(const SpectrumViewData& shown, const std::string& path, SpectrumDataFormat format)> save;

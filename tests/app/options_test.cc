@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/analysis_request.h"
 #include "app/command_line.h"
 #include "app/option_table.h"
 #include "input/table_fields.h"
@@ -356,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ExponentFrequencyReadWhole",
                   {"in.dat", "-c2", "-f", "1e3", "--format=csv"},
                   with(csvRun(), [](Options& o) { o.fields.frequency = 1000.0f; })},
-        ParseCase{"LastValueWins", {"in.dat", "-c1", "-c2", "-f100", "--format=tsv", "--format=csv"}, csvRun()},
+        ParseCase{"LastValueWins", {"in.dat", "-c2", "-f100", "--format=tsv", "--format=csv"}, csvRun()},
         ParseCase{
             "HelpWinsOverEverything", {"in.dat", "--window=foo", "-h"}, fields(RunMode::help, "", "", 0, 0.0f, 0)},
         ParseCase{"HelpInAShortCluster", {"-hc2"}, fields(RunMode::help, "", "", 0, 0.0f, 0)},
@@ -573,6 +574,168 @@ INSTANTIATE_TEST_SUITE_P(
                   "invalid value 'foo' for --window; see 'tavelo --help'"}),
     test::RowName());
 
+// Several channels: a list, a range, names, a repeated -c and all; more than one
+// implies the analysis file.
+INSTANTIATE_TEST_SUITE_P(
+    Channels, OptionsParse,
+    testing::Values(
+        ParseCase{"RepeatedColumnAddsChannels",
+                  {"in.dat", "-c2", "-c", "3", "-f100"},
+                  with(csvRun(),
+                       [](Options& o) {
+                         o.moreChannels = {{3, ""}};
+                       })},
+        ParseCase{"ColumnListInItsOrder",
+                  {"in.dat", "--column=2,5,3", "-f100"},
+                  with(csvRun(),
+                       [](Options& o) {
+                         o.moreChannels = {{5, ""}, {3, ""}};
+                       })},
+        ParseCase{"ColumnRange",
+                  {"in.dat", "-c", "2-4", "-f100"},
+                  with(csvRun(),
+                       [](Options& o) {
+                         o.moreChannels = {{3, ""}, {4, ""}};
+                       })},
+        ParseCase{"RangeOfOneColumnIsThatColumn", {"in.dat", "-c", "2-2", "-f100", "--format=csv"}, csvRun()},
+        ParseCase{"ColumnNames",
+                  {"in.dat", "-c", "strain,temperature", "-f100"},
+                  with(csvRun(),
+                       [](Options& o) {
+                         o.fields.column = 0;
+                         o.columnName = "strain";
+                         o.moreChannels = {{0, "temperature"}};
+                       })},
+        ParseCase{"NamesAndNumbersMixed",
+                  {"in.dat", "-c", "1-2,strain", "-c", "7", "-f100"},
+                  with(csvRun(),
+                       [](Options& o) {
+                         o.fields.column = 1;
+                         o.moreChannels = {{2, ""}, {0, "strain"}, {7, ""}};
+                       })},
+        ParseCase{"AllColumns",
+                  {"in.dat", "-c", "all", "-f100"},
+                  with(csvRun(),
+                       [](Options& o) {
+                         o.fields.column = 0;
+                         o.allChannels = true;
+                       })},
+        ParseCase{"PositionalColumnList",
+                  {"in.dat", "out.tsv", "2,3", "100", "--format=tsv"},
+                  with(csvRun(),
+                       [](Options& o) {
+                         o.fields.outputPath = "out.tsv";
+                         o.fields.fieldCount = 4;
+                         o.format = OutputFormat::tsv;
+                         o.moreChannels = {{3, ""}};
+                       })},
+        ParseCase{"ReferenceAndEstimates",
+                  {"in.dat", "-c", "3,4", "--reference=force", "--estimate=h1,coherence", "--segment=256", "-f100"},
+                  with(csvRun(),
+                       [](Options& o) {
+                         o.fields.column = 3;
+                         o.moreChannels = {{4, ""}};
+                         o.reference = ChannelChoice{0, "force"};
+                         o.estimates = ChannelEstimates{.psd = false, .coherence = true, .h1 = true};
+                         o.segment = 256;
+                       })},
+        ParseCase{"ReferenceWithOneChannelAndEveryEstimate",
+                  {"in.dat", "-c3", "--reference", "1", "--estimate=psd,csd,coherence,h1,h2", "--segment=8", "-f100"},
+                  with(csvRun(),
+                       [](Options& o) {
+                         o.fields.column = 3;
+                         o.reference = ChannelChoice{1, ""};
+                         o.estimates = ChannelEstimates{true, true, true, true, true};
+                         o.segment = 8;
+                       })},
+        ParseCase{"PsdAloneNeedsNoReference", {"in.dat", "-c2", "--estimate=psd", "-f100"}, csvRun()}),
+    test::RowName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Channels, OptionsError,
+    testing::Values(
+        ErrorCase{"ColumnGivenTwice",
+                  {"in", "-c", "2,3,2", "-f1"},
+                  "invalid value '2,3,2' for --column (column 2 is given twice); see 'tavelo --help'"},
+        ErrorCase{"ColumnRepeatedInAnotherOption",
+                  {"in", "-c2-4", "-c", "3", "-f1"},
+                  "invalid value '3' for --column (column 3 is given twice); see 'tavelo --help'"},
+        ErrorCase{"PositionalColumnGivenTwice",
+                  {"in", "out", "4,1-5", "1", "--format=csv"},
+                  "invalid value '4,1-5' for COLUMN (column 4 is given twice); see 'tavelo --help'"},
+        ErrorCase{"DownwardRange",
+                  {"in", "-c", "5-2", "-f1"},
+                  "invalid value '5-2' for --column (a range runs upward, as 2-5); see 'tavelo --help'"},
+        ErrorCase{
+            "EmptyListItem", {"in", "-c", "2,,3", "-f1"}, "invalid value '2,,3' for --column; see 'tavelo --help'"},
+        ErrorCase{
+            "RangeOfNoNumber", {"in", "-c", "2-x", "-f1"}, "invalid value '2-x' for --column; see 'tavelo --help'"},
+        ErrorCase{"RangeBeyondTheChannelLimit",
+                  {"in", "-c", "1-5000", "-f1"},
+                  "invalid value '1-5000' for --column (at most 4096 channels); see 'tavelo --help'"},
+        ErrorCase{"AllWithOtherColumns",
+                  {"in", "-c", "all,2", "-f1"},
+                  "invalid value 'all,2' for --column (all is every column; it stands alone); see 'tavelo --help'"},
+        ErrorCase{"AllAfterAColumn",
+                  {"in", "-c", "2", "-c", "all", "-f1"},
+                  "invalid value 'all' for --column (all is every column; it stands alone); see 'tavelo --help'"},
+        ErrorCase{"SeveralChannelsInTheLegacyLayout",
+                  {"in", "out", "-c", "2,3", "-f1", "--format=legacy"},
+                  "the legacy layout (--format=legacy) takes one channel; --column names 2 channels: write several to "
+                  "an analysis file (--format=csv or --format=tsv); see 'tavelo --help'"},
+        ErrorCase{"EveryColumnWithAccurate",
+                  {"in", "out", "-c", "all", "-f1", "--accurate"},
+                  "the legacy layout (--accurate) takes one channel; --column names every column: write several to an "
+                  "analysis file (--format=csv or --format=tsv); see 'tavelo --help'"},
+        ErrorCase{"ReferenceInTheLegacyLayout",
+                  {"in", "out", "-c2", "--reference=1", "-f1", "--format=legacy"},
+                  "--reference needs --format=csv or --format=tsv; see 'tavelo --help'"},
+        ErrorCase{"ReferenceIsAChannel",
+                  {"in", "-c", "2-4", "--reference=3", "-f1"},
+                  "--reference=3 is also one of --column's channels: the reference is compared with the others, not "
+                  "with itself; see 'tavelo --help'"},
+        ErrorCase{"ReferenceByNameIsAChannel",
+                  {"in", "-c", "force,accel", "--reference=force", "-f1"},
+                  "--reference=force is also one of --column's channels: the reference is compared with the others, "
+                  "not with itself; see 'tavelo --help'"},
+        ErrorCase{"ReferenceWithoutASecondChannel",
+                  {"in", "--reference=2", "-f1"},
+                  "--reference=2 needs a second channel: -c names the channels compared with it; see 'tavelo --help'"},
+        ErrorCase{"ReferenceColumnZero",
+                  {"in", "-c2", "--reference=0", "-f1"},
+                  "invalid value '0' for --reference; see 'tavelo --help'"},
+        ErrorCase{"EstimateWithoutReference",
+                  {"in", "-c2,3", "--estimate=psd,h1", "-f1"},
+                  "--estimate=h1 needs --reference: it compares each channel with the reference channel; see 'tavelo "
+                  "--help'"},
+        ErrorCase{"CsdWithoutReference",
+                  {"in", "-c2", "--estimate=csd", "-f1"},
+                  "--estimate=csd needs --reference: it compares each channel with the reference channel; see 'tavelo "
+                  "--help'"},
+        ErrorCase{"UnknownEstimate",
+                  {"in", "-c2", "--estimate=psd,h3", "-f1"},
+                  "invalid value 'psd,h3' for --estimate (a comma list of psd, csd, coherence, h1 and h2); see 'tavelo "
+                  "--help'"},
+        ErrorCase{"EmptyEstimate",
+                  {"in", "-c2", "--estimate=", "-f1"},
+                  "invalid value '' for --estimate (a comma list of psd, csd, coherence, h1 and h2); see 'tavelo "
+                  "--help'"},
+        ErrorCase{"CoherenceWithoutSegment",
+                  {"in", "-c2", "--reference=1", "--estimate=coherence", "-f1"},
+                  "--estimate=coherence needs --segment: the coherence of a single segment is 1 at every frequency; "
+                  "see 'tavelo --help'"},
+        ErrorCase{"BandsTakeOneChannel",
+                  {"in", "-c", "2,3", "--bands=octave", "-f1"},
+                  "--bands takes one channel, without --reference; see 'tavelo --help'"},
+        ErrorCase{"DecibelReferenceTakesOneChannel",
+                  {"in", "-c", "2", "--reference=1", "--db-reference=2e-5", "-f1"},
+                  "--db-reference takes one channel, without --reference; see 'tavelo --help'"},
+        ErrorCase{"SeveralColumnsAskForTheAnalysisFile",
+                  {"in", "-c", "1", "-c", "2", "--format=legacy"},
+                  "the legacy layout (--format=legacy) takes one channel; --column names 2 channels: write several to "
+                  "an analysis file (--format=csv or --format=tsv); see 'tavelo --help'"}),
+    test::RowName());
+
 // Without any option the fields are exactly those the five-field command line gives.
 TEST(OptionsParse, WithoutOptionsMatchesTheFieldReading) {
   const std::vector<std::vector<std::string_view>> lines = {
@@ -753,6 +916,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, HasOptions,
                                          HasOptionsCase{"OnlyAfterDoubleDash", {"a", "--", "--accurate"}, false},
                                          HasOptionsCase{"BeforeDoubleDash", {"-h", "--", "a"}, true}),
                          test::RowName());
+
+}  // namespace
+}  // namespace tavelo
+
+namespace tavelo {
+namespace {
+
+// --spectrogram is an analysis option with its own defaults; the request carries them.
+TEST(OptionsParse, SpectrogramReachesTheRequest) {
+  const OptionsResult plain = parse({"in.dat", "-c2", "-f100", "--spectrogram"});
+  ASSERT_TRUE(plain.ok()) << plain.error;
+  EXPECT_TRUE(plain.options.spectrogram);
+  EXPECT_EQ(plain.options.format, OutputFormat::csv);
+  EXPECT_EQ(plain.options.mode, RunMode::analysisBatch);
+  const AnalysisRequest request = analysisRequest(plain.options, "in.dat", "-");
+  ASSERT_TRUE(request.spectrogram);
+  EXPECT_FALSE(request.welch);
+  const SpectrogramOptions& s = request.spectrogram->options;
+  EXPECT_EQ(s.window, (WindowSpec{WindowKind::kTukey, 0.25}));
+  EXPECT_EQ(s.segment, 256u);
+  EXPECT_EQ(s.overlap, std::nullopt);
+  EXPECT_EQ(s.nfft, 0u);
+  EXPECT_EQ(s.mode, SpectrogramMode::kPsd);
+  EXPECT_FALSE(analysisRequest(parse({"in.dat", "-c2", "-f100", "--segment=64"}).options, "in.dat", "-").spectrogram);
+
+  const OptionsResult given = parse({"in.dat", "-c2", "-f100", "--spectrogram", "--mode=magnitude", "--window=hann",
+                                     "--segment=100", "--overlap=99", "--nfft=128", "--detrend=linear",
+                                     "--scaling=spectrum", "--format=tsv", "--plot=s.svg", "--db-range=60.5"});
+  ASSERT_TRUE(given.ok()) << given.error;
+  EXPECT_EQ(given.options.dbRange, 60.5);
+  const AnalysisRequest r = analysisRequest(given.options, "in.dat", "out.tsv");
+  ASSERT_TRUE(r.spectrogram);
+  const SpectrogramOptions& g = r.spectrogram->options;
+  EXPECT_EQ(g.window, (WindowSpec{WindowKind::kHann, 0.0}));
+  EXPECT_EQ(g.segment, 100u);
+  EXPECT_EQ(g.overlap, 99u);
+  EXPECT_EQ(g.nfft, 128u);
+  EXPECT_EQ(g.detrend, Detrend::kLinear);
+  EXPECT_EQ(g.scaling, Scaling::kSpectrum);
+  EXPECT_EQ(g.mode, SpectrogramMode::kMagnitude);
+  EXPECT_EQ(r.format, AnalysisFormat::kTsv);
+  // The overlap is checked against the spectrogram's own segment without --segment.
+  EXPECT_TRUE(parse({"in.dat", "-c2", "-f100", "--spectrogram", "--overlap=255"}).ok());
+  EXPECT_FALSE(parse({"in.dat", "-c2", "-f100", "--spectrogram", "--overlap=256"}).ok());
+  EXPECT_FALSE(parse({"in.dat", "-c2", "-f100", "--overlap=8"}).ok());
+}
 
 }  // namespace
 }  // namespace tavelo

@@ -111,6 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, AudioSameAsText,
     testing::Values(
         SameAsTextCase{"Pcm16Periodogram", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, {"-c", "1"}},
+        SameAsTextCase{"Pcm16StereoSpectrogram", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, {"-c", "2", "--spectrogram"}},
+        SameAsTextCase{"FloatSpectrogramMagnitudeTsv",
+                       SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                       1,
+                       {"-c", "1", "--spectrogram", "--mode=magnitude", "--format=tsv"}},
         SameAsTextCase{"Pcm24Welch", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, {"-c", "1", "--segment=256"}},
         SameAsTextCase{"FloatStereoSecondChannel", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, {"-c", "2", "--window=hann"}},
         SameAsTextCase{

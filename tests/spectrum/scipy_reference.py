@@ -6,11 +6,17 @@
     scipy_reference.py detrend IN OUT TYPE
     scipy_reference.py periodogram IN OUT key=value...
     scipy_reference.py welch IN OUT key=value...
+    scipy_reference.py spectrograms IN OUT CASE...
+    scipy_reference.py chirp IN OUT FS COUNT F0 F1   (IN unused: a linear chirp over COUNT samples)
     scipy_reference.py bands IN OUT CASE...
 
 IN and OUT are raw little-endian float64 arrays. rfft writes re, im pairs; periodogram
 and welch write the frequencies, then the values. Keys: fs, window, detrend (none,
 constant, linear), scaling, nfft, nperseg, noverlap, average.
+
+spectrograms computes a table of cases in one run: each CASE is "n=COUNT;key=value;..."
+(the keys above and mode), IN holds every case's COUNT samples one case after the other,
+and OUT gets for each case its frequencies, times and values, time after time.
 
 bands takes the records of every CASE one after the other in IN; a CASE is
 "key=value;key=value..." with n (its length), fraction (N of the 1/N-octave bands),
@@ -44,6 +50,19 @@ def spectral_args(pairs):
             kwargs[key] = value
     return kwargs
 
+
+def spectrograms(x, cases, out):
+    import scipy.signal as signal
+
+    parts = []
+    start = 0
+    for case in cases:
+        pairs = case.split(";")
+        count = int(pairs[0].partition("=")[2])
+        f, t, s = signal.spectrogram(x[start:start + count], **spectral_args(pairs[1:]))
+        start += count
+        parts += [f, t, s.T.ravel()]
+    np.concatenate(parts).astype("<f8").tofile(out)
 
 # The analytic weightings, squared and normalised at 1 kHz.
 def weighting_power(kind, f):
@@ -126,6 +145,12 @@ def main(argv):
         kind = argv[4]
         y = x.copy() if kind == "none" else signal.detrend(x, type=kind)
         y.astype("<f8").tofile(argv[3])
+    elif command == "chirp":
+        fs, count, f0, f1 = float(argv[4]), int(argv[5]), float(argv[6]), float(argv[7])
+        t = np.arange(count) / fs
+        signal.chirp(t, f0, t[-1], f1, method="linear").astype("<f8").tofile(argv[3])
+    elif command == "spectrograms":
+        spectrograms(x, argv[4:], argv[3])
     elif command == "bands":
         results = []
         at = 0

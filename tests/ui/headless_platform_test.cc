@@ -1,6 +1,10 @@
 #include "ui/headless_platform.h"
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -126,6 +130,69 @@ TEST(HeadlessDialog, ButtonsShowTheirCaptionsAndFieldsStartEmpty) {
   EXPECT_EQ(dialog.text(control::computeButton), "Compute PSD");
   EXPECT_EQ(dialog.text(control::inputPathField), "");
   EXPECT_TRUE(dialog.enabled(control::outputDataButton));
+}
+
+TEST(HeadlessDialog, AStepRunsOnAnotherThreadAndShowsNoProgressWhenQuick) {
+  Recorder recorder;
+  HeadlessDialog dialog(resources::mainDialog(), recorder);
+  StepProgress progress;
+  std::thread::id ranOn;
+  EXPECT_TRUE(dialog.runStep("Quick", progress, [&] { ranOn = std::this_thread::get_id(); }));
+  EXPECT_NE(ranOn, std::thread::id());
+  EXPECT_NE(ranOn, std::this_thread::get_id());
+  EXPECT_EQ(dialog.stepsRun(), 1);
+  EXPECT_TRUE(dialog.progressWindows().empty());  // done long before half a second
+  EXPECT_EQ(dialog.problems(), std::vector<std::string>{});
+}
+
+TEST(HeadlessDialog, TheProgressWindowFollowsTheStepAndItsCancelEndsIt) {
+  Recorder recorder;
+  HeadlessDialog dialog(resources::mainDialog(), recorder);
+  dialog.progressDelay = std::chrono::milliseconds(0);
+  StepProgress progress;
+  progress.setTotal(4);
+  int looks = 0;  // counted once the work has reported its first quarter
+  dialog.whileStepRuns = [&](HeadlessDialog& d) {
+    EXPECT_TRUE(d.progressShown());
+    if (progress.done() >= 1 && ++looks == 3) d.pressCancel();
+  };
+  // The work goes on until it sees the cancel, a quarter at a time.
+  const bool ended = dialog.runStep("Long", progress, [&] {
+    for (int quarter = 1; quarter <= 3 && !progress.cancelled(); ++quarter) {
+      progress.setDone(static_cast<std::uint64_t>(quarter));
+      while (!progress.cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(looks, 3);
+  ASSERT_EQ(dialog.progressWindows().size(), 1u);
+  EXPECT_EQ(dialog.progressWindows()[0].title, "Long");
+  EXPECT_TRUE(dialog.progressWindows()[0].cancelPressed);
+  EXPECT_GE(dialog.progressWindows()[0].fractions.size(), 3u);
+  EXPECT_EQ(dialog.progressWindows()[0].fractions.back(), 0.25);
+  EXPECT_EQ(dialog.progressWindows()[0].done.back(), 1u);
+  EXPECT_FALSE(dialog.progressShown());
+  EXPECT_EQ(dialog.problems(), std::vector<std::string>{});
+}
+
+TEST(HeadlessDialog, CancelWithoutAProgressWindowAndAStepInsideAStepAreProblems) {
+  Recorder recorder;
+  HeadlessDialog dialog(resources::mainDialog(), recorder);
+  dialog.pressCancel();
+  dialog.progressDelay = std::chrono::milliseconds(0);
+  StepProgress outer, inner;
+  bool innerRan = false, innerEnded = true;
+  dialog.whileStepRuns = [&](HeadlessDialog& d) {
+    innerEnded = d.runStep("Inner", inner, [&] { innerRan = true; });
+    outer.cancel();
+  };
+  dialog.runStep("Outer", outer, [&] {
+    while (!outer.cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  EXPECT_FALSE(innerRan);
+  EXPECT_FALSE(innerEnded);
+  EXPECT_EQ(dialog.problems(), (std::vector<std::string>{"Cancel pressed with no progress window shown",
+                                                         "a step started while another runs"}));
 }
 
 TEST(HeadlessSurface, LinesRunFromTheCurrentPositionInTheCurrentPen) {

@@ -37,6 +37,7 @@ TEST_F(SpectrumViewDataTest, EachComputeHandsOverACopyWithTheHeader) {
   EXPECT_EQ(data->label, "value");
   EXPECT_EQ(data->unit, "V");
   EXPECT_EQ(data->inputPath, dir.file("two.dat"));
+  EXPECT_EQ(data->column, 2);
   // N = 4 at 8 Hz: bins at 0, 2 and 4 Hz; the magnitudes of 10 20 30 0, divided by N as
   // the transform does.
   EXPECT_EQ(data->frequencies, (std::vector<double>{0.0, 2.0, 4.0}));

@@ -280,5 +280,44 @@ else
   [ "$status" -eq 0 ] && pass "Exit closes the window, exit status 0" || fail "Exit" "exit status $status"
 fi
 
+# A long step: the window answers meanwhile, a progress window with a Cancel button shows
+# after half a second, and Cancel leaves the session as it was. On one core the transform
+# of 2^24 samples takes seconds, long enough to find the window and press its button.
+seq 1 16777216 >long.dat
+taskset -c 0 wine "$exe" long.dat long.txt 1 100 &
+window_pid=$!
+if ! probe wait 30 >/dev/null; then
+  fail "window on a long file" "no window \"Tavelo\" appeared"
+else
+  click 12
+  await 1 enabled 15 || fail "Input Data of 2^24 lines" "Compute PSD stays disabled"
+  click 15
+  progress="$(timeout 20 xdotool search --sync --name '^Compute PSD$' | head -n 1 || true)"
+  if [ -z "$progress" ]; then
+    fail "progress window" "no window \"Compute PSD\" appeared during a transform of 2^24 samples"
+  else
+    pass "a long Compute PSD shows its progress window"
+    [ "$(probe enabled 12)$(probe enabled 15)" = 00 ] && pass "Input Data and Compute PSD are disabled while it runs" ||
+      fail "buttons during a step" "Input Data, Compute PSD enabled: $(probe enabled 12)$(probe enabled 15)"
+    # Cancel is at (208, 50) to (288, 76) of the 300 by 90 client area, which sits at the
+    # bottom of the frame Wine draws, as far from its sides as from its bottom.
+    eval "$(xdotool getwindowgeometry --shell "$progress")"
+    side=$(((WIDTH - 300) / 2))
+    xdotool mousemove "$((X + side + 248))" "$((Y + HEIGHT - side - 90 + 63))" click 1
+    await 1 enabled 12 && pass "after Cancel, Input Data is enabled again" ||
+      fail "Cancel" "Input Data stays disabled"
+    [ "$(probe enabled 15)$(probe enabled 16)" = 10 ] &&
+      pass "a cancelled Compute PSD leaves the data loaded: Compute PSD enabled, Output Data not" ||
+      fail "Cancel" "Compute PSD, Output Data enabled: $(probe enabled 15)$(probe enabled 16)"
+    [ -z "$(probe rows 14)" ] && pass "a cancelled Compute PSD lists no statistics" ||
+      fail "Cancel" "statistics listed after a cancelled Compute PSD"
+  fi
+  click 18
+  status=0
+  wait "$window_pid" || status=$?
+  [ "$status" -eq 0 ] && pass "Exit after a cancelled step, exit status 0" ||
+    fail "Exit after Cancel" "exit status $status"
+fi
+
 echo "wine: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

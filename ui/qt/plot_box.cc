@@ -7,6 +7,8 @@
 namespace tavelo::ui {
 namespace {
 constexpr int kBorder = 1;
+// Lines kept before they are drawn, at most.
+constexpr std::size_t kPendingLines = 4096;
 }  // namespace
 
 PlotBox::PlotBox(const QRect& rect, QWidget* parent)
@@ -22,6 +24,7 @@ SurfaceSize PlotBox::size() const { return {image_.width(), image_.height()}; }
 
 void PlotBox::clear() {
   ++clearCount_;
+  pending_.clear();  // the fill would erase them
   image_.fill(background());
   repaint();
 }
@@ -36,18 +39,26 @@ void PlotBox::moveTo(int x, int y) { position_ = {x, y}; }
 
 void PlotBox::lineTo(int x, int y) {
   const QPoint end(x, y);
-  {
-    QPainter painter(&image_);
-    // A flat cap leaves the end point to the next segment, as a polyline draws it.
-    QPen pen(QColor(pen_.red, pen_.green, pen_.blue), 1, Qt::SolidLine, Qt::FlatCap);
-    painter.setPen(pen);
-    painter.drawLine(position_, end);
-  }
+  const QColor colour(pen_.red, pen_.green, pen_.blue);
+  if (!pending_.empty() && (colour != pendingColour_ || pending_.size() >= kPendingLines)) flush();
+  if (pending_.empty()) update();
+  pendingColour_ = colour;
+  pending_.emplace_back(position_, end);
   position_ = end;
-  update();
+}
+
+void PlotBox::flush() const {
+  if (pending_.empty()) return;
+  QPainter painter(&image_);
+  // A flat cap leaves the end point to the next segment, as a polyline draws it. Each
+  // line is drawn on its own, as by a painter of its own.
+  painter.setPen(QPen(pendingColour_, 1, Qt::SolidLine, Qt::FlatCap));
+  for (const QLine& line : pending_) painter.drawLine(line);
+  pending_.clear();
 }
 
 void PlotBox::paintEvent(QPaintEvent*) {
+  flush();
   QPainter painter(this);
   painter.setPen(palette().color(QPalette::Dark));
   painter.setBrush(Qt::NoBrush);

@@ -6,8 +6,10 @@
 // raises a paint request of) the dialog beneath.
 
 #include <functional>
+#include <vector>
 
 #include <QImage>
+#include <QLine>
 #include <QWidget>
 
 #include "ui/platform.h"
@@ -19,8 +21,11 @@ class PlotBox final : public QWidget, public DrawingSurface {
   // `rect` is the whole control, border included, in its parent's pixels.
   PlotBox(const QRect& rect, QWidget* parent);
 
-  // The backing image: the client area, without the border.
-  const QImage& image() const { return image_; }
+  // The backing image: the client area, without the border, with every line drawn so far.
+  const QImage& image() const {
+    flush();
+    return image_;
+  }
   // How many times the box has been cleared, for tests of the paint handling.
   int clearCount() const { return clearCount_; }
   // What a double-click on the box does (the dialog opens the spectrum view).
@@ -39,8 +44,13 @@ class PlotBox final : public QWidget, public DrawingSurface {
 
  private:
   QColor background() const;
+  // Draws the lines kept for drawing, with one painter: a painter per line would cost
+  // far more than the line, and a large spectrum's preview has millions.
+  void flush() const;
 
-  QImage image_;
+  mutable QImage image_;
+  mutable std::vector<QLine> pending_;  // in the order drawn, all in pendingColour_
+  QColor pendingColour_;
   Colour pen_{};  // black, as a fresh drawing context has
   QPoint position_;
   int clearCount_ = 0;

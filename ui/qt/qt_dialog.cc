@@ -1,6 +1,11 @@
 #include "ui/qt/qt_dialog.h"
 
+#include <chrono>
+#include <memory>
+
+#include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,10 +15,13 @@
 #include <QPushButton>
 #include <QRegion>
 #include <QShortcut>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QValidator>
 #include <qdrawutil.h>
 
 #include "ui/qt/plot_box.h"
+#include "ui/qt/qt_progress.h"
 #include "ui/qt/spectrum_view.h"
 #include "ui/qt/window_icon.h"
 
@@ -21,6 +29,9 @@ namespace tavelo::ui {
 namespace {
 
 namespace res = resources;
+
+// The bar of a step's progress window follows the step this often.
+constexpr std::chrono::milliseconds kProgressRefresh{50};
 
 // The modal frame of a dialog without a title bar, drawn by the dialog itself.
 constexpr int kModalFrame = 3;
@@ -85,6 +96,19 @@ class ByteLimit final : public QValidator {
   int limit_;
 };
 
+// Rows one line of the list's font high, whatever the style would pad them to: the
+// template sizes a list for so many lines, and a style's roomier rows would push the last
+// ones out of a list that does not scroll.
+class LineHighRows final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(option.fontMetrics.height());
+    return size;
+  }
+};
+
 bool sameName(std::string_view a, std::string_view b) {
   return QString::compare(toQt(a), toQt(b), Qt::CaseInsensitive) == 0;
 }
@@ -143,6 +167,7 @@ QWidget* QtDialog::makeControl(const res::Control& control) {
       list->setUniformItemSizes(true);
       list->setSelectionMode(QAbstractItemView::SingleSelection);
       list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      list->setItemDelegate(new LineHighRows(list));
       list->setVerticalScrollBarPolicy((control.styles & res::kVerticalScroll) ? Qt::ScrollBarAsNeeded
                                                                                : Qt::ScrollBarAlwaysOff);
       if (!(control.styles & res::kBorder)) list->setFrameShape(QFrame::NoFrame);
@@ -268,6 +293,43 @@ DrawingSurface& QtDialog::surface(int id) {
 void QtDialog::spectrumComputed(const std::function<SpectrumViewData()>& make) {
   spectrum_ = std::make_shared<const SpectrumViewData>(make());
   if (view_ != nullptr) view_->setSpectrum(spectrum_);
+}
+
+bool QtDialog::runStep(std::string_view title, StepProgress& progress, const std::function<void()>& work) {
+  QEventLoop loop;
+  const bool started =
+      steps_.start(work, [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+  if (!started) {
+    // No thread to be had: the work runs here, the window still until it ends.
+    work();
+    return !progress.cancelled();
+  }
+  std::unique_ptr<QtProgressWindow> window;
+  QTimer refresh;
+  refresh.setInterval(kProgressRefresh);
+  connect(&refresh, &QTimer::timeout, this, [&window] {
+    if (window) window->refresh();
+  });
+  QTimer delay;
+  delay.setSingleShot(true);
+  delay.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire a twentieth early
+  delay.setInterval(progressDelay_);
+  connect(&delay, &QTimer::timeout, this, [&] {
+    window =
+        std::make_unique<QtProgressWindow>(this, QString::fromUtf8(title.data(), qsizetype(title.size())), progress);
+    window->setWindowIcon(windowIcon());
+    progress_ = window.get();
+    // The wait cursor would hide that Cancel can be pressed.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    window->show();
+    refresh.start();
+  });
+  delay.start();
+  loop.exec();
+  steps_.wait();
+  if (window) QApplication::restoreOverrideCursor();
+  progress_ = nullptr;
+  return !progress.cancelled();
 }
 
 void QtDialog::openSpectrumView() {

@@ -5,6 +5,7 @@
 // it: Escape, Enter and the close box reach the handler (as commands 2 and 1, and as a
 // close request) and do nothing else.
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,10 +16,12 @@
 #include "resources/dialog_templates.h"
 #include "ui/platform.h"
 #include "ui/qt/dialog_units.h"
+#include "ui/step_thread.h"
 
 namespace tavelo::ui {
 
 class PlotBox;
+class QtProgressWindow;
 class SpectrumView;
 
 // Opens the spectrum view from the main dialog, beside a double-click on the plot box.
@@ -43,6 +46,10 @@ class QtDialog final : public QDialog, public DialogHost {
   // The spectrum view once it has been opened (from the plot box), else null.
   SpectrumView* spectrumView() const { return view_; }
   void openSpectrumView();
+  // The progress window of the step running, while it is shown; else null.
+  QtProgressWindow* progressWindow() const { return progress_; }
+  // How long a step runs before its progress window shows: half a second unless changed.
+  void setProgressDelay(std::chrono::milliseconds delay) { progressDelay_ = delay; }
 
   // --- DialogHost.
   std::string text(int id) const override;
@@ -57,6 +64,7 @@ class QtDialog final : public QDialog, public DialogHost {
   void setIcon(std::string_view name) override;
   DrawingSurface& surface(int id) override;
   void spectrumComputed(const std::function<SpectrumViewData()>& make) override;
+  bool runStep(std::string_view title, StepProgress& progress, const std::function<void()>& work) override;
 
   // Only the handler ends the dialog.
   void accept() override {}
@@ -92,6 +100,9 @@ class QtDialog final : public QDialog, public DialogHost {
   // The last computed spectrum, kept for the view while it is closed.
   std::shared_ptr<const SpectrumViewData> spectrum_;
   SpectrumView* view_ = nullptr;
+  QtProgressWindow* progress_ = nullptr;
+  std::chrono::milliseconds progressDelay_{500};
+  StepThread steps_;  // last, so it ends before anything a step could use
 };
 
 }  // namespace tavelo::ui

@@ -35,6 +35,13 @@ class Win32Dialog final : public DialogHost {
   void close(int result) override;
   void setIcon(std::string_view name) override;
   DrawingSurface& surface(int id) override;
+  // The work runs on a thread made by CreateThread while this thread goes on dispatching
+  // messages; the thread posts kStepEnded to the dialog when it is done. After half a
+  // second a small window with a progress bar (PROGRESS_CLASS) and a Cancel button shows.
+  bool runStep(std::string_view title, StepProgress& progress, const std::function<void()>& work) override;
+
+  // Posted by a step's thread to the dialog when its work has returned.
+  static constexpr UINT kStepEnded = WM_APP + 1;
 
  private:
   static INT_PTR CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -44,6 +51,7 @@ class Win32Dialog final : public DialogHost {
   DialogHandler& handler_;
   HWND window_ = nullptr;
   bool closed_ = false;
+  bool stepEnded_ = false;
   std::map<int, std::unique_ptr<Win32Surface>> surfaces_;
 };
 

@@ -3,6 +3,10 @@
 
 #include "ui/qt/plot_box.h"
 
+#include <random>
+
+#include <QPainter>
+#include <QPen>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -46,6 +50,32 @@ TEST(PlotBox, LinesGoToTheImageWithoutTheirEndPoint) {
   EXPECT_EQ(image.pixel(11, 5), background);
   EXPECT_EQ(countColour(image, kRed), 14);
   EXPECT_EQ(box.setPen({0, 0, 0}), (Colour{255, 0, 0}));
+}
+
+// Many lines in several pens, more than the box keeps before it draws: the image is
+// exactly that of one painter per line, each with its own pen.
+TEST(PlotBox, ManyLinesInSeveralPensDrawAsOnePainterPerLine) {
+  QWidget parent;
+  PlotBox box(QRect(0, 0, 70, 57), &parent);
+  QImage expected(box.image().size(), QImage::Format_RGB32);
+  expected.fill(box.image().pixel(0, 0));
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> across(-5, 72), down(-5, 60), pens(0, 2);
+  const Colour colours[] = {{255, 0, 0}, {0, 128, 0}, {255, 0, 0}};
+  QPoint at(3, 4);
+  box.moveTo(at.x(), at.y());
+  for (int i = 0; i < 10'000; ++i) {
+    // Runs of a few hundred lines in one pen, then another.
+    const Colour pen = colours[(i / 300) % 3 == 1 ? 1 : pens(random) == 0 ? 0 : 2];
+    box.setPen(pen);
+    const QPoint end(across(random), down(random));
+    box.lineTo(end.x(), end.y());
+    QPainter painter(&expected);
+    painter.setPen(QPen(QColor(pen.red, pen.green, pen.blue), 1, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLine(at, end);
+    at = end;
+  }
+  EXPECT_TRUE(box.image() == expected);
 }
 
 TEST(PlotBox, ClearErasesEverythingDrawn) {

@@ -6,7 +6,9 @@
 #include "ui/qt/spectrum_view.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <numbers>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -275,6 +279,13 @@ SpectralResult expectedEstimate(const std::vector<double>& samples, const Spectr
   return outcome.result.value_or(SpectralResult{});
 }
 
+// Lets the estimates under way be made and shown.
+void settle(const SpectrumView& view) {
+  for (int i = 0; i < 500 && view.reading(); ++i) processEvents(10);
+  processEvents(5);
+  ASSERT_FALSE(view.reading());
+}
+
 void choose(QComboBox* box, const char* text) {
   const int index = box->findText(QString::fromUtf8(text));
   ASSERT_GE(index, 0) << text;
@@ -303,26 +314,30 @@ TEST(SpectrumViewAnalysis, TheBarPlotsTheChosenEstimateOfTheLoadedSamples) {
     const std::vector<PlotPoint> legacyCurve = view->plot().curve;
     const std::string legacyTitle = view->plot().valueAxis.title;
     ASSERT_FALSE(legacyCurve.empty());
-    // The legacy spectrum is the default; the analysis choices wait for the analysis.
-    EXPECT_EQ(view->estimateBox()->currentText(), QStringLiteral("Legacy spectrum"));
+    // The legacy spectrum is the default of a short record; the analysis choices wait for the analysis.
+    EXPECT_EQ(view->estimateBox()->currentText(), QStringLiteral("Legacy spectrum (legacy file's values)"));
     EXPECT_FALSE(view->windowBox()->isEnabled());
     EXPECT_FALSE(view->segmentBox()->isEnabled());
 
     choose(view->estimateBox(), "Analysis estimate");
+    settle(*view);
     EXPECT_TRUE(view->windowBox()->isEnabled());
-    EXPECT_FALSE(view->parameterBox()->isEnabled());  // hann has no parameter
+    EXPECT_FALSE(view->parameterBox()->isEnabled());  // boxcar has no parameter
+    // The command line's periodogram: boxcar, shown in the bar.
     EXPECT_EQ(view->segmentBox()->text(), QStringLiteral("none"));
+    EXPECT_EQ(view->windowBox()->currentText(), QStringLiteral("boxcar"));
     SpectralOptions options = periodogramDefaults();
     options.samplingFrequency = 100.0;
-    options.window = {WindowKind::kHann, 0.0};
     SpectralResult expected = expectedEstimate(samples, options);
     EXPECT_EQ(view->series().values, expected.values);
     EXPECT_EQ(view->series().frequencies, expected.frequencies);
     EXPECT_EQ(view->plot().valueAxis.title, "PSD [(um/m)^2/Hz]");
     EXPECT_NE(view->plot().curve, legacyCurve);
 
-    // hann and Welch's 256-point segments.
+    // Welch's 256-point segments take the command line's hann, shown in the bar.
     view->segmentBox()->setValue(256);
+    settle(*view);
+    EXPECT_EQ(view->windowBox()->currentText(), QStringLiteral("hann"));
     options = welchDefaults(256);
     options.samplingFrequency = 100.0;
     expected = expectedEstimate(samples, options);
@@ -333,26 +348,38 @@ TEST(SpectrumViewAnalysis, TheBarPlotsTheChosenEstimateOfTheLoadedSamples) {
 
     // Scaling, detrend and a window with its parameter, one after the other.
     choose(view->scalingBox(), "spectrum");
+    settle(*view);
     options.scaling = Scaling::kSpectrum;
     EXPECT_EQ(view->series().values, expectedEstimate(samples, options).values);
     EXPECT_EQ(view->plot().valueAxis.title, "Power [(um/m)^2]");
     choose(view->detrendBox(), "linear");
+    settle(*view);
     options.detrend = Detrend::kLinear;
     EXPECT_EQ(view->series().values, expectedEstimate(samples, options).values);
     choose(view->windowBox(), "kaiser");
     EXPECT_TRUE(view->parameterBox()->isEnabled());
     view->parameterBox()->setValue(5.5);
+    settle(*view);
     options.window = {WindowKind::kKaiser, 5.5};
     EXPECT_EQ(view->series().values, expectedEstimate(samples, options).values);
     choose(view->windowBox(), "tukey");
     view->parameterBox()->setValue(0.25);
+    settle(*view);
     options.window = {WindowKind::kTukey, 0.25};
     EXPECT_EQ(view->series().values, expectedEstimate(samples, options).values);
     EXPECT_EQ(view->analysis().window, options.window);
-    EXPECT_FALSE(view->saveDataAction()->isEnabled());  // the spectrum file is the legacy one
+    EXPECT_TRUE(view->saveDataAction()->isEnabled());  // as the analysis file
+
+    // A window chosen stays when the segment changes.
+    view->segmentBox()->setValue(128);
+    settle(*view);
+    EXPECT_EQ(view->windowBox()->currentText(), QStringLiteral("tukey"));
+    view->segmentBox()->setValue(256);
+    settle(*view);
 
     // The accurate transform's magnitudes of the set padded to 1024.
-    choose(view->estimateBox(), "Accurate transform");
+    choose(view->estimateBox(), "Accurate transform (legacy scaling)");
+    settle(*view);
     std::vector<Complex> padded(1024);
     for (std::size_t i = 0; i < samples.size(); ++i) padded[i] = Complex(static_cast<float>(samples[i]), 0.0f);
     std::vector<std::complex<double>> accurate;
@@ -366,7 +393,8 @@ TEST(SpectrumViewAnalysis, TheBarPlotsTheChosenEstimateOfTheLoadedSamples) {
     EXPECT_EQ(view->plot().valueAxis.title, "strain accurate magnitude [um/m]");
 
     // Back to the legacy spectrum: today's picture again.
-    choose(view->estimateBox(), "Legacy spectrum");
+    choose(view->estimateBox(), "Legacy spectrum (legacy file's values)");
+    settle(*view);
     EXPECT_TRUE(view->series().values.empty());
     EXPECT_EQ(view->plot().curve, legacyCurve);
     EXPECT_EQ(view->plot().valueAxis.title, legacyTitle);
@@ -374,6 +402,7 @@ TEST(SpectrumViewAnalysis, TheBarPlotsTheChosenEstimateOfTheLoadedSamples) {
 
     // A failed load keeps the view, estimate and all.
     choose(view->estimateBox(), "Analysis estimate");
+    settle(*view);
     const std::vector<double> before = view->series().values;
     const SpectrumViewData* shown = view->spectrum();
     auto* column = qobject_cast<QLineEdit*>(dialog.control(control::columnField));
@@ -391,12 +420,214 @@ TEST(SpectrumViewAnalysis, TheBarPlotsTheChosenEstimateOfTheLoadedSamples) {
     click(dialog, control::inputDataButton);
     click(dialog, control::computeButton);
     processEvents(20);
+    settle(*view);
     options.samplingFrequency = 100.0;
     EXPECT_EQ(view->series().values, expectedEstimate(loadedColumn(path, 3, 100.0f), options).values);
     EXPECT_EQ(view->plot().valueAxis.title, "Power [degC^2]");
     click(dialog, control::exitButton);
   });
   EXPECT_EQ(runMainDialog(session, services), 0);
+}
+
+// The data the dialog hands over for column 1 (or `column`) of `path` at `frequency`,
+// with the session that can still write its spectrum file.
+struct Computed {
+  Session session;
+  std::shared_ptr<SpectrumViewData> data;
+};
+
+std::unique_ptr<Computed> computed(const std::string& path, int column, float frequency) {
+  auto made = std::make_unique<Computed>();
+  made->session.fields().inputPath = path;
+  EXPECT_TRUE(made->session.readHeader(path).ok());
+  EXPECT_TRUE(made->session.inputData(path, column, frequency).ok());
+  std::vector<float> points = dataPoints(made->session.sampleSet());
+  EXPECT_TRUE(made->session.compute().ok());
+  made->data = std::make_shared<SpectrumViewData>(spectrumViewData(made->session));
+  made->data->samples = std::move(points);
+  return made;
+}
+
+TEST(SpectrumViewReadout, FollowsAChangeOfEstimateAndScaleWithoutAMouseMove) {
+  const auto bridge = computed(sourceFile("examples/bridge.dat"), 2, 100.0f);
+  SpectrumView view(nullptr);
+  view.plotWidget()->setFixedSize(800, 400);
+  view.setSpectrum(bridge->data);
+  view.show();
+  settle(view);
+  const QPoint middle(400, 200);
+  QTest::mouseMove(view.plotWidget(), middle);
+  EXPECT_NE(view.readout().indexOf(QStringLiteral(" um/m")), -1) << view.readout().toStdString();
+
+  choose(view.estimateBox(), "Analysis estimate");
+  settle(view);
+  EXPECT_NE(view.readout().indexOf(QStringLiteral("(um/m)^2/Hz")), -1) << view.readout().toStdString();
+  const QString linear = view.readout();
+  view.decibelsAction()->trigger();
+  EXPECT_NE(view.readout(), linear);
+  EXPECT_NE(view.readout().indexOf(QStringLiteral("dB")), -1) << view.readout().toStdString();
+
+  // Off the plot, the hint.
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(view.plotWidget(), &leave);
+  EXPECT_EQ(view.readout().indexOf(QStringLiteral(" Hz")), -1);
+}
+
+TEST(SpectrumViewSave, SaveDataWritesTheCurveShown) {
+  const auto bridge = computed(sourceFile("examples/bridge.dat"), 2, 100.0f);
+  SpectrumView view(nullptr);
+  view.setSpectrum(bridge->data);
+  view.show();
+  settle(view);
+  const TempDir dir;
+  // The legacy spectrum: the spectrum file.
+  ASSERT_TRUE(view.saveDataAction()->isEnabled());
+  ASSERT_EQ(view.saveData(dir.file("legacy.txt"), SpectrumDataFormat::legacy), "");
+  EXPECT_EQ(readFile(dir.file("legacy.txt")).bytes.rfind("T: ", 0), 0u);
+  // The analysis estimate: the analysis file, its PSD column in the loaded unit.
+  choose(view.estimateBox(), "Analysis estimate");
+  settle(view);
+  ASSERT_TRUE(view.saveDataAction()->isEnabled());
+  ASSERT_EQ(view.saveData(dir.file("psd.tsv"), SpectrumDataFormat::legacy), "");
+  const std::string psd = readFile(dir.file("psd.tsv")).bytes;
+  EXPECT_EQ(psd.rfind("# ", 0), 0u);
+  EXPECT_NE(psd.find("frequency [Hz]\tpsd [(um/m)^2/Hz]\t"), std::string::npos);
+  EXPECT_NE(psd.find("# window: boxcar"), std::string::npos) << psd.substr(0, 600);
+  // The accurate transform: the spectrum file's layout of its own values.
+  choose(view.estimateBox(), "Accurate transform (legacy scaling)");
+  settle(view);
+  ASSERT_EQ(view.saveData(dir.file("accurate.txt"), SpectrumDataFormat::legacy), "");
+  const std::string accurate = readFile(dir.file("accurate.txt")).bytes;
+  EXPECT_EQ(accurate.rfind("T: ", 0), 0u);
+  EXPECT_NE(accurate, readFile(dir.file("legacy.txt")).bytes);
+  EXPECT_EQ(accurate.size(), readFile(dir.file("legacy.txt")).bytes.size());
+}
+
+TEST(SpectrumViewWorker, TheWindowKeepsRunningWhileAnEstimateIsMade) {
+  // A long record: its estimates take long enough that the timer has turns while they run.
+  auto data = std::make_shared<SpectrumViewData>();
+  data->inputPath = "long.dat";
+  data->samplingFrequency = 1000.0;
+  const std::size_t count = std::size_t{1} << 21;
+  data->samples.resize(count);
+  for (std::size_t i = 0; i < count; ++i) data->samples[i] = static_cast<float>((i * 2654435761u) % 1000) / 1000.0f;
+  data->frequencies.resize(count / 2 + 1);
+  data->magnitudes.assign(count / 2 + 1, 0.0);
+  for (std::size_t r = 0; r < data->frequencies.size(); ++r) data->frequencies[r] = r * 1000.0 / count;
+
+  SpectrumView view(nullptr);
+  view.show();
+  int ticks = 0;
+  QTimer timer;
+  timer.setInterval(1);
+  QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+  timer.start();
+  const auto ticksWhileReading = [&] {
+    ticks = 0;
+    int during = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (view.reading() && clock.elapsed() < 10000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 1);
+      if (view.reading()) during = ticks;
+    }
+    return during;
+  };
+  // The first curve of a long record, the accurate transform, is made aside.
+  view.setSpectrum(data);
+  EXPECT_TRUE(view.reading());
+  EXPECT_GE(ticksWhileReading(), 2);
+  EXPECT_EQ(view.shownEstimate(), ViewEstimate::accurate);
+  ASSERT_EQ(view.series().values.size(), count / 2 + 1);
+
+  // So is the periodogram, the accurate curve shown until it is there.
+  choose(view.estimateBox(), "Analysis estimate");
+  EXPECT_TRUE(view.reading());
+  EXPECT_EQ(view.shownEstimate(), ViewEstimate::accurate);
+  EXPECT_GE(ticksWhileReading(), 2);
+  EXPECT_EQ(view.shownEstimate(), ViewEstimate::analysis);
+  EXPECT_EQ(view.plot().valueAxis.title, "PSD [unit^2/Hz]");
+
+  // A change while one is made: only the last is shown.
+  view.segmentBox()->setValue(4096);
+  view.segmentBox()->setValue(1024);
+  settle(view);
+  EXPECT_EQ(view.series().values.size(), 513u);
+}
+
+TEST(SpectrumViewTruth, ALongTwoToneRecordShowsOnlyTheTonesByDefault) {
+  // 2^18 samples at 25.6 kHz: tones at 1000 Hz and 3120.3 Hz.
+  const TempDir dir;
+  const double fs = 25600.0;
+  const double tones[] = {1000.0, 3120.3};
+  std::string text = "T: Two tones\nC: accel\nU: g\n";
+  const int count = 1 << 18;
+  text.reserve(static_cast<std::size_t>(count) * 16);
+  char line[32];
+  for (int i = 0; i < count; ++i) {
+    const double t = i / fs;
+    const double x =
+        std::sin(2 * std::numbers::pi * tones[0] * t) + 0.5 * std::sin(2 * std::numbers::pi * tones[1] * t);
+    std::snprintf(line, sizeof line, "%.7g\n", x);
+    text += line;
+  }
+  const auto record = computed(dir.write("tones.dat", text), 1, static_cast<float>(fs));
+  SpectrumView view(nullptr);
+  view.setSpectrum(record->data);
+  view.show();
+  settle(view);
+  const auto farMarkers = [&view, &tones] {
+    int far = 0;
+    for (const PlotPeak& peak : view.shownPeaks())
+      far += std::abs(peak.frequency - tones[0]) > 200.0 && std::abs(peak.frequency - tones[1]) > 200.0;
+    return far;
+  };
+
+  // The largest value more than 200 Hz from both tones.
+  const auto largestFar = [&tones](const std::vector<double>& frequencies, const std::vector<double>& values) {
+    double largest = 0.0;
+    for (std::size_t r = 0; r < values.size(); ++r) {
+      if (std::abs(frequencies[r] - tones[0]) > 200.0 && std::abs(frequencies[r] - tones[1]) > 200.0)
+        largest = std::max(largest, values[r]);
+    }
+    return largest;
+  };
+
+  EXPECT_EQ(view.estimateBox()->currentText(), QStringLiteral("Accurate transform (legacy scaling)"));
+  ASSERT_EQ(view.shownEstimate(), ViewEstimate::accurate);
+  const double accurateFar = largestFar(view.series().frequencies, view.series().values);
+  ASSERT_FALSE(view.shownPeaks().empty());
+  EXPECT_EQ(farMarkers(), 0);
+  EXPECT_EQ(view.plot().peaks.size(), view.shownPeaks().size());
+  EXPECT_TRUE(view.curveNote()->isHidden());
+  // The markers sit on the curve shown.
+  for (const PlotPeak& peak : view.shownPeaks()) {
+    const auto& f = view.series().frequencies;
+    const std::size_t r = static_cast<std::size_t>(std::lower_bound(f.begin(), f.end(), peak.frequency) - f.begin());
+    ASSERT_LT(r, f.size());
+    EXPECT_LE(peak.value, std::max(view.series().values[r], view.series().values[r - 1]) * (1 + 1e-12));
+  }
+
+  // The legacy spectrum, a click away, with a note on its false lines.
+  choose(view.estimateBox(), "Legacy spectrum (legacy file's values)");
+  settle(view);
+  EXPECT_EQ(view.shownEstimate(), ViewEstimate::legacy);
+  // Its line far from the tones stands well above the accurate curve's there: the fault
+  // the default curve keeps out of sight.
+  EXPECT_GT(largestFar(record->data->frequencies, record->data->magnitudes), 10 * accurateFar);
+  EXPECT_FALSE(view.curveNote()->isHidden());
+  EXPECT_NE(view.curveNote()->text().indexOf(QStringLiteral("false lines")), -1);
+
+  // For README: the two curves in dB, the view at a usual size.
+  if (const char* folder = std::getenv("TAVELO_VIEW_PICTURES"); folder != nullptr && *folder != '\0') {
+    view.resize(1100, 640);
+    view.decibelsAction()->trigger();
+    processEvents(30);
+    EXPECT_TRUE(view.grab().save(QString::fromUtf8(folder) + "/view-long-legacy.png"));
+    choose(view.estimateBox(), "Accurate transform (legacy scaling)");
+    settle(view);
+    EXPECT_TRUE(view.grab().save(QString::fromUtf8(folder) + "/view-long-accurate.png"));
+  }
 }
 
 }  // namespace
