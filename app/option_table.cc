@@ -37,10 +37,13 @@ constexpr OptionSpec kOptions[] = {
     {OptionId::logFrequency, "log-frequency", 0, none, "", "", result,
      "plot on a logarithmic frequency axis rather than a linear one"},
     {OptionId::dbRange, "db-range", 0, required, "N", "100", result,
-     "the range of a picture in decibels: values more than N dB below the largest are drawn at the floor; it "
-     "applies to the spectrogram's heat map, which is always in decibels"},
+     "the range of a picture in decibels: values more than N dB below the largest are drawn at the floor, so that "
+     "a bin near zero (a detrended 0 Hz) does not squash the data; the spectrogram's heat map, always in "
+     "decibels, too"},
     {OptionId::plotSize, "plot-size", 0, required, "WxH", "1200x700", result,
-     "size of the plot in pixels, each side from 16 to 16384"},
+     "size of the plot in pixels, each side from 16 to 16384; fonts, lines and markers grow with it beyond 1200x700"},
+    {OptionId::plotScale, "plot-scale", 0, required, "F", "1", result,
+     "fonts, lines and markers of the picture F times their size (0.25 to 8), for print"},
     {OptionId::outputDir, "output-dir", 0, required, "DIR", "", result,
      "compute every FILE with the same options into DIR/NAME.csv, .tsv or .txt (NAME: the FILE's name without its "
      "last extension; DIR made when missing), on every core; two FILEs of one NAME, or an output that is an input, "

@@ -23,6 +23,7 @@ enum class OptionId {
   db,
   logFrequency,
   plotSize,
+  plotScale,
   outputDir,
   window,
   detrend,

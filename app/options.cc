@@ -233,6 +233,7 @@ class Parser {
     const std::string what = dashed(spec.name);
     if (isAnalysisOption(spec.id) && firstAnalysisOption_.empty()) firstAnalysisOption_ = what;
     if (asksForResult(spec.id)) resultAsked_ = true;
+    optionSeen_ = true;
     Options& o = options_;
     switch (spec.id) {
       case OptionId::help: help_ = true; break;
@@ -337,6 +338,16 @@ class Parser {
         plotSize(what, value);
         viewOption_ = what;
         break;
+      case OptionId::plotScale: {
+        double scale = 0.0;
+        if (readTableNumber(value, false, scale) != NumberStatus::kNumber || !(scale >= 0.25 && scale <= 8.0)) {
+          invalid(what, value, "a factor from 0.25 to 8");
+        } else {
+          o.plotScale = scale;
+        }
+        viewOption_ = what;
+        break;
+      }
       case OptionId::missing:
         if (value == "error")
           o.missing = MissingRule::kError;
@@ -644,9 +655,9 @@ class Parser {
       }
       if (!fields.output) {
         if (o.format == OutputFormat::legacy) return fail("missing OUTPUT");
-        // Without OUTPUT a csv or tsv file goes to standard output; a peaks table without
-        // a format asked for is written alone.
-        if (o.peaks == 0 || formatGiven_) o.fields.outputPath.assign(1, '-');
+        // Without OUTPUT a csv or tsv file goes to standard output; a peaks table or a
+        // picture without a format asked for is written alone.
+        if (formatGiven_ || (o.peaks == 0 && o.plotPath.empty())) o.fields.outputPath.assign(1, '-');
       }
       if (o.peaks != 0 && o.fields.outputPath == "-") {
         return fail("--peaks writes its table to standard output; give the analysis file an OUTPUT path");
@@ -739,6 +750,20 @@ class Parser {
     return true;
   }
 
+  // Without --format, a run with options whose OUTPUT ends in .csv or .tsv is a batch run
+  // writing that analysis file, and a picture without OUTPUT is the analysis estimate's,
+  // written alone. Five fields without options keep the legacy file whatever its name.
+  void impliedFormat(const Fields& fields) {
+    const Options& o = options_;
+    if (formatGiven_ || o.accurate || !o.outputDir.empty() || !optionSeen_) return;
+    if (!fields.output) {
+      if (!o.plotPath.empty()) outputImplied_ = OutputFormat::csv;
+      return;
+    }
+    if (endsWithNoCase(*fields.output, ".csv")) outputImplied_ = OutputFormat::csv;
+    if (endsWithNoCase(*fields.output, ".tsv")) outputImplied_ = OutputFormat::tsv;
+  }
+
   void finish() {
     Options& o = options_;
     Fields fields;
@@ -746,13 +771,15 @@ class Parser {
     for (const auto* f : fields.inOrder()) o.fields.fieldCount += *f ? 1 : 0;
     // The window takes one column: several ask for the analysis file.
     const bool several = severalColumns(fields);
-    const bool batch = resultAsked_ || fields.extra.has_value() || several;
+    impliedFormat(fields);
+    const bool batch = resultAsked_ || fields.extra.has_value() || several || outputImplied_;
     o.mode = batch ? RunMode::analysisBatch : RunMode::window;
     if (fields.input) o.fields.inputPath = *fields.input;
     if (fields.output) o.fields.outputPath = *fields.output;
     columnGiven_ = fields.column.has_value();
     chooseFormat();
     if (!error_.empty()) return;
+    if (outputImplied_) o.format = *outputImplied_;
     readNumbers(fields, batch);
     if (!error_.empty()) return;
     checkCombinations();
@@ -774,6 +801,8 @@ class Parser {
   bool separatorGiven_ = false;
   std::optional<int> overlap_;
   bool plotFormatOnly_ = false;  // --plot=svg or --plot=png
+  bool optionSeen_ = false;
+  std::optional<OutputFormat> outputImplied_;  // by OUTPUT's name, or a picture without it
   std::string firstAnalysisOption_;
   std::string viewOption_;
   // The channels: every -c value in order, what they name, and the first refusal of

@@ -124,6 +124,7 @@ struct Options {
   double dbRange = 100.0;  // the dB pictures' range below their largest value
   int plotWidth = kDefaultPlotWidth;
   int plotHeight = kDefaultPlotHeight;
+  double plotScale = 1.0;  // the picture's fonts, lines and markers times their size
 
   // Reading rules of the analysis mode, for every run with an option.
   MissingRule missing = MissingRule::kError;

@@ -27,6 +27,8 @@ PlotSettings settingsOf(const Options& options) {
   settings.logFrequency = options.logFrequency;
   settings.width = options.plotWidth;
   settings.height = options.plotHeight;
+  settings.dbRange = options.dbRange;
+  settings.scale = plotScale(options.plotWidth, options.plotHeight) * options.plotScale;
   settings.showPeaks = options.peaks > 0;
   return settings;
 }

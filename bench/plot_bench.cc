@@ -1,9 +1,8 @@
 // The spectrum plot of 2^23 bins (a 2^24-point transform's half): building the Plot (one
 // pass over the visible bins), and drawing it as SVG. The goal: opening the view and
-// every redraw well under 100 ms. Beside it the pictures of several traces (8 channels of
-// 2^20 bins) and the heat map of a spectrogram of 2^23 samples: feeding its accumulator
-// every segment, which must stay small beside computing the segments' spectra, and
-// building and writing the picture.
+// every redraw well under 100 ms, with peaks and their labels too. Beside it the pictures of several traces (8 channels
+// of 2^20 bins) and the heat map of a spectrogram of 2^23 samples: feeding its accumulator every segment, which must
+// stay small beside computing the segments' spectra, and building and writing the picture.
 
 #include <cstddef>
 #include <random>
@@ -75,6 +74,25 @@ void buildAndWriteSvgOf2To23(benchmark::State& state) {
   }
 }
 BENCHMARK(buildAndWriteSvgOf2To23)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The same plot with 20 peaks marked, at 1200 x 700 and at 4000 x 2500: what placing
+// their labels (and raising the axis above them) adds to the build.
+void buildPlotWithPeaksOf2To23(benchmark::State& state) {
+  const BigSpectrum& big = bigSpectrum();
+  PlotSettings settings = settingsFor(1);
+  settings.width = state.range(0) != 0 ? 4000 : 1200;
+  settings.height = state.range(0) != 0 ? 2500 : 700;
+  std::vector<PlotPeak> peaks;
+  for (int k = 0; k < 20; ++k) {
+    const std::size_t bin = (static_cast<std::size_t>(k) * 397 + 11) * 1000;
+    peaks.push_back({big.frequencies[bin], big.values[bin]});
+  }
+  for (auto _ : state) {
+    Plot plot = buildPlot(big.spectrum, settings, peaks);
+    benchmark::DoNotOptimize(plot.peaks.data());
+  }
+}
+BENCHMARK(buildPlotWithPeaksOf2To23)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 // Eight channels of 2^20 bins, overlaid: building the figure and writing its SVG.
 struct EightChannels {

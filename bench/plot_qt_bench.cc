@@ -1,5 +1,5 @@
 // The spectrum view's redraw with Qt: the Plot of 2^23 bins built and painted into a
-// 1920 x 1080 image, as the view paints its widget. Runs on the offscreen platform.
+// 1920 x 1080 image, as the view paints its widget, and into a 2400 x 1400 picture. Runs on the offscreen platform.
 
 #include <cstddef>
 #include <cstdlib>
@@ -30,8 +30,12 @@ void buildAndPaintOf2To23(benchmark::State& state) {
   spectrum.frequencies = frequencies;
   spectrum.values = values;
   PlotSettings settings;
-  settings.width = 1920;
-  settings.height = 1080;
+  // 1920 x 1080 with the window's one-pixel lines, or a print picture of 2400 x 1400 whose
+  // lines are two pixels wide.
+  const bool print = state.range(2) != 0;
+  settings.width = print ? 2400 : 1920;
+  settings.height = print ? 1400 : 1080;
+  settings.scale = print ? 0.0 : 1.0;
   settings.decibels = state.range(0) != 0;
   const bool paintOnly = state.range(1) != 0;
   const Plot built = buildPlot(spectrum, settings);
@@ -40,8 +44,9 @@ void buildAndPaintOf2To23(benchmark::State& state) {
     benchmark::DoNotOptimize(image.constBits());
   }
 }
-// range(0): linear or decibels; range(1): build and paint, or paint a built plot only.
-BENCHMARK(buildAndPaintOf2To23)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+// range(0): linear or decibels; range(1): build and paint, or paint a built plot only;
+// range(2): the window's size, or the print picture's.
+BENCHMARK(buildAndPaintOf2To23)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavelo

@@ -87,6 +87,8 @@ const std::vector<OptionName>& optionNames() {
         "PNG"}},
       {"db", 0, {}},
       {"log-frequency", 0, {}},
+      {"db-range", 0, {"100", "60", "0.5", "0", "-10", "inf", "nan", "x", ""}},
+      {"plot-scale", 0, {"1", "2.5", "0.25", "8", "0.2", "9", "0", "x", ""}},
       {"plot-size",
        0,
        {"1200x700", "16x16", "15x16", "16x15", "8x8", "16384x16384", "16385x100", "100x16385", "0x0", "800X600", "x",
@@ -125,9 +127,9 @@ const std::vector<OptionName>& optionNames() {
 
 // The options that ask for a result, and among them the analysis options.
 const std::set<std::string_view> kResultOptions = {
-    "format",     "accurate",     "peaks",     "plot",     "output-dir",  "window", "detrend",
-    "scaling",    "segment",      "overlap",   "average",  "nfft",        "bands",  "weighting",
-    "band-range", "db-reference", "reference", "estimate", "spectrogram", "mode",   "db-range"};
+    "format",    "accurate", "peaks",       "plot", "output-dir", "window",    "detrend",    "scaling",
+    "segment",   "overlap",  "average",     "nfft", "bands",      "weighting", "band-range", "db-reference",
+    "reference", "estimate", "spectrogram", "mode", "db-range",   "plot-scale"};
 const std::set<std::string_view> kAnalysisOptions = {
     "window",    "detrend",    "scaling",      "segment",   "overlap",  "average",     "nfft", "bands",
     "weighting", "band-range", "db-reference", "reference", "estimate", "spectrogram", "mode"};
@@ -343,6 +345,8 @@ void checkAccepted(const tavelo::Options& o, const Built& built) {
   // --db, --log-frequency and --plot-size only for a picture.
   require(o.plotWidth >= 16 && o.plotWidth <= 16384);
   require(o.plotHeight >= 16 && o.plotHeight <= 16384);
+  require(o.dbRange > 0.0 && std::isfinite(o.dbRange));
+  require(o.plotScale >= 0.25 && o.plotScale <= 8.0);
   if (o.plotFormat == tavelo::PlotFormat::none) {
     require(o.plotPath.empty());
     require(!given(built, "plot"));
@@ -350,6 +354,7 @@ void checkAccepted(const tavelo::Options& o, const Built& built) {
     require(!o.logFrequency && !given(built, "log-frequency"));
     require(!given(built, "plot-size"));
     require(!given(built, "db-range") && o.dbRange == 100.0);
+    require(!given(built, "plot-scale") && o.plotScale == 1.0);
     require(o.plotWidth == tavelo::kDefaultPlotWidth && o.plotHeight == tavelo::kDefaultPlotHeight);
   } else {
     const std::string_view end = o.plotFormat == tavelo::PlotFormat::svg ? ".svg" : ".png";
@@ -391,6 +396,11 @@ void checkAccepted(const tavelo::Options& o, const Built& built) {
   const bool result = std::any_of(kResultOptions.begin(), kResultOptions.end(),
                                   [&](std::string_view name) { return given(built, name); });
   if (result) require(o.mode == RunMode::analysisBatch);
+  // Without --format, a run with options takes the analysis format from OUTPUT's name.
+  if (o.mode == RunMode::analysisBatch && !o.formatGiven && !o.accurate && o.outputDir.empty()) {
+    if (endsWithIgnoringCase(o.fields.outputPath, ".csv")) require(o.format == tavelo::OutputFormat::csv);
+    if (endsWithIgnoringCase(o.fields.outputPath, ".tsv")) require(o.format == tavelo::OutputFormat::tsv);
+  }
   // Named fields take the places of COLUMN and FREQUENCY: a column by name is never also
   // a number, and a frequency from a column is no number either.
   if (!o.columnName.empty()) require(o.fields.column == 0);

@@ -200,4 +200,37 @@ std::string readoutNumber(double value, const TickStyle& style) {
   return tickLabel(n, exponent, style);
 }
 
+int decadeBelow(double step) {
+  if (!(step > 0.0) || !std::isfinite(step)) return 0;
+  int exponent = static_cast<int>(std::floor(std::log10(step)));
+  if (powerOfTen(exponent) > step * (1.0 + 1e-12)) --exponent;
+  if (powerOfTen(exponent + 1) <= step * (1.0 + 1e-12)) ++exponent;
+  return exponent;
+}
+
+std::string resolvedLabel(double value, int exponent, const TickStyle& style) {
+  if (!std::isfinite(value)) return "-";
+  const double scaled = exponent >= 0 ? value / std::pow(10.0, exponent) : value * std::pow(10.0, -exponent);
+  if (!(std::abs(scaled) < kMaxTickIndex)) return readoutNumber(value, style);
+  const long long n = std::llround(scaled);
+  if (n == 0 || !style.siPrefix) return tickLabel(n, exponent, style);
+  const std::string digits = std::to_string(std::llabs(n));
+  const int lead = static_cast<int>(digits.size()) - 1 + exponent;
+  int power = floorDiv(lead, 3) * 3;
+  // 6000 Hz and 6001 Hz rather than 6 kHz and 6.001 kHz.
+  if (lead == power && power > 0 && exponent < power) power -= 3;
+  power = std::clamp(power, kLowestPrefixPower, kHighestPrefixPower);
+  std::string trimmed = digits;
+  int shift = exponent - power;
+  while (shift < 0 && trimmed.size() > 1 && trimmed.back() == '0') {
+    trimmed.pop_back();
+    ++shift;
+  }
+  const std::string prefix = kPrefixes[static_cast<std::size_t>((power - kLowestPrefixPower) / 3)];
+  std::string text = n < 0 ? "-" : "";
+  text += decimalText(trimmed, shift);
+  if (!prefix.empty() || !style.unit.empty()) text += " " + prefix + style.unit;
+  return text;
+}
+
 }  // namespace tavelo

@@ -69,4 +69,13 @@ void roundOutToTicks(double& low, double& high, double pixelLength, double pixel
 // when the style asks for them ("120.3 Hz", "1.235 kHz", "-12.34").
 std::string readoutNumber(double value, const TickStyle& style);
 
+// A value rounded to a multiple of 10^exponent, written exactly with the digits down to
+// that step (trailing zeros left out): with an SI prefix, but one number of four whole
+// digits rather than a prefix that would need more decimals ("1000.5 Hz", "6001 Hz",
+// "12.345 kHz", "830.3 mHz").
+std::string resolvedLabel(double value, int exponent, const TickStyle& style);
+
+// The largest power of ten not above `step` (above zero), as its exponent.
+int decadeBelow(double step);
+
 }  // namespace tavelo

@@ -35,8 +35,6 @@ struct PlotImage {
   std::span<const PlotColour> palette;
 };
 
-enum class TextAnchor { start, middle, end };
-
 // The font of every text: this family at kPlotFontSize pixels.
 inline constexpr std::string_view kPlotFontFamily = "DejaVu Sans";
 

@@ -47,6 +47,7 @@ struct Shown {
   bool decibels = false;
   bool power = false;
   double reference = 1.0;
+  double range = 100.0;  // a fitted decibel axis's reach below its top
   double operator()(double v) const {
     if (!decibels) return v;
     if (!(v > 0.0)) return -kInfinity;
@@ -109,8 +110,19 @@ PlotRange fittedValues(std::span<const Series> series, const std::vector<CurveSe
     }
   }
   if (!shown.decibels) low = std::min(low, 0.0);
+  const double reach = shown.range > 0.0 && std::isfinite(shown.range) ? shown.range : 100.0;
+  const bool limited = shown.decibels && high - low > reach;
+  if (limited) low = high - reach;
   PlotRange range = widenedRange({low, high}, false);
+  const double span = range.high - range.low;
   roundOutToTicks(range.low, range.high, pixelLength, pixelsPerTick);
+  // Rounded out, a limited axis moves its floor up to the tick above it instead.
+  if (limited && range.high - range.low > reach) {
+    const int steps = static_cast<int>(std::clamp(std::floor(pixelLength / std::max(pixelsPerTick, 1.0)), 1.0, 100.0));
+    const double step = niceStep(span, steps).value();
+    range.low = std::ceil((range.high - reach) / step - 1e-9) * step;
+    if (!(range.low < range.high)) range.low = range.high - reach;
+  }
   return range;
 }
 
@@ -144,7 +156,11 @@ void addCurves(PlotPanel& panel, std::span<const double> frequencies, std::span<
         py = std::clamp(py, area.top, area.bottom());
         std::string value = readoutNumber(shown(peak.value), panel.valueStyle);
         if (!panel.valueUnitShown.empty()) value += " " + panel.valueUnitShown;
-        curve.peaks.push_back({{px, py}, readoutNumber(peak.frequency, panel.frequencyStyle), std::move(value)});
+        PlotMarker marker;
+        marker.at = {px, py};
+        marker.label = readoutNumber(peak.frequency, panel.frequencyStyle);
+        marker.valueLabel = std::move(value);
+        curve.peaks.push_back(std::move(marker));
       }
     }
     panel.curves.push_back(std::move(curve));
@@ -275,7 +291,8 @@ PlotFigure startFigure(const std::string& title, const PlotSettings& settings) {
   PlotFigure figure;
   figure.width = std::max(settings.width, 1);
   figure.height = std::max(settings.height, 1);
-  figure.scale = figureScale(figure.width, figure.height);
+  figure.scale =
+      settings.scale > 0.0 && std::isfinite(settings.scale) ? settings.scale : figureScale(figure.width, figure.height);
   figure.title = title;
   return figure;
 }
@@ -294,7 +311,7 @@ PlotFigure tracesFigure(const PlotTraces& traces, const PlotSettings& settings, 
     series.push_back({k, traces.traces[k].values, traces.traces[k].peaks});
     names.push_back(traces.traces[k].name);
   }
-  const Shown shown{settings.decibels, traces.power, traces.decibelReference};
+  const Shown shown{settings.decibels, traces.power, traces.decibelReference, settings.dbRange};
   const std::vector<CurveSelection> selections =
       selectAll(traces.frequencies, series, panel.frequencyAxis, settings.decibels);
   bool nothing = false;
@@ -367,7 +384,7 @@ PlotFigure buildBodeFigure(const BodeTraces& traces, const PlotSettings& setting
   magnitude.frequencyLabels = false;
   magnitude.frequencyStyle = {true, traces.frequencyUnit};
   magnitude.frequencyAxis = frequencyAxis(traces.frequencies, settings, magnitude.area, traces.frequencyUnit, s);
-  const Shown decibels{true, false, traces.decibelReference};
+  const Shown decibels{true, false, traces.decibelReference, settings.dbRange};
   const std::vector<CurveSelection> magnitudeSelections =
       selectAll(traces.frequencies, magnitudes, magnitude.frequencyAxis, true);
   bool nothing = false;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "output/plot_axis.h"
@@ -52,6 +53,12 @@ struct PlotSettings {
   int width = 1200;                         // pixels of the whole picture
   int height = 700;
   bool showPeaks = true;
+  // A fitted decibel axis reaches at most this far below its largest value, so that a
+  // bin near zero (a detrended 0 Hz) cannot squash the data into the top of the area.
+  double dbRange = 100.0;
+  // Fonts, line widths, markers and margins are this many times their sizes at
+  // 1200x700; 0 lets them grow with the picture (plotScale).
+  double scale = 0.0;
 };
 
 struct PlotPoint {
@@ -70,10 +77,23 @@ struct PlotRect {
   bool contains(double x, double y) const { return x >= left && x <= right() && y >= top && y <= bottom(); }
 };
 
+enum class TextAnchor { start, middle, end };
+
+// A text of the plot: its baseline's start, middle or end point.
+struct PlotText {
+  PlotPoint at;
+  std::string text;
+  TextAnchor anchor = TextAnchor::start;
+};
+
 struct PlotMarker {
-  PlotPoint at;            // pixels
-  std::string label;       // its frequency, "120.3 Hz"
+  PlotPoint at;            // pixels: the tip of the marker, on the curve as drawn
+  std::string label;       // its frequency, "120.3 Hz", with the digits that tell it apart
   std::string valueLabel;  // its value as shown, "-12.34 dB V"
+  // Where its label went: the box inside the area that no other label, marker or tick
+  // label overlaps, and its lines. Empty when the plot's labels found no room.
+  std::optional<PlotRect> labelBox;
+  std::vector<PlotText> labelLines;
 };
 
 struct Plot {
@@ -89,10 +109,33 @@ struct Plot {
   std::vector<PlotPoint> curve;   // one polyline; points beyond the area are clipped
   std::vector<PlotMarker> peaks;  // inside the area only
   std::string note;               // said in the area when there is nothing to draw
+  double scale = 1.0;             // of fonts, line widths, markers and margins
+  double fontSize = 12.0;         // of every text, in pixels
 };
 
-// Font size of every text of the plot, in pixels.
+// Font size of every text of the plot at 1200x700, in pixels, and the lengths of the
+// ticks and the markers' half width there; all grow with Plot::scale.
 inline constexpr double kPlotFontSize = 12.0;
+inline constexpr double kPlotTickLength = 5.0;
+inline constexpr double kPlotMarkerSize = 5.0;
+
+// How much the fonts, lines and markers of a picture of this size grow: 1 up to
+// 1200x700, then with the smaller of the two ratios.
+double plotScale(int width, int height);
+
+// A generous estimate of the advance of a text in the plot's font (DejaVu Sans) at
+// `fontSize` pixels, from the widths of its characters: a box this wide holds the text.
+double plotTextWidth(std::string_view text, double fontSize);
+
+// The box a text occupies: its width as above, from the ascent of the capitals to the
+// descent below the baseline.
+PlotRect plotTextBox(const PlotText& text, double fontSize);
+
+// Where the tick labels are drawn, and their boxes (the frequency labels below the area,
+// the value labels left of it).
+std::vector<PlotText> frequencyTickTexts(const Plot& plot);
+std::vector<PlotText> valueTickTexts(const Plot& plot);
+std::vector<PlotRect> tickLabelBoxes(const Plot& plot);
 
 // What the value axis shows for a spectrum value: the value itself, or its decibels
 // (-infinity for a value not above zero).

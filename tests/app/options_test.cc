@@ -917,6 +917,95 @@ INSTANTIATE_TEST_SUITE_P(Cases, HasOptions,
                                          HasOptionsCase{"BeforeDoubleDash", {"-h", "--", "a"}, true}),
                          test::RowName());
 
+// Without --format, a run with options takes the analysis format from OUTPUT's name, and
+// a picture without OUTPUT is written alone; five fields alone keep the legacy file.
+INSTANTIATE_TEST_SUITE_P(ImpliedByTheOutput, OptionsParse,
+                         testing::Values(ParseCase{"OutputEndingInCsvAsksForTheAnalysisFile",
+                                                   {"in.dat", "-c", "2", "-f", "100", "-o", "b.csv"},
+                                                   with(csvRun(),
+                                                        [](Options& o) {
+                                                          o.fields.outputPath = "b.csv";
+                                                          o.fields.fieldCount = 4;
+                                                        })},
+                                         ParseCase{"OutputEndingInTsvAsksForTsv",
+                                                   {"in.dat", "out.TSV", "-c2", "-f100", "--window=hann"},
+                                                   with(csvRun(),
+                                                        [](Options& o) {
+                                                          o.format = OutputFormat::tsv;
+                                                          o.fields.outputPath = "out.TSV";
+                                                          o.fields.fieldCount = 4;
+                                                          o.window = {WindowKind::kHann, 0.0};
+                                                          o.windowGiven = true;
+                                                        })},
+                                         ParseCase{"FiveFieldsAloneKeepTheLegacyFile",
+                                                   {"in.dat", "out.csv", "2", "100", "x"},
+                                                   fields(RunMode::legacyBatch, "in.dat", "out.csv", 2, 100.0f, 5)},
+                                         ParseCase{
+                                             "AGivenFormatKeepsItsLayout",
+                                             {"in.dat", "out.csv", "2", "100", "--format=legacy"},
+                                             with(legacyRun(), [](Options& o) { o.fields.outputPath = "out.csv"; })},
+                                         ParseCase{"AccurateKeepsTheLegacyLayout",
+                                                   {"in.dat", "out.csv", "2", "100", "--accurate"},
+                                                   with(legacyRun(),
+                                                        [](Options& o) {
+                                                          o.fields.outputPath = "out.csv";
+                                                          o.accurate = true;
+                                                        })},
+                                         ParseCase{"APictureWithoutOutputIsWrittenAlone",
+                                                   {"in.dat", "-c", "2", "-f", "100", "--plot=a.png", "--db"},
+                                                   with(csvRun(),
+                                                        [](Options& o) {
+                                                          o.fields.outputPath = "";
+                                                          o.plotPath = "a.png";
+                                                          o.plotFormat = PlotFormat::png;
+                                                          o.db = true;
+                                                        })},
+                                         ParseCase{"APictureWithAFormatWritesTheFileToStandardOutput",
+                                                   {"in.dat", "-c", "2", "-f", "100", "--plot=a.svg", "--format=csv"},
+                                                   with(csvRun(),
+                                                        [](Options& o) {
+                                                          o.plotPath = "a.svg";
+                                                          o.plotFormat = PlotFormat::svg;
+                                                        })},
+                                         ParseCase{"TheDecibelRangeAndThePrintScale",
+                                                   {"in.dat", "out.txt", "2", "100", "--plot=a.svg", "--db",
+                                                    "--db-range=60.5", "--plot-scale=2.5"},
+                                                   with(legacyRun(),
+                                                        [](Options& o) {
+                                                          o.plotPath = "a.svg";
+                                                          o.plotFormat = PlotFormat::svg;
+                                                          o.db = true;
+                                                          o.dbRange = 60.5;
+                                                          o.plotScale = 2.5;
+                                                        })}),
+                         test::RowName());
+
+INSTANTIATE_TEST_SUITE_P(
+    PictureSettings, OptionsError,
+    testing::Values(ErrorCase{"DbRangeZero",
+                              {"--plot=a.svg", "--db-range=0"},
+                              "invalid value '0' for --db-range (a number of decibels above 0); see 'tavelo --help'"},
+                    ErrorCase{
+                        "DbRangeNotANumber",
+                        {"--plot=a.svg", "--db-range=lots"},
+                        "invalid value 'lots' for --db-range (a number of decibels above 0); see 'tavelo --help'"},
+                    ErrorCase{"PlotScaleTooLarge",
+                              {"--plot=a.svg", "--plot-scale=9"},
+                              "invalid value '9' for --plot-scale (a factor from 0.25 to 8); see 'tavelo --help'"},
+                    ErrorCase{"PlotScaleTooSmall",
+                              {"--plot=a.svg", "--plot-scale=0.2"},
+                              "invalid value '0.2' for --plot-scale (a factor from 0.25 to 8); see 'tavelo --help'"},
+                    ErrorCase{"DbRangeWithoutPlot",
+                              {"in", "out", "1", "2", "--db-range=50"},
+                              "--db-range needs --plot; see 'tavelo --help'"},
+                    ErrorCase{"PlotScaleWithoutPlot",
+                              {"in", "out", "1", "2", "--plot-scale=2"},
+                              "--plot-scale needs --plot; see 'tavelo --help'"},
+                    ErrorCase{"APictureAloneInTheLegacyLayoutNeedsOutput",
+                              {"in", "-c1", "-f2", "--plot=a.svg", "--format=legacy"},
+                              "missing OUTPUT; see 'tavelo --help'"}),
+    test::RowName());
+
 }  // namespace
 }  // namespace tavelo
 

@@ -256,5 +256,34 @@ TEST(RoundOut, WidensToTheStepMultiples) {
   EXPECT_EQ(high, 20.0);
 }
 
+struct Resolved {
+  double value;
+  int exponent;
+  const char* text;
+};
+
+TEST(ResolvedLabel, HasTheDigitsOfItsStep) {
+  const TickStyle hertz{true, "Hz"};
+  const Resolved cases[] = {
+      {1000.5, -1, "1000.5 Hz"}, {1000.4987, -1, "1000.5 Hz"},   {6000.0, 0, "6000 Hz"},
+      {6001.2, 0, "6001 Hz"},    {12345.0, 0, "12.345 kHz"},     {0.8303, -4, "830.3 mHz"},
+      {58.59375, -1, "58.6 Hz"}, {1000.0, -1, "1000 Hz"},        {2.5e6, 2, "2500 kHz"},
+      {2.5e7, 3, "25 MHz"},      {1234567.0, 0, "1234.567 kHz"}, {0.0, -2, "0 Hz"},
+      {-3.25, -2, "-3.25 Hz"},   {120.0, 1, "120 Hz"},           {5.0, -1, "5 Hz"},
+  };
+  for (const Resolved& c : cases) EXPECT_EQ(resolvedLabel(c.value, c.exponent, hertz), c.text) << c.value;
+  EXPECT_EQ(resolvedLabel(1000.5, -1, TickStyle{}), "1000.5");
+  EXPECT_EQ(resolvedLabel(NAN, 0, hertz), "-");
+}
+
+TEST(ResolvedLabel, TheDecadeBelowAStep) {
+  EXPECT_EQ(decadeBelow(0.1), -1);
+  EXPECT_EQ(decadeBelow(1.0), 0);
+  EXPECT_EQ(decadeBelow(50.0 / 512), -2);
+  EXPECT_EQ(decadeBelow(25600.0 / 1048576), -2);
+  EXPECT_EQ(decadeBelow(999.0), 2);
+  EXPECT_EQ(decadeBelow(1000.0), 3);
+}
+
 }  // namespace
 }  // namespace tavelo

@@ -191,6 +191,27 @@ TEST(TracesFigure, DecibelsAgainstTheReferenceAsTheOneTracePlot) {
   EXPECT_NEAR(shownValue(one, settings, 1e-6), 10.0 * std::log10(1e-6 / 4e-10), 1e-9);
 }
 
+TEST(TracesFigure, ADecibelAxisKeepsItsRangeBelowTheTop) {
+  // A detrended 0 Hz bin at 1e-29 in one trace: the axis reaches the range below the
+  // largest value of all, as the one-trace plot's, and no further.
+  const std::vector<double> f = frequencies(100, 1.0);
+  std::vector<double> a(f.size(), 1.0), b(f.size(), 0.01);
+  a[0] = 1e-29;
+  PlotTraces traces;
+  traces.frequencies = f;
+  traces.power = true;
+  traces.traces = {{"a", a, {}}, {"b", b, {}}};
+  for (const double range : {100.0, 45.0}) {
+    PlotSettings settings;
+    settings.decibels = true;
+    settings.dbRange = range;
+    const PlotPanel& p = buildTracesFigure(traces, settings).panels[0];
+    EXPECT_NEAR(p.valueAxis.high, 0.0, 1e-9) << range;
+    EXPECT_LE(p.valueAxis.high - p.valueAxis.low, range + 1e-9) << range;
+    EXPECT_LE(p.valueAxis.low, -20.0) << range;  // trace b's -20 dB stays in view
+  }
+}
+
 TEST(CoherenceFigure, AxisIsZeroToOneTitledCoherence) {
   const std::vector<double> f = frequencies(100, 1.0);
   std::vector<double> c(f.size(), 0.5);

@@ -106,6 +106,9 @@ TEST(PlotModel, DecibelsOfPicoToOne) {
   }
   PlotSettings settings;
   settings.decibels = true;
+  // By default the axis reaches 100 dB below the largest value.
+  EXPECT_NEAR(buildPlot(o.spectrum(), settings).valueAxis.low, -100.0, 1e-9);
+  settings.dbRange = 1000.0;
   const Plot plot = buildPlot(o.spectrum(), settings);
   EXPECT_NEAR(plot.valueAxis.low, -240.0, 1e-9);
   EXPECT_NEAR(plot.valueAxis.high, 0.0, 1e-9);
@@ -191,7 +194,8 @@ TEST(PlotModel, MarksThePeaksInsideTheArea) {
   EXPECT_EQ(plot.peaks[0].label, "120 Hz");
   EXPECT_EQ(plot.peaks[0].valueLabel, "1.2 V");
   EXPECT_DOUBLE_EQ(plot.peaks[0].at.x, toPixel(plot.frequencyAxis, 120.0));
-  EXPECT_DOUBLE_EQ(plot.peaks[0].at.y, toPixel(plot.valueAxis, 1.2));
+  // The marker sits on the curve as drawn (2.4 V at 120 Hz), not at the peak's value.
+  EXPECT_NEAR(plot.peaks[0].at.y, toPixel(plot.valueAxis, 2.4), 1e-9);
   EXPECT_EQ(plot.peaks[1].label, "499.5 Hz");
   settings.decibels = true;  // the value as the axis shows it
   EXPECT_EQ(buildPlot(o.spectrum(), settings, peaks).peaks[0].valueLabel, "1.584 dB V");
@@ -205,19 +209,24 @@ TEST(PlotModel, MarksThePeaksInsideTheArea) {
 }
 
 TEST(PlotModel, APeakAboveEveryBinStillShows) {
-  // The finder puts a tone between bins higher than either bin: the fitted axis makes
-  // room for it; a zoom below it keeps its marker, on the area's top edge.
+  // The finder puts a tone between bins higher than either bin: its marker sits on the
+  // curve as drawn, below a top raised to leave room for its label above it; its label
+  // keeps the peak's value. A zoom below the curve keeps the marker, on the area's top
+  // edge.
   const Owned o = ramp(1001, 0.5, 0.01);  // 0 to 500 Hz, 0 to 10
   const std::vector<PlotPeak> peaks = {{250.25, 14.2}};
   PlotSettings settings;
-  const Plot fitted = buildPlot(o.spectrum(), settings, peaks);
-  EXPECT_GE(fitted.valueAxis.high, 14.2);
-  ASSERT_EQ(fitted.peaks.size(), 1u);
-  EXPECT_DOUBLE_EQ(fitted.peaks[0].at.y, toPixel(fitted.valueAxis, 14.2));
   settings.showPeaks = false;  // without markers the values alone are fitted
   EXPECT_EQ(buildPlot(o.spectrum(), settings, peaks).valueAxis.high, 10.0);
   settings.showPeaks = true;
-  settings.valueRange = PlotRange{0, 5};
+  const Plot fitted = buildPlot(o.spectrum(), settings, peaks);
+  EXPECT_GT(fitted.valueAxis.high, 10.0);
+  ASSERT_EQ(fitted.peaks.size(), 1u);
+  ASSERT_TRUE(fitted.peaks[0].labelBox);
+  EXPECT_LT(fitted.peaks[0].labelBox->bottom(), fitted.peaks[0].at.y - 2.0 * kPlotMarkerSize);
+  EXPECT_NEAR(fitted.peaks[0].at.y, toPixel(fitted.valueAxis, 5.005), 1e-6);
+  EXPECT_EQ(fitted.peaks[0].valueLabel, "14.2 V");
+  settings.valueRange = PlotRange{0, 4};
   const Plot zoomed = buildPlot(o.spectrum(), settings, peaks);
   ASSERT_EQ(zoomed.peaks.size(), 1u);
   EXPECT_EQ(zoomed.peaks[0].at.y, zoomed.area.top);

@@ -136,9 +136,10 @@ TEST(PlotSvg, IsWellFormedAndCarriesTheUnits) {
       EXPECT_NE(svg.find(">Gearbox &lt;A&amp;B&gt; &quot;run 2&quot; at 25 \xEF\xBF\xBD"
                          "C</text>"),
                 std::string::npos);
-      // The peak is the highest point: its labels stand on one line beside it.
-      EXPECT_NE(svg.find(decibels ? ">58.59 Hz, 9.542 dB m/s^2</text>" : ">58.59 Hz, 3 m/s^2</text>"),
-                std::string::npos);
+      // The peak's frequency to the tenth of a hertz below the bins' 0.98 Hz spacing, and
+      // its value, in the peaks' red.
+      EXPECT_NE(svg.find("fill=\"#d21e1e\">58.6 Hz"), std::string::npos);
+      EXPECT_NE(svg.find(decibels ? "9.542 dB m/s^2</text>" : "3 m/s^2</text>"), std::string::npos);
       EXPECT_NE(svg.find("<polyline"), std::string::npos);
       EXPECT_NE(svg.find("width=\"1200\" height=\"700\""), std::string::npos);
     }
@@ -320,11 +321,14 @@ TEST(PlotSvg, GeometryOfAWholePlot) {
             "<text x=\"16\" y=\"334\" text-anchor=\"middle\" fill=\"#1e1e1e\" "
             "transform=\"rotate(-90 16 334)\">Magnitude [V]</text>");
   EXPECT_EQ(svg.find("rotate("), svg.rfind("rotate("));
-  // The peak's labels above its marker, in the peaks' red.
-  EXPECT_EQ(texts[22], "<text x=\"628\" y=\"319\" text-anchor=\"middle\" fill=\"#d21e1e\">25 Hz</text>");
-  EXPECT_EQ(texts[23], "<text x=\"628\" y=\"306\" text-anchor=\"middle\" fill=\"#d21e1e\">8 V</text>");
+  // The marker's tip 2 pixels above the curve as drawn (7.75 at 25 Hz: y 343.94), the
+  // triangle 10 high; the label 3 pixels above it, two lines of 12.72 pixels and a pad of
+  // 2.4 around them: its box from 298.7 to 328.94, the value's baseline at 310.7, the
+  // frequency's a line below, in the peaks' red. The peak's value is its own (8 V).
+  EXPECT_EQ(texts[22], "<text x=\"628\" y=\"310.7\" text-anchor=\"middle\" fill=\"#d21e1e\">8 V</text>");
+  EXPECT_EQ(texts[23], "<text x=\"628\" y=\"323.42\" text-anchor=\"middle\" fill=\"#d21e1e\">25 Hz</text>");
   EXPECT_EQ(linesStartingWith(svg, "<polygon"),
-            std::vector<std::string>{"<polygon points=\"628,332 623,322 633,322\" fill=\"#d21e1e\"/>"});
+            std::vector<std::string>{"<polygon points=\"628,341.94 623,331.94 633,331.94\" fill=\"#d21e1e\"/>"});
 
   // The curve, every point of it (fewer points than columns), inside the clip group.
   const std::vector<std::string> curves = linesStartingWith(svg, "<polyline");

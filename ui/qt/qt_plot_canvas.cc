@@ -61,8 +61,27 @@ void QtPlotCanvas::line(PlotPoint from, PlotPoint to, const PlotPen& pen) {
 
 void QtPlotCanvas::polyline(std::span<const PlotPoint> points, const PlotPen& pen) {
   if (points.size() < 2) return;
-  painter_.setPen(qPen(pen));
-  painter_.drawPolyline(qPolygon(points));
+  if (pen.width <= 1.0) {
+    painter_.setPen(qPen(pen));
+    painter_.drawPolyline(qPolygon(points));
+    return;
+  }
+  // A wide line is stroked as one outline, and Qt fills a long zigzag's outline in time
+  // that grows with the square of its points (seconds for a curve of 8000 tall segments).
+  // The one-pixel line is fast at any length: a wide one is drawn as one-pixel lines
+  // shifted across its width, left to right and top to bottom, which covers the pixels
+  // of the wide stroke, smoothed alike.
+  PlotPen thin = pen;
+  thin.width = 1.0;
+  painter_.setPen(qPen(thin));
+  const QPolygonF line = qPolygon(points);
+  const double reach = (pen.width - 1.0) / 2.0;
+  const int steps = static_cast<int>(std::ceil(pen.width - 1.0));
+  for (int k = 0; k <= steps; ++k) {
+    const double shift = steps == 0 ? 0.0 : -reach + 2.0 * reach * k / steps;
+    painter_.drawPolyline(line.translated(shift, 0.0));
+    painter_.drawPolyline(line.translated(0.0, shift));
+  }
 }
 
 void QtPlotCanvas::fillPolygon(std::span<const PlotPoint> points, PlotColour colour) {

@@ -7,8 +7,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -95,40 +98,104 @@ TEST(PlotPng, IsAValidPngOfTheAskedSize) {
 TEST(PlotPng, MatchesTheRasterisedSvg) {
   const TempDir dir;
   const Owned o = twoTones();
-  for (const bool decibels : {false, true}) {
-    for (const bool logarithmic : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "dB " << decibels << " log " << logarithmic);
-      PlotSettings settings;
-      settings.width = 800;
-      settings.height = 450;
-      settings.decibels = decibels;
-      settings.logFrequency = logarithmic;
-      const Plot plot = buildPlot(spectrumOf(o), settings);
-      const QImage painted = plotImage(plot).convertToFormat(QImage::Format_RGB32);
-      const std::string svg = dir.file("plot.svg");
-      const std::string png = dir.file("rasterised.png");
-      ASSERT_EQ(writePlotSvg(svg, spectrumOf(o), settings, {}), OutputFile::Status::ok);
-      const std::string command = "rsvg-convert -o '" + png + "' '" + svg + "'";
-      ASSERT_EQ(std::system(command.c_str()), 0);
-      QImage rasterised;
-      ASSERT_TRUE(rasterised.load(QString::fromStdString(png)));
-      rasterised = rasterised.convertToFormat(QImage::Format_RGB32);
-      ASSERT_EQ(rasterised.size(), painted.size());
+  // The second size doubles the fonts and lines.
+  for (const auto& [width, height] : {std::pair{800, 450}, std::pair{2400, 1400}}) {
+    for (const bool decibels : {false, true}) {
+      for (const bool logarithmic : {false, true}) {
+        // The large picture once, in decibels on a linear axis.
+        if (width > 800 && !(decibels && !logarithmic)) continue;
+        SCOPED_TRACE(testing::Message() << width << "x" << height << " dB " << decibels << " log " << logarithmic);
+        PlotSettings settings;
+        settings.width = width;
+        settings.height = height;
+        settings.decibels = decibels;
+        settings.logFrequency = logarithmic;
+        const Plot plot = buildPlot(spectrumOf(o), settings);
+        const QImage painted = plotImage(plot).convertToFormat(QImage::Format_RGB32);
+        const std::string svg = dir.file("plot.svg");
+        const std::string png = dir.file("rasterised.png");
+        ASSERT_EQ(writePlotSvg(svg, spectrumOf(o), settings, {}), OutputFile::Status::ok);
+        const std::string command = "rsvg-convert -o '" + png + "' '" + svg + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        QImage rasterised;
+        ASSERT_TRUE(rasterised.load(QString::fromStdString(png)));
+        rasterised = rasterised.convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(rasterised.size(), painted.size());
 
-      const std::vector<ColumnExtent> a = curveExtents(painted, plot.area);
-      const std::vector<ColumnExtent> b = curveExtents(rasterised, plot.area);
-      int curveColumns = 0;
-      int differing = 0;
-      for (std::size_t x = 0; x < a.size(); ++x) {
-        if (a[x].top >= 0) ++curveColumns;
-        const bool same =
-            (a[x].top < 0) == (b[x].top < 0) &&
-            (a[x].top < 0 || (std::abs(a[x].top - b[x].top) <= 2 && std::abs(a[x].bottom - b[x].bottom) <= 2));
-        if (!same) ++differing;
+        // Two pixels, and a pixel more for each pixel the lines grow.
+        const int slack = 1 + static_cast<int>(std::ceil(plot.scale));
+        const std::vector<ColumnExtent> a = curveExtents(painted, plot.area);
+        const std::vector<ColumnExtent> b = curveExtents(rasterised, plot.area);
+        int curveColumns = 0;
+        int differing = 0;
+        for (std::size_t x = 0; x < a.size(); ++x) {
+          if (a[x].top >= 0) ++curveColumns;
+          const bool same = (a[x].top < 0) == (b[x].top < 0) &&
+                            (a[x].top < 0 ||
+                             (std::abs(a[x].top - b[x].top) <= slack && std::abs(a[x].bottom - b[x].bottom) <= slack));
+          if (!same) ++differing;
+        }
+        // The curve crosses nearly every column, and antialiasing may differ in a few.
+        EXPECT_GT(curveColumns, static_cast<int>(a.size() * 9 / 10));
+        EXPECT_LE(differing, static_cast<int>(a.size() / 100)) << "of " << a.size();
       }
-      // The curve crosses nearly every column, and antialiasing may differ in a few.
-      EXPECT_GT(curveColumns, static_cast<int>(a.size() * 9 / 10));
-      EXPECT_LE(differing, static_cast<int>(a.size() / 100)) << "of " << a.size();
+    }
+  }
+}
+
+TEST(PlotPng, TheTextsFitTheWidthsTheLayoutCountsOn) {
+  QFont font(QString::fromUtf8(kPlotFontFamily.data(), static_cast<qsizetype>(kPlotFontFamily.size())));
+  const std::vector<std::string> texts = {"1000.5 Hz",        "-123.45 dB V^2/Hz",
+                                          "830.3 mHz",        "12.345 kHz",
+                                          "Magnitude [um/m]", "0.000123",
+                                          "WWW mmm",          "6001 Hz, 1.234e-10 V^2",
+                                          "9.999 \xC2\xB5Hz", "-88.8 dB re (2e-05 Pa)^2/Hz"};
+  for (const int pixels : {12, 24, 40}) {
+    font.setPixelSize(pixels);
+    const QFontMetricsF metrics(font);
+    for (const std::string& text : texts) {
+      const double painted = metrics.horizontalAdvance(QString::fromStdString(text));
+      EXPECT_LE(painted, plotTextWidth(text, pixels)) << text << " at " << pixels;
+      EXPECT_GE(painted, 0.8 * plotTextWidth(text, pixels)) << text << " at " << pixels;
+    }
+  }
+}
+
+TEST(PlotPng, ThePeakLabelsArePaintedInsideTheirBoxes) {
+  // Every pixel in the peaks' red is a marker's or inside a label's box (a pixel of
+  // antialiasing around it allowed): no label reaches beyond where the layout put it.
+  const Owned o = twoTones();
+  const std::vector<PlotPeak> peaks = {{120.0, 2.05}, {1250.0, 0.85}, {600.0, 0.05}, {1900.0, 0.05}};
+  for (const auto& [width, height] : {std::pair{400, 300}, std::pair{1200, 700}, std::pair{2400, 1400}}) {
+    for (const bool decibels : {false, true}) {
+      PlotSettings settings;
+      settings.width = width;
+      settings.height = height;
+      settings.decibels = decibels;
+      const Plot plot = buildPlot(spectrumOf(o), settings, peaks);
+      ASSERT_FALSE(plot.peaks.empty());
+      ASSERT_TRUE(plot.peaks.front().labelBox) << width;
+      const QImage image = plotImage(plot).convertToFormat(QImage::Format_RGB32);
+      const double m = kPlotMarkerSize * plot.scale + 1.5;
+      int red = 0;
+      int stray = 0;
+      for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+          const QRgb c = line[x];
+          if (!(qRed(c) > 150 && qGreen(c) < 120 && qBlue(c) < 120)) continue;
+          ++red;
+          bool placed = false;
+          for (const PlotMarker& peak : plot.peaks) {
+            const PlotRect& b = *peak.labelBox;
+            if (x + 1.0 >= b.left && x <= b.right() + 1.0 && y + 1.0 >= b.top && y <= b.bottom() + 1.0) placed = true;
+            if (std::abs(x - peak.at.x) <= m && y <= peak.at.y + 1.0 && y >= peak.at.y - 2.0 * m - 4.0) placed = true;
+          }
+          if (!placed) ++stray;
+        }
+      }
+      EXPECT_GT(red, 100) << width;
+      EXPECT_EQ(stray, 0) << width << "x" << height << " dB " << decibels;
     }
   }
 }
