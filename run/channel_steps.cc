@@ -15,6 +15,7 @@
 #include "output/analysis_writer.h"
 #include "output/output_file.h"
 #include "run/audio_input.h"
+#include "run/streamed_reading.h"
 #include "spectrum/cross_spectral.h"
 
 namespace tavelo {
@@ -110,8 +111,7 @@ std::optional<std::size_t> referenceOf(const ChannelsState& state) {
 // first data line is read, so the estimate starts with the first values.
 StepResult streamChannels(const AnalysisRequest& request, ChannelsState& state, InputFile& opened) {
   TextSource file;
-  const TextProblem problem = opened.isOpen() ? file.open(opened, request.inputPath) : file.open(request.inputPath);
-  if (StepResult refused = textFailure(problem, request.inputPath); !refused.ok()) return refused;
+  if (StepResult refused = openText(request.inputPath, opened, file); !refused.ok()) return refused;
   SpectralOptions options = request.spectral;
   options.samplingFrequency = request.frequency;
   const bool frequencyOk = request.frequency > 0.0 && std::isfinite(request.frequency);
@@ -141,7 +141,7 @@ StepResult streamChannels(const AnalysisRequest& request, ChannelsState& state, 
       noMemory = true;
     }
   };
-  const auto feed = [&] {
+  const auto push = [&] {
     try {
       stream.take(first, nullptr, &more);
     } catch (const std::bad_alloc&) {
@@ -157,21 +157,15 @@ StepResult streamChannels(const AnalysisRequest& request, ChannelsState& state, 
     }
     welch->push(channels, first.size());
   };
-  while (!stream.failed() && !noMemory) {
-    const std::size_t got = file.read(block.get(), kStreamBlock);
-    if (got == 0) break;
-    stream.push(std::string_view(block.get(), got));
-    feed();
-  }
-  if (noMemory) return StepResult(Failure::noMemory);
+  const auto feed = [&] {
+    push();
+    return !noMemory;
+  };
   // A failed read or cut data is no end of the text: the whole-input path fails alike.
-  if (file.failed()) return textFailure(file.problem(), request.inputPath);
-  if (!stream.failed()) {
-    stream.finish();
-    feed();
+  if (StepResult failed = readStreamed(file, request.inputPath, stream, {block.get(), kStreamBlock}, feed);
+      !failed.ok()) {
+    return failed;
   }
-  if (noMemory) return StepResult(Failure::noMemory);
-  if (stream.failed()) return tableFailure(stream.error());
   if (!frequencyOk) return frequencyFailure(request);
   if (!ordered) start();
   if (noMemory) return StepResult(Failure::noMemory);
