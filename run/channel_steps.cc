@@ -253,34 +253,9 @@ StepResult audioChannels(const AnalysisRequest& request, const TableOptions& rea
 // with the same messages. Welch's estimate is fed block by block.
 StepResult readAudioChannels(const AnalysisRequest& request, InputFile& file, ChannelsState& state) {
   const std::string& path = request.inputPath;
-  if (!file.isOpen()) {
-    switch (file.open(path, true)) {
-      case InputFile::Status::ok: break;
-      case InputFile::Status::noMemory: return StepResult(Failure::noMemory);
-      case InputFile::Status::notOpened: return StepResult(Failure::inputNotOpened, path);
-    }
-  }
   AudioFile audio;
-  switch (audio.open(file)) {
-    case AudioFile::Status::ok: break;
-    case AudioFile::Status::noMemory: return StepResult(Failure::noMemory);
-    case AudioFile::Status::unavailable:
-      return StepResult::describedBy(path + " is an audio file; this build reads text data files only");
-    case AudioFile::Status::invalid:
-      return StepResult::describedBy(path + " cannot be read as an audio file: " + audio.error());
-  }
+  if (StepResult refused = openAudio(request, file, audio); !refused.ok()) return refused;
   const AudioFormat& format = audio.format();
-  const std::string rate = shortestText(format.sampleRate) + " Hz";
-  if (format.channels < 1) return StepResult::describedBy(path + ": the audio file has no channels");
-  if (!(format.sampleRate > 0.0)) return StepResult::describedBy(path + ": the audio file has no sampling frequency");
-  if (request.reading.timeColumn.chosen()) {
-    return StepResult::describedBy(path + " is an audio file of " + rate +
-                                   ": it has no time column to take the frequency from");
-  }
-  if (request.frequency != 0.0 && request.frequency != format.sampleRate) {
-    return StepResult::describedBy(path + ": the frequency given, " + shortestText(request.frequency) +
-                                   " Hz, differs from the audio file's sampling frequency, " + rate);
-  }
   std::vector<int> channels;
   if (StepResult refused = audioChannels(request, readingOf(request), format.channels, channels); !refused.ok()) {
     return refused;
@@ -344,15 +319,7 @@ StepResult readAudioChannels(const AnalysisRequest& request, InputFile& file, Ch
   } catch (const std::length_error&) {
     return StepResult(Failure::noMemory);
   }
-  if (audio.noMemory()) return StepResult(Failure::noMemory);
-  if (file.readFailed()) return StepResult(Failure::inputNotOpened, path);
-  if (!audio.error().empty())
-    return StepResult::describedBy(path + ": the audio data cannot be read: " + audio.error());
-  if (!file.isStream() && total < static_cast<std::size_t>(format.frames)) {
-    return StepResult::describedBy(path + ": the audio data ends after " + std::to_string(total) + " of the " +
-                                   std::to_string(format.frames) + " frames its header gives (the file is cut short)");
-  }
-  if (total == 0) return StepResult::describedBy(path + ": the audio file holds no samples");
+  if (StepResult failed = audioReadEnd(path, file, audio, total); !failed.ok()) return failed;
   table.dataLines = total;
   ChannelsOutcome outcome;
   if (request.welch) {
