@@ -2,7 +2,8 @@
 // have it, a spreadsheet CSV of time and signal with a names row (the signal read with
 // its time column), and the same with decimal commas; and a logger's CSV of a time and
 // eight channels, read for one channel and for all eight (whole, and streamed in blocks
-// as Welch's average reads it), to set the cost of every further channel against one.
+// as Welch's average reads it), to set the cost of every further channel against one;
+// and the number scan alone, eight digits at a time against one at a time.
 
 #include <cstdio>
 #include <random>
@@ -12,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "input/table_number.h"
 #include "input/table_reader.h"
 #include "input/table_stream.h"
 
@@ -151,6 +153,34 @@ void channelsSerially(benchmark::State& state) { readChannels<true>(state); }
 BENCHMARK(channelsInParts)->ArgName("channels")->Arg(1)->Arg(kChannels)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(channelsSerially)->ArgName("channels")->Arg(1)->Arg(kChannels)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(streamChannels)->ArgName("channels")->Arg(1)->Arg(kChannels)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The number scan alone over the eight channels' fields (a line's comma and line feed
+// end each one), the scan the reader uses against its one-character-at-a-time reference.
+template <bool kPlain>
+void scanNumbers(benchmark::State& state) {
+  const std::string& text = eightChannelText();
+  const char* const first = text.data() + text.find('\n') + 1;
+  const char* const last = text.data() + text.size();
+  std::size_t numbers = 0;
+  for (auto _ : state) {
+    numbers = 0;
+    double sum = 0.0;
+    for (const char* p = first; p < last; ++p) {
+      double value = 0.0;
+      const NumberScan scan =
+          kPlain ? scanTableNumberPlain(p, last, false, value) : scanTableNumber(p, last, last, false, value);
+      sum += value;
+      ++numbers;
+      p = scan.end;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * numbers));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (last - first)));
+}
+
+BENCHMARK(scanNumbers<false>)->Name("scanNumbers")->Unit(benchmark::kMillisecond);
+BENCHMARK(scanNumbers<true>)->Name("scanNumbersPlain")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavelo

@@ -13,7 +13,7 @@
 // Neither function throws or allocates (except for a field longer than 64 characters in
 // decimal-comma form), and neither depends on the locale. Up to 19 digits scaled by at
 // most 10^22 take an exact path of one multiplication or division; the rest goes to
-// std::from_chars.
+// std::from_chars. The digits are gathered eight at a time where eight bytes can be read.
 
 #include <string_view>
 
@@ -32,6 +32,13 @@ struct NumberScan {
   NumberStatus status;
 };
 NumberScan scanTableNumber(const char* first, const char* last, bool decimalComma, double& value);
+// The same scan, where the bytes from `last` up to `readable` may be read (they are part
+// of no number): the digits are then taken eight at a time right up to a field at the end
+// of a line. Nothing at or past `readable` is read.
+NumberScan scanTableNumber(const char* first, const char* last, const char* readable, bool decimalComma, double& value);
+// The reference of both: one character at a time. The same status, end and value for
+// every text.
+NumberScan scanTableNumberPlain(const char* first, const char* last, bool decimalComma, double& value);
 
 // A time column's field: a number of seconds, or a clock time m:ss or h:mm:ss, each with
 // an optional fraction of a second in the last part ("1:02:03.250" is 3723.25 seconds).

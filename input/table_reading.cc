@@ -186,6 +186,7 @@ std::size_t TableReading::readLines(std::string_view text, bool stopAfterData, b
   // lone carriage returns (or of line feeds alone) is searched in one pass.
   const char* lf = nullptr;
   const char* cr = hasCr ? nullptr : end;
+  textEnd_ = end;
   reserveFor(text);
   while (p < end) {
     if (lf == nullptr || lf < p) {
@@ -586,6 +587,7 @@ bool TableReading::readCommonLine(std::string_view line) {
   const std::size_t last = slots_.size() - 1;
   const char* p = line.data();
   const char* const end = p + line.size();
+  const char* const readable = textEnd_ != nullptr && textEnd_ > end ? textEnd_ : end;
   double timeValue = 0.0;
   std::string_view timeText;
   for (std::size_t k = 1; k <= last; ++k) {
@@ -600,7 +602,7 @@ bool TableReading::readCommonLine(std::string_view line) {
     if (*p == '"') return false;
     if (slot != kNoSlot) {
       double number = 0.0;
-      const NumberScan scan = scanTableNumber(p, end, rules_.decimalComma, number);
+      const NumberScan scan = scanTableNumber(p, end, readable, rules_.decimalComma, number);
       if (scan.status != NumberStatus::kNumber) return false;
       if (!rules_.endsField(scan.end, end)) return false;
       if (slot >= 0) {

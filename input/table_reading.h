@@ -140,6 +140,9 @@ class TableReading {
   std::optional<Pending> names_;
   std::optional<Pending> units_;
   std::size_t lines_ = 0;
+  // The end of the text readLines() reads: the bytes after a line up to it may be loaded
+  // (they are part of no field of the line).
+  const char* textEnd_ = nullptr;
   Preamble preamble_;
   // Where each field of a data line goes, counted from 1 up to the last selected one:
   // a channel (0 the first), kTimeSlot, or kNoSlot; and the values of each channel.

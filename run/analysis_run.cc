@@ -16,6 +16,7 @@
 #include "output/accurate_spectrum_writer.h"
 #include "output/output_file.h"
 #include "run/audio_input.h"
+#include "run/streamed_reading.h"
 #include "run/channel_steps.h"
 #include "run/messages.h"
 #include "spectrum/accurate_transform.h"
@@ -111,8 +112,7 @@ StepResult estimateFailure(const SpectralOutcome& outcome) {
 // bytes were looked at).
 StepResult streamWelch(const AnalysisRequest& request, RunState& state, InputFile& opened) {
   TextSource file;
-  const TextProblem problem = opened.isOpen() ? file.open(opened, request.inputPath) : file.open(request.inputPath);
-  if (StepResult refused = textFailure(problem, request.inputPath); !refused.ok()) return refused;
+  if (StepResult refused = openText(request.inputPath, opened, file); !refused.ok()) return refused;
   SpectralOptions options = request.spectral;
   options.samplingFrequency = request.frequency;
   const bool frequencyOk = request.frequency > 0.0 && std::isfinite(request.frequency);
@@ -132,20 +132,12 @@ StepResult streamWelch(const AnalysisRequest& request, RunState& state, InputFil
   const auto feed = [&] {
     stream.take(samples);
     if (welchStream) welchStream->push(samples.data(), samples.size());
+    return true;
   };
-  while (!stream.failed()) {
-    const std::size_t got = file.read(block.get(), kStreamBlock);
-    if (got == 0) break;
-    stream.push(std::string_view(block.get(), got));
-    feed();
+  if (StepResult failed = readStreamed(file, request.inputPath, stream, {block.get(), kStreamBlock}, feed);
+      !failed.ok()) {
+    return failed;
   }
-  // A failed read or cut data is no end of the text: the whole-input path fails alike.
-  if (file.failed()) return textFailure(file.problem(), request.inputPath);
-  if (!stream.failed()) {
-    stream.finish();
-    feed();
-  }
-  if (stream.failed()) return tableFailure(stream.error());
   if (!frequencyOk) return frequencyFailure(request);
   state.input.table = stream.table();
   state.input.table.samples.clear();

@@ -80,8 +80,7 @@ bool inputIsAudio(const std::string& path, InputFile& opened) {
   return audio;
 }
 
-StepResult readAudioChannels(const AnalysisRequest& request, InputFile& file, AnalysisInput& input,
-                             const AudioBlocks& blocks) {
+StepResult openAudio(const AnalysisRequest& request, InputFile& file, AudioFile& audio) {
   const std::string& path = request.inputPath;
   if (!file.isOpen()) {
     switch (file.open(path, true)) {
@@ -90,7 +89,6 @@ StepResult readAudioChannels(const AnalysisRequest& request, InputFile& file, An
       case InputFile::Status::notOpened: return StepResult(Failure::inputNotOpened, path);
     }
   }
-  AudioFile audio;
   switch (audio.open(file)) {
     case AudioFile::Status::ok: break;
     case AudioFile::Status::noMemory: return StepResult(Failure::noMemory);
@@ -111,6 +109,31 @@ StepResult readAudioChannels(const AnalysisRequest& request, InputFile& file, An
                                    ", differs from the audio file's sampling frequency, " +
                                    describedRate(format.sampleRate));
   }
+  return {};
+}
+
+StepResult audioReadEnd(const std::string& path, const InputFile& file, const AudioFile& audio, std::size_t total) {
+  const AudioFormat& format = audio.format();
+  if (audio.noMemory()) return StepResult(Failure::noMemory);
+  if (file.readFailed()) return StepResult(Failure::inputNotOpened, path);
+  if (!audio.error().empty())
+    return StepResult::describedBy(path + ": the audio data cannot be read: " + audio.error());
+  // A stream ends where it ends: a recorder writing to a pipe cannot know the length its
+  // header gives.
+  if (!file.isStream() && total < static_cast<std::size_t>(format.frames)) {
+    return StepResult::describedBy(path + ": the audio data ends after " + std::to_string(total) + " of the " +
+                                   std::to_string(format.frames) + " frames its header gives (the file is cut short)");
+  }
+  if (total == 0) return StepResult::describedBy(path + ": the audio file holds no samples");
+  return {};
+}
+
+StepResult readAudioChannels(const AnalysisRequest& request, InputFile& file, AnalysisInput& input,
+                             const AudioBlocks& blocks) {
+  const std::string& path = request.inputPath;
+  AudioFile audio;
+  if (StepResult refused = openAudio(request, file, audio); !refused.ok()) return refused;
+  const AudioFormat& format = audio.format();
   std::string problem;
   const std::vector<int> columns = chosenChannels(request, format, problem);
   if (columns.empty()) return StepResult::describedBy(problem);
@@ -175,17 +198,7 @@ StepResult readAudioChannels(const AnalysisRequest& request, InputFile& file, An
   } catch (const std::length_error&) {
     return StepResult(Failure::noMemory);
   }
-  if (audio.noMemory()) return StepResult(Failure::noMemory);
-  if (file.readFailed()) return StepResult(Failure::inputNotOpened, path);
-  if (!audio.error().empty())
-    return StepResult::describedBy(path + ": the audio data cannot be read: " + audio.error());
-  // A stream ends where it ends: a recorder writing to a pipe cannot know the length its
-  // header gives.
-  if (!file.isStream() && total < static_cast<std::size_t>(format.frames)) {
-    return StepResult::describedBy(path + ": the audio data ends after " + std::to_string(total) + " of the " +
-                                   std::to_string(format.frames) + " frames its header gives (the file is cut short)");
-  }
-  if (total == 0) return StepResult::describedBy(path + ": the audio file holds no samples");
+  if (StepResult failed = audioReadEnd(path, file, audio, total); !failed.ok()) return failed;
   table.dataLines = total;
   return {};
 }

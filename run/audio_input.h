@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "input/audio_file.h"
 #include "input/input_file.h"
 #include "run/analysis_run.h"
 #include "run/step_result.h"
@@ -24,6 +25,16 @@ namespace tavelo {
 // `opened`, which keeps its first bytes, so that whatever reads it next starts at its
 // first byte. False when it cannot be opened (the reading that follows reports that).
 bool inputIsAudio(const std::string& path, InputFile& opened);
+
+// Opens the audio input of `request` (from `opened` when inputIsAudio left it open
+// there) into `audio` and checks its format against the request: it has channels and a
+// sampling frequency, no time column is chosen and a frequency given is the file's.
+StepResult openAudio(const AnalysisRequest& request, InputFile& opened, AudioFile& audio);
+
+// What a reading of `total` frames from `audio` (opened from `file` at `path`) came to:
+// the decoder's or the file's failure, data cut short of the frames the header gives (a
+// stream may end anywhere), or no samples at all; ok otherwise.
+StepResult audioReadEnd(const std::string& path, const InputFile& file, const AudioFile& audio, std::size_t total);
 
 // Receives the values of every channel chosen, the first one first, one block of frames
 // at a time, in file order.

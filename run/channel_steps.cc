@@ -15,6 +15,7 @@
 #include "output/analysis_writer.h"
 #include "output/output_file.h"
 #include "run/audio_input.h"
+#include "run/streamed_reading.h"
 #include "spectrum/cross_spectral.h"
 
 namespace tavelo {
@@ -110,8 +111,7 @@ std::optional<std::size_t> referenceOf(const ChannelsState& state) {
 // first data line is read, so the estimate starts with the first values.
 StepResult streamChannels(const AnalysisRequest& request, ChannelsState& state, InputFile& opened) {
   TextSource file;
-  const TextProblem problem = opened.isOpen() ? file.open(opened, request.inputPath) : file.open(request.inputPath);
-  if (StepResult refused = textFailure(problem, request.inputPath); !refused.ok()) return refused;
+  if (StepResult refused = openText(request.inputPath, opened, file); !refused.ok()) return refused;
   SpectralOptions options = request.spectral;
   options.samplingFrequency = request.frequency;
   const bool frequencyOk = request.frequency > 0.0 && std::isfinite(request.frequency);
@@ -141,7 +141,7 @@ StepResult streamChannels(const AnalysisRequest& request, ChannelsState& state, 
       noMemory = true;
     }
   };
-  const auto feed = [&] {
+  const auto push = [&] {
     try {
       stream.take(first, nullptr, &more);
     } catch (const std::bad_alloc&) {
@@ -157,21 +157,15 @@ StepResult streamChannels(const AnalysisRequest& request, ChannelsState& state, 
     }
     welch->push(channels, first.size());
   };
-  while (!stream.failed() && !noMemory) {
-    const std::size_t got = file.read(block.get(), kStreamBlock);
-    if (got == 0) break;
-    stream.push(std::string_view(block.get(), got));
-    feed();
-  }
-  if (noMemory) return StepResult(Failure::noMemory);
+  const auto feed = [&] {
+    push();
+    return !noMemory;
+  };
   // A failed read or cut data is no end of the text: the whole-input path fails alike.
-  if (file.failed()) return textFailure(file.problem(), request.inputPath);
-  if (!stream.failed()) {
-    stream.finish();
-    feed();
+  if (StepResult failed = readStreamed(file, request.inputPath, stream, {block.get(), kStreamBlock}, feed);
+      !failed.ok()) {
+    return failed;
   }
-  if (noMemory) return StepResult(Failure::noMemory);
-  if (stream.failed()) return tableFailure(stream.error());
   if (!frequencyOk) return frequencyFailure(request);
   if (!ordered) start();
   if (noMemory) return StepResult(Failure::noMemory);
@@ -259,34 +253,9 @@ StepResult audioChannels(const AnalysisRequest& request, const TableOptions& rea
 // with the same messages. Welch's estimate is fed block by block.
 StepResult readAudioChannels(const AnalysisRequest& request, InputFile& file, ChannelsState& state) {
   const std::string& path = request.inputPath;
-  if (!file.isOpen()) {
-    switch (file.open(path, true)) {
-      case InputFile::Status::ok: break;
-      case InputFile::Status::noMemory: return StepResult(Failure::noMemory);
-      case InputFile::Status::notOpened: return StepResult(Failure::inputNotOpened, path);
-    }
-  }
   AudioFile audio;
-  switch (audio.open(file)) {
-    case AudioFile::Status::ok: break;
-    case AudioFile::Status::noMemory: return StepResult(Failure::noMemory);
-    case AudioFile::Status::unavailable:
-      return StepResult::describedBy(path + " is an audio file; this build reads text data files only");
-    case AudioFile::Status::invalid:
-      return StepResult::describedBy(path + " cannot be read as an audio file: " + audio.error());
-  }
+  if (StepResult refused = openAudio(request, file, audio); !refused.ok()) return refused;
   const AudioFormat& format = audio.format();
-  const std::string rate = shortestText(format.sampleRate) + " Hz";
-  if (format.channels < 1) return StepResult::describedBy(path + ": the audio file has no channels");
-  if (!(format.sampleRate > 0.0)) return StepResult::describedBy(path + ": the audio file has no sampling frequency");
-  if (request.reading.timeColumn.chosen()) {
-    return StepResult::describedBy(path + " is an audio file of " + rate +
-                                   ": it has no time column to take the frequency from");
-  }
-  if (request.frequency != 0.0 && request.frequency != format.sampleRate) {
-    return StepResult::describedBy(path + ": the frequency given, " + shortestText(request.frequency) +
-                                   " Hz, differs from the audio file's sampling frequency, " + rate);
-  }
   std::vector<int> channels;
   if (StepResult refused = audioChannels(request, readingOf(request), format.channels, channels); !refused.ok()) {
     return refused;
@@ -350,15 +319,7 @@ StepResult readAudioChannels(const AnalysisRequest& request, InputFile& file, Ch
   } catch (const std::length_error&) {
     return StepResult(Failure::noMemory);
   }
-  if (audio.noMemory()) return StepResult(Failure::noMemory);
-  if (file.readFailed()) return StepResult(Failure::inputNotOpened, path);
-  if (!audio.error().empty())
-    return StepResult::describedBy(path + ": the audio data cannot be read: " + audio.error());
-  if (!file.isStream() && total < static_cast<std::size_t>(format.frames)) {
-    return StepResult::describedBy(path + ": the audio data ends after " + std::to_string(total) + " of the " +
-                                   std::to_string(format.frames) + " frames its header gives (the file is cut short)");
-  }
-  if (total == 0) return StepResult::describedBy(path + ": the audio file holds no samples");
+  if (StepResult failed = audioReadEnd(path, file, audio, total); !failed.ok()) return failed;
   table.dataLines = total;
   ChannelsOutcome outcome;
   if (request.welch) {

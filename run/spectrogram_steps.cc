@@ -12,6 +12,7 @@
 #include "output/spectrogram_writer.h"
 #include "run/analysis_run.h"
 #include "run/audio_input.h"
+#include "run/streamed_reading.h"
 
 namespace tavelo {
 namespace {
@@ -142,8 +143,7 @@ StepResult streamedText(const AnalysisRequest& request, InputFile& opened) {
   const SpectrogramOptions options = optionsAt(request, request.frequency);
   if (const auto refused = checkSpectrogram(options)) return StepResult::describedBy(*refused);
   TextSource file;
-  const TextProblem problem = opened.isOpen() ? file.open(opened, request.inputPath) : file.open(request.inputPath);
-  if (StepResult refused = textFailure(problem, request.inputPath); !refused.ok()) return refused;
+  if (StepResult refused = openText(request.inputPath, opened, file); !refused.ok()) return refused;
   std::unique_ptr<char[]> block(new char[kStreamBlock]);
   SpectrogramRun run(request, options);
   if (StepResult refused = run.open(); !refused.ok()) return refused;
@@ -159,20 +159,12 @@ StepResult streamedText(const AnalysisRequest& request, InputFile& opened) {
   const auto feed = [&] {
     stream.take(samples);
     run.push(samples.data(), samples.size());
+    return true;
   };
-  while (!stream.failed()) {
-    const std::size_t got = file.read(block.get(), kStreamBlock);
-    if (got == 0) break;
-    stream.push(std::string_view(block.get(), got));
-    feed();
+  if (StepResult failed = readStreamed(file, request.inputPath, stream, {block.get(), kStreamBlock}, feed);
+      !failed.ok()) {
+    return failed;
   }
-  // A failed read or cut data is no end of the text.
-  if (file.failed()) return textFailure(file.problem(), request.inputPath);
-  if (!stream.failed()) {
-    stream.finish();
-    feed();
-  }
-  if (stream.failed()) return tableFailure(stream.error());
   return run.finish();
 }
 

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-30}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(field_splitter line_reader number_syntax data_file command_line number_forms
+[ ${#targets[@]} -gt 0 ] || targets=(field_splitter line_reader number_syntax table_number data_file command_line number_forms
   table_reader table_stream options compressed_text audio_file)
 
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

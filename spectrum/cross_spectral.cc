@@ -91,20 +91,10 @@ ChannelsOutcome channelsPeriodogram(std::span<const std::span<const double>> cha
   if (const auto error = checkLengths(channels)) return refusal(*error);
   const std::size_t count = channels.front().size();
   if (count == 0) return refusal("there are no samples");
-  std::size_t length = count;
-  std::size_t nfft = count;
-  if (options.nfft != 0) {
-    nfft = options.nfft;
-    length = std::min(count, options.nfft);
-  }
   try {
-    const SegmentEngine engine(length, nfft, options);
+    const SegmentEngine engine = periodogramEngine(count, options);
     ChannelsResult result;
-    result.common = describe(options, engine);
-    result.common.welch = false;
-    result.common.average = Average::kMean;
-    result.common.segments = 1;
-    result.common.samplesUsed = length;
+    result.common = describePeriodogram(options, engine);
     result.reference = reference;
     const std::size_t bins = engine.bins();
     std::vector<double> meanSquares(channels.size());

@@ -135,6 +135,20 @@ SpectralResult describe(const SpectralOptions& options, const SegmentEngine& eng
   return result;
 }
 
+SegmentEngine periodogramEngine(std::size_t count, const SpectralOptions& options) {
+  if (options.nfft == 0) return SegmentEngine(count, count, options);
+  return SegmentEngine(std::min(count, options.nfft), options.nfft, options);
+}
+
+SpectralResult describePeriodogram(const SpectralOptions& options, const SegmentEngine& engine) {
+  SpectralResult result = describe(options, engine);
+  result.welch = false;
+  result.average = Average::kMean;
+  result.segments = 1;
+  result.samplesUsed = engine.length();
+  return result;
+}
+
 // The sum of values whose largest lies beyond 2^kScaledFrom is taken scaled, so that it
 // leaves the double range only when the integral itself does.
 double parsevalIntegral(const std::vector<double>& values, const SpectralResult& described) {

@@ -68,6 +68,13 @@ std::optional<std::string> checkFrequency(double fs);
 // Everything of a result but the values and the Parseval numbers.
 SpectralResult describe(const SpectralOptions& options, const SegmentEngine& engine);
 
+// The engine of a periodogram of `count` samples (at least one): the whole record in one
+// segment, cut or padded to options.nfft when that is given.
+SegmentEngine periodogramEngine(std::size_t count, const SpectralOptions& options);
+
+// describe() for a periodogram made by `engine`: one segment, its mean the segment itself.
+SpectralResult describePeriodogram(const SpectralOptions& options, const SegmentEngine& engine);
+
 // The Parseval integral of values for a result described as `described`: the sum of the
 // values times the resolution (over the noise bandwidth for a spectrum).
 double parsevalIntegral(const std::vector<double>& values, const SpectralResult& described);

@@ -43,19 +43,9 @@ SpectralOptions welchDefaults(std::size_t segment) {
 SpectralOutcome periodogram(const double* values, std::size_t count, const SpectralOptions& options) {
   if (const auto error = checkFrequency(options.samplingFrequency)) return refusal(*error);
   if (count == 0) return refusal("there are no samples");
-  std::size_t length = count;
-  std::size_t nfft = count;
-  if (options.nfft != 0) {
-    nfft = options.nfft;
-    length = std::min(count, options.nfft);
-  }
   try {
-    const SegmentEngine engine(length, nfft, options);
-    SpectralResult result = describe(options, engine);
-    result.welch = false;
-    result.average = Average::kMean;
-    result.segments = 1;
-    result.samplesUsed = length;
+    const SegmentEngine engine = periodogramEngine(count, options);
+    SpectralResult result = describePeriodogram(options, engine);
     resizeZeroed(result.values, engine.bins());
     result.parsevalMeanSquare = engine.run(values, result.values.data(), threadWorkspace());
     result.parsevalIntegral = parsevalIntegral(result.values, result);

@@ -10,6 +10,11 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
+#include <tuple>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +134,144 @@ TEST(TableNumber, FixedPointEqualsStrtod) {
     const double reference = std::strtod(fixed.c_str(), nullptr);
     ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(reference)) << fixed;
   }
+}
+
+// The scan that takes eight digits at a time against the one that takes one: the same
+// status, end and value bit for bit, with and without readable bytes after the field.
+void expectScansAgree(std::string_view text, std::size_t fieldLength, bool decimalComma, const std::string& where) {
+  const char* const first = text.data();
+  const char* const last = first + fieldLength;
+  double plainValue = 12345.0;
+  const NumberScan plain = scanTableNumberPlain(first, last, decimalComma, plainValue);
+  double fastValue = 12345.0;
+  const NumberScan fast = scanTableNumber(first, last, decimalComma, fastValue);
+  double readValue = 12345.0;
+  const NumberScan read = scanTableNumber(first, last, first + text.size(), decimalComma, readValue);
+  for (const auto& [scan, value, how] :
+       {std::tuple{fast, fastValue, "alone"}, std::tuple{read, readValue, "read on"}}) {
+    ASSERT_EQ(scan.status, plain.status) << where << ' ' << how;
+    ASSERT_EQ(scan.end - first, plain.end - first) << where << ' ' << how;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(plainValue)) << where << ' ' << how;
+  }
+}
+
+struct ScanCase {
+  const char* name;
+  std::string field;   // the number's field
+  std::string after;   // bytes after the field that may be read but are no part of it
+  std::ptrdiff_t end;  // where the number ends in the field, 0 when there is none
+  double value;        // compared bit for bit when there is a number
+};
+
+class TableNumberScan : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(TableNumberScan, TakesEightDigitsAtATimeAsOneAtATime) {
+  const ScanCase& c = GetParam();
+  // Short of the text's end, and far from it (where sixteen bytes and more can be read),
+  // with blanks or digits read on.
+  for (const std::string& more : {std::string(), std::string(32, ' '), std::string(32, '7')}) {
+    const std::string text = c.field + c.after + more;
+    expectScansAgree(text, c.field.size(), false, c.name);
+    double value = 12345.0;
+    const NumberScan scan =
+        scanTableNumber(text.data(), text.data() + c.field.size(), text.data() + text.size(), false, value);
+    if (c.end == 0) {
+      EXPECT_EQ(scan.status, NumberStatus::kNotNumber);
+      continue;
+    }
+    ASSERT_EQ(scan.status, NumberStatus::kNumber);
+    EXPECT_EQ(scan.end - text.data(), c.end);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(c.value)) << value;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, TableNumberScan,
+    testing::Values(
+        ScanCase{"OneDigit", "7", ",8,9", 1, 7.0}, ScanCase{"SevenDigits", "1234567", ",", 7, 1234567.0},
+        ScanCase{"EightDigits", "12345678", ",", 8, 12345678.0},
+        ScanCase{"NineDigits", "123456789", ",", 9, 123456789.0},
+        ScanCase{"SixteenDigits", "1234567890123456", ",", 16, 1234567890123456.0},
+        ScanCase{"SeventeenDigits", "12345678901234567", ",", 17, 12345678901234567.0},
+        ScanCase{"NineteenDigits", "1234567890123456789", ",", 19, 1234567890123456789.0},
+        ScanCase{"NineteenDigitsWithAPoint", "1.234567890123456789", ",", 20, 1.234567890123456789},
+        ScanCase{"EightDecimals", "0.12345678", "\n", 10, 0.12345678},
+        ScanCase{"NineDecimals", "-0.123456789", "\n", 12, -0.123456789},
+        ScanCase{"EightAndEight", "12345678.87654321", ",", 17, 12345678.87654321},
+        ScanCase{"SignalValue", "-0.005127", ",0.007385", 9, -0.005127}, ScanCase{"PlusSign", "+0.5", ",", 4, 0.5},
+        ScanCase{"NegativeZero", "-0.000", ",", 6, -0.0},
+        ScanCase{"LeadingZeros", "000000000000000000000000001.5", ",", 29, 1.5},
+        ScanCase{"ZerosAfterThePoint", "0.00000000000000000000000015", ",", 28, 1.5e-25},
+        ScanCase{"ExponentAfterEightDigits", "12345678e-3", ",", 11, 12345.678},
+        ScanCase{"ExponentAfterADigit", "5E+2", ",", 4, 500.0}, ScanCase{"PointThenExponent", "1.e3", ",", 4, 1000.0},
+        ScanCase{"LeadingPoint", ".25", ",", 3, 0.25},
+        // Digits right after the field's end belong to the next field or line.
+        ScanCase{"DigitsReadOnAreNoPart", "12", "345678901234", 2, 12.0},
+        ScanCase{"FractionStopsAtTheEnd", "0.1234", "56789012", 6, 0.1234},
+        ScanCase{"MarkReadOnIsNoPart", "3", ".25", 1, 3.0}, ScanCase{"ExponentReadOnIsNoPart", "3", "e5", 1, 3.0},
+        // Bytes of every kind right after the digits, within the eight loaded.
+        ScanCase{"SlashAfterDigits", "123", "/45", 3, 123.0}, ScanCase{"ColonAfterDigits", "123", ":45", 3, 123.0},
+        ScanCase{"HighByteAfterDigits", "123",
+                 "\xB0"
+                 "C",
+                 3, 123.0},
+        ScanCase{"NulAfterDigits", std::string("123"),
+                 std::string("\0"
+                             "45",
+                             3),
+                 3, 123.0},
+        ScanCase{"NoDigits", "-", "123", 0, 0.0}, ScanCase{"PointOnly", ".", "5", 0, 0.0},
+        ScanCase{"EmptyField", "", "12345678", 0, 0.0},
+        ScanCase{"SixteenDigitsAboveTwoTo53", "9007199.254740993", ",", 17, 9007199.254740993},
+        ScanCase{"FifteenDigitsPointed", "1234567.12345678", ",", 16, 1234567.12345678},
+        ScanCase{"NineWholeDigitsPointed", "123456789.5", ",", 11, 123456789.5},
+        ScanCase{"NineDecimalsPointed", "1.123456789", ",", 11, 1.123456789},
+        ScanCase{"TrailingPointAlone", "-7.", ",", 3, -7.0}, ScanCase{"DecimalsThenExponent", "2.5e-3", ",", 6, 0.0025},
+        ScanCase{"DecimalsThenUpperExponent", "2.5E3", ",", 5, 2500.0},
+        ScanCase{"DecimalsThenLetter", "2.5x", ",", 3, 2.5}),
+    test::RowName());
+
+// Random fields of digits, marks, signs, exponents and other bytes, cut at random
+// lengths with random bytes after them: both scans agree on every one.
+TEST(TableNumberScan, AgreesWithThePlainScanOnRandomFields) {
+  std::mt19937_64 random(11);
+  const std::string_view alphabet = "0123456789000999.,eE+- x/:;\xFF";
+  std::string text;
+  for (int i = 0; i < 300000; ++i) {
+    const std::size_t length = random() % 40;
+    text.clear();
+    const bool digitsMostly = random() % 2 == 0;
+    for (std::size_t k = 0; k < length; ++k) {
+      const std::size_t pick = digitsMostly && random() % 4 != 0 ? random() % 10 : random() % alphabet.size();
+      text += alphabet[pick];
+    }
+    const std::size_t field = length == 0 ? 0 : random() % (length + 1);
+    // Every other one with room to read on past the field.
+    if (random() % 2 == 0) text.append(24, alphabet[random() % alphabet.size()]);
+    expectScansAgree(text, field, random() % 4 == 0, text + " cut at " + std::to_string(field));
+  }
+}
+
+// A number that ends at the last byte of a page, with no readable page after it: the scan
+// must load nothing past the text (else the test dies of a fault).
+TEST(TableNumberScan, ReadsNothingPastTheText) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void* const map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  char* const base = static_cast<char*>(map);
+  ASSERT_EQ(mprotect(base + page, page, PROT_NONE), 0);
+  const char* const pageEnd = base + page;
+  for (const std::string_view field : {"1", "-0.5", "12345678", "123456789", "0.1234567", "1234567.1234567", "1e5"}) {
+    char* const first = base + page - field.size();
+    std::memcpy(first, field.data(), field.size());
+    double value = 0.0;
+    const NumberScan scan = scanTableNumber(first, pageEnd, pageEnd, false, value);
+    ASSERT_EQ(scan.status, NumberStatus::kNumber) << field;
+    EXPECT_EQ(scan.end, pageEnd) << field;
+    EXPECT_EQ(value, std::strtod(std::string(field).c_str(), nullptr)) << field;
+    EXPECT_EQ(readTableNumber(std::string_view(first, field.size()), false, value), NumberStatus::kNumber) << field;
+  }
+  munmap(map, 2 * page);
 }
 
 struct TimeCase {

@@ -32,25 +32,27 @@
 
 namespace tavelo::ui {
 
-// The plot itself: paints the view's Plot and passes the mouse on.
-class SpectrumPlotWidget final : public QWidget {
+// A picture of the view under the mouse, kept drawn: it is drawn again only when it
+// changed or the widget's size or pixel ratio did, and every paint between (the rubber
+// band moving over it, an uncovered window) only copies it.
+class CachedPictureWidget : public QWidget {
  public:
-  SpectrumPlotWidget(SpectrumView& view, QWidget* parent) : QWidget(parent), view_(view) {
+  explicit CachedPictureWidget(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(320, 200);
     setCursor(Qt::CrossCursor);
   }
 
-  // The plot changed: it is drawn again at the next paint. Until then, and for every
-  // paint between two changes (the rubber band moving over it, an uncovered window), the
-  // drawn picture is only copied.
-  void plotChanged() {
+  // What the picture shows changed: it is drawn again at the next paint.
+  void changed() {
     stale_ = true;
     update();
   }
 
  protected:
+  virtual void draw(QtPlotCanvas& canvas) = 0;
+
   void paintEvent(QPaintEvent*) override {
     const qreal ratio = devicePixelRatioF();
     if (stale_ || picture_.deviceIndependentSize() != QSizeF(size()) || picture_.devicePixelRatio() != ratio) {
@@ -60,14 +62,29 @@ class SpectrumPlotWidget final : public QWidget {
       picture_.fill(Qt::white);
       QPainter painter(&picture_);
       QtPlotCanvas canvas(painter);
-      if (view_.showsChannels())
-        drawFigure(view_.figure(), canvas);
-      else
-        drawPlot(view_.plot(), canvas);
+      draw(canvas);
       stale_ = false;
     }
     QPainter painter(this);
     painter.drawImage(0, 0, picture_);
+  }
+
+ private:
+  QImage picture_;
+  bool stale_ = true;
+};
+
+// The plot itself: paints the view's Plot and passes the mouse on.
+class SpectrumPlotWidget final : public CachedPictureWidget {
+ public:
+  SpectrumPlotWidget(SpectrumView& view, QWidget* parent) : CachedPictureWidget(parent), view_(view) {}
+
+ protected:
+  void draw(QtPlotCanvas& canvas) override {
+    if (view_.showsChannels())
+      drawFigure(view_.figure(), canvas);
+    else
+      drawPlot(view_.plot(), canvas);
   }
   void resizeEvent(QResizeEvent*) override { view_.plotResized(); }
   void leaveEvent(QEvent*) override { view_.pointerLeft(); }
@@ -100,50 +117,23 @@ class SpectrumPlotWidget final : public QWidget {
 
  private:
   SpectrumView& view_;
-  QImage picture_;
-  bool stale_ = true;
   QRubberBand* band_ = nullptr;
   QPoint dragStart_;
 };
 
 // The spectrogram tab's picture: paints the view's heat map and reports the mouse.
-class HeatMapWidget final : public QWidget {
+class HeatMapWidget final : public CachedPictureWidget {
  public:
-  HeatMapWidget(SpectrumView& view, QWidget* parent) : QWidget(parent), view_(view) {
-    setMouseTracking(true);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setMinimumSize(320, 200);
-    setCursor(Qt::CrossCursor);
-  }
-
-  void mapChanged() {
-    stale_ = true;
-    update();
-  }
+  HeatMapWidget(SpectrumView& view, QWidget* parent) : CachedPictureWidget(parent), view_(view) {}
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    const qreal ratio = devicePixelRatioF();
-    if (stale_ || picture_.deviceIndependentSize() != QSizeF(size()) || picture_.devicePixelRatio() != ratio) {
-      picture_ = QImage(size() * ratio, QImage::Format_RGB32);
-      picture_.setDevicePixelRatio(ratio);
-      picture_.fill(Qt::white);
-      QPainter painter(&picture_);
-      QtPlotCanvas canvas(painter);
-      drawHeatMap(view_.heatMap(), canvas);
-      stale_ = false;
-    }
-    QPainter painter(this);
-    painter.drawImage(0, 0, picture_);
-  }
+  void draw(QtPlotCanvas& canvas) override { drawHeatMap(view_.heatMap(), canvas); }
   void resizeEvent(QResizeEvent*) override { view_.heatMapResized(); }
   void leaveEvent(QEvent*) override { view_.heatMapPointerLeft(); }
   void mouseMoveEvent(QMouseEvent* event) override { view_.heatMapPointerMoved(event->position().toPoint()); }
 
  private:
   SpectrumView& view_;
-  QImage picture_;
-  bool stale_ = true;
 };
 
 namespace {
@@ -753,7 +743,7 @@ void SpectrumView::rebuild() {
     else if (!series_.error.empty())
       plot_.note = series_.error;
   }
-  plotWidget_->plotChanged();
+  plotWidget_->changed();
   showReadout();
 }
 
@@ -839,7 +829,7 @@ void SpectrumView::refreshSpectrogram() {
 
 void SpectrumView::showHeatMap(HeatMap map) {
   heatMap_ = std::move(map);
-  heatMapWidget_->mapChanged();
+  heatMapWidget_->changed();
   showHeatMapReadout();
 }
 

@@ -1,0 +1,28 @@
+#pragma once
+
+// The streamed reading of a text input: the text is read in blocks and fed to a table
+// stream as it comes, so that neither the text nor its columns are ever held whole. The
+// failures are those of reading the whole input first.
+
+#include <functional>
+#include <span>
+#include <string>
+
+#include "input/input_file.h"
+#include "input/table_stream.h"
+#include "input/text_source.h"
+#include "run/step_result.h"
+
+namespace tavelo {
+
+// Opens the text at `path` into `file`: from `opened` when it is already open (a stream
+// whose first bytes were looked at), else from the path.
+StepResult openText(const std::string& path, InputFile& opened, TextSource& file);
+
+// Reads `file` to its end in reads of `buffer`'s size into `stream`, calling `feed` after
+// each read and once more after the stream is finished; `feed` returns false when it ran
+// out of memory, which ends the reading. A failed read or cut data is no end of the text.
+StepResult readStreamed(TextSource& file, const std::string& path, TableStream& stream, std::span<char> buffer,
+                        const std::function<bool()>& feed);
+
+}  // namespace tavelo
