@@ -205,7 +205,8 @@ TEST(TracesFigure, ADecibelAxisKeepsItsRangeBelowTheTop) {
     PlotSettings settings;
     settings.decibels = true;
     settings.dbRange = range;
-    const PlotPanel& p = buildTracesFigure(traces, settings).panels[0];
+    const PlotFigure figure = buildTracesFigure(traces, settings);
+    const PlotPanel& p = figure.panels[0];
     EXPECT_NEAR(p.valueAxis.high, 0.0, 1e-9) << range;
     EXPECT_LE(p.valueAxis.high - p.valueAxis.low, range + 1e-9) << range;
     EXPECT_LE(p.valueAxis.low, -20.0) << range;  // trace b's -20 dB stays in view
