@@ -140,8 +140,8 @@ void SvgCanvas::stroke(const PlotPen& pen) {
   if (pen.dashed) body_ += " stroke-dasharray=\"4 3\"";
 }
 
-void SvgCanvas::openRect(const PlotRect& rect) {
-  body_ += "<rect x=\"";
+void SvgCanvas::placement(const PlotRect& rect) {
+  body_ += " x=\"";
   number(rect.left);
   body_ += "\" y=\"";
   number(rect.top);
@@ -150,6 +150,11 @@ void SvgCanvas::openRect(const PlotRect& rect) {
   body_ += "\" height=\"";
   number(rect.height);
   body_ += '"';
+}
+
+void SvgCanvas::openRect(const PlotRect& rect) {
+  body_ += "<rect";
+  placement(rect);
 }
 
 void SvgCanvas::fillRectangle(const PlotRect& rect, PlotColour colour) {
@@ -222,15 +227,9 @@ void SvgCanvas::image(const PlotRect& rect, const PlotImage& image) {
   if (png.empty()) return;
   // The cells as one PNG in a data URI: far smaller than a rectangle per cell, and
   // drawn with sharp edges (no smoothing between cells).
-  body_ += "<image xmlns:xlink=\"http://www.w3.org/1999/xlink\" x=\"";
-  number(rect.left);
-  body_ += "\" y=\"";
-  number(rect.top);
-  body_ += "\" width=\"";
-  number(rect.width);
-  body_ += "\" height=\"";
-  number(rect.height);
-  body_ += "\" preserveAspectRatio=\"none\" image-rendering=\"optimizeSpeed\" style=\"image-rendering:pixelated\"";
+  body_ += "<image xmlns:xlink=\"http://www.w3.org/1999/xlink\"";
+  placement(rect);
+  body_ += " preserveAspectRatio=\"none\" image-rendering=\"optimizeSpeed\" style=\"image-rendering:pixelated\"";
   body_ += " xlink:href=\"data:image/png;base64,";
   body_ += base64(png);
   body_ += "\"/>\n";
@@ -241,15 +240,9 @@ void SvgCanvas::setTextSize(double pixels) { textSize_ = pixels; }
 void SvgCanvas::beginClip(const PlotRect& rect) {
   endClip();
   const std::string id = "clip" + std::to_string(++clips_);
-  body_ += "<clipPath id=\"" + id + "\"><rect x=\"";
-  number(rect.left);
-  body_ += "\" y=\"";
-  number(rect.top);
-  body_ += "\" width=\"";
-  number(rect.width);
-  body_ += "\" height=\"";
-  number(rect.height);
-  body_ += "\"/></clipPath>\n<g clip-path=\"url(#" + id + ")\">\n";
+  body_ += "<clipPath id=\"" + id + "\"><rect";
+  placement(rect);
+  body_ += "/></clipPath>\n<g clip-path=\"url(#" + id + ")\">\n";
   clipping_ = true;
 }
 

@@ -35,6 +35,8 @@ class SvgCanvas final : public PlotCanvas {
   void number(double value);
   void points(std::span<const PlotPoint> points);
   void stroke(const PlotPen& pen);
+  // The x, y, width and height attributes of an element that covers `rect`.
+  void placement(const PlotRect& rect);
   // "<rect" with its position and size, the element left open for its paint.
   void openRect(const PlotRect& rect);
 
