@@ -51,7 +51,11 @@ std::string firstDifference(std::string_view first, std::string_view other) {
     const std::string_view lineB = other.substr(0, b);
     if (lineA != lineB || a == std::string_view::npos || b == std::string_view::npos) {
       const auto shown = [](std::string_view line) {
-        return line.empty() ? std::string("no line") : "'" + std::string(line) + "'";
+        if (line.empty()) return std::string("no line");
+        std::string text(1, '\'');
+        text.append(line);
+        text += '\'';
+        return text;
       };
       return shown(lineB) + " against " + shown(lineA);
     }
