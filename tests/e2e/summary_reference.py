@@ -13,6 +13,8 @@ import csv
 import math
 import sys
 
+import wave
+
 import numpy as np
 
 problems = []
@@ -51,7 +53,15 @@ def check_row(summary, heading, cells, entry, delimiter, peaks, bands):
     if row["status"] != "ok":
         problem(f"{where}: status {row['status']!r}")
         return
-    data = np.loadtxt(input_path, usecols=1, ndmin=1)
+    audio = input_path.endswith(".wav")
+    if audio:
+        # 16-bit samples over full scale 32768, the second channel.
+        with wave.open(input_path) as w:
+            rate = w.getframerate()
+            frames = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").reshape(-1, w.getnchannels())
+        data = frames[:, 1] / 32768.0
+    else:
+        data = np.loadtxt(input_path, usecols=1, ndmin=1)
     if int(row["samples"]) != data.size:
         problem(f"{where}: samples {row['samples']} against {data.size}")
     rms = math.sqrt(np.mean(data.astype(np.float64) ** 2))
@@ -66,9 +76,13 @@ def check_row(summary, heading, cells, entry, delimiter, peaks, bands):
     _, table = analysis_rows(analysis, delimiter)
     freq, psd = table[:, 0], table[:, 1]
     step = freq[1] - freq[0]
-    times = np.loadtxt(input_path, usecols=0, ndmin=1)
     fs = float(row["sampling_frequency [Hz]"])
-    if not close(fs, 1.0 / ((times[-1] - times[0]) / (times.size - 1)), 1e-6):
+    if audio:
+        given = rate
+    else:
+        times = np.loadtxt(input_path, usecols=0, ndmin=1)
+        given = 1.0 / ((times[-1] - times[0]) / (times.size - 1))
+    if not close(fs, given, 1e-6):
         problem(f"{where}: sampling frequency {fs} against the time column's")
     heights = []
     for k in range(1, peaks + 1):

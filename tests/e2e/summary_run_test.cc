@@ -4,6 +4,7 @@
 // merge of parts equal to the summary of the whole, refusing parts that do not fit.
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +43,35 @@ std::string toneFile(std::size_t lines, const std::vector<std::pair<double, doub
   return text;
 }
 
+// A 16-bit stereo WAV file at 1000 Hz: a tone of 75 Hz on an offset in its second channel.
+std::string stereoWave(std::size_t frames) {
+  std::string bytes;
+  const auto put = [&](std::uint32_t value, int size) {
+    for (int b = 0; b < size; ++b) bytes += static_cast<char>((value >> (8 * b)) & 0xff);
+  };
+  const std::uint32_t data = static_cast<std::uint32_t>(frames * 4);
+  bytes += "RIFF";
+  put(36 + data, 4);
+  bytes += "WAVEfmt ";
+  put(16, 4);
+  put(1, 2);  // PCM
+  put(2, 2);  // channels
+  put(1000, 4);
+  put(4000, 4);  // bytes per second
+  put(4, 2);     // bytes per frame
+  put(16, 2);
+  bytes += "data";
+  put(data, 4);
+  for (std::size_t n = 0; n < frames; ++n) {
+    const double t = static_cast<double>(n) / 1000.0;
+    const auto first = static_cast<std::int16_t>(std::lround(6000.0 * std::sin(2.0 * M_PI * 30.0 * t)));
+    const auto second = static_cast<std::int16_t>(std::lround(16000.0 * std::sin(2.0 * M_PI * 75.0 * t) + 3000.0));
+    put(static_cast<std::uint16_t>(first), 2);
+    put(static_cast<std::uint16_t>(second), 2);
+  }
+  return bytes;
+}
+
 struct Inputs {
   std::vector<std::string> paths;
   std::vector<std::string> failures;  // per input: a text of its message, empty when it works
@@ -60,6 +90,8 @@ Inputs writeInputs(const TempDir& dir) {
   add("odd-length.dat", toneFile(3001, {{120.0, 0.5}, {210.0, 2.0}, {400.0, 0.05}}), "");
   add("missing.dat", "", "Could not open");
   add("short.dat", toneFile(96, {{125.0, 1.0}}), "");
+  // An audio file's samples are read by its own decoder, Welch's fed block by block.
+  add("stereo.wav", stereoWave(4096), "");
   return inputs;
 }
 
@@ -69,6 +101,7 @@ struct SummaryCase {
   const char* extension;  // the summary's, and the analysis files'
   int peaks;
   bool bands;
+  bool audio = true;  // the audio input too (it has no time column)
 };
 
 const std::vector<SummaryCase>& summaryCases() {
@@ -76,7 +109,7 @@ const std::vector<SummaryCase>& summaryCases() {
       // Welch with a given frequency streams its input: the samples are tallied block by block.
       {"WelchStreamed", {"--format=csv", "--window=hann", "--segment=512", "-f", "1000"}, "csv", 5, false},
       {"PeriodogramTsvThreePeaks", {"--format=tsv", "--peaks=3", "-f", "1000"}, "tsv", 3, false},
-      {"WelchFromTheTimeColumn", {"--segment=256", "-f", "from-column:1", "--format=csv"}, "csv", 5, false},
+      {"WelchFromTheTimeColumn", {"--segment=256", "-f", "from-column:1", "--format=csv"}, "csv", 5, false, false},
       {"OctaveBands", {"--bands=octave", "-f", "1000"}, "csv", 5, true},
   };
   return cases;
@@ -100,7 +133,9 @@ TEST(CampaignSummary, RowsInInputOrderAgreeWithNumpyAndTheAnalysisFiles) {
   for (const SummaryCase& c : summaryCases()) {
     const std::string out = dir.file(std::string("out-") + c.name);
     const std::string summary = dir.file(std::string(c.name) + "." + c.extension);
-    const ProgramResult run = runProgram(taveloBinary(), summaryRun(c, out, summary, inputs.paths));
+    const std::size_t count = inputs.paths.size() - (c.audio ? 0 : 1);
+    const std::vector<std::string> used(inputs.paths.begin(), inputs.paths.begin() + static_cast<long>(count));
+    const ProgramResult run = runProgram(taveloBinary(), summaryRun(c, out, summary, used));
     EXPECT_EQ(run.exitStatus, 1) << c.name << run.standardError;
     // The messages name the failed inputs in order, as without a summary.
     const std::size_t broken = run.standardError.find(inputs.paths[1]);
@@ -108,7 +143,7 @@ TEST(CampaignSummary, RowsInInputOrderAgreeWithNumpyAndTheAnalysisFiles) {
     EXPECT_GT(run.standardError.find(inputs.paths[3]), broken) << run.standardError;
     manifest += "summary\t" + summary + "\t" + c.extension + "\t" + std::to_string(c.peaks) + "\t" +
                 (c.bands ? "1" : "0") + "\n";
-    for (std::size_t i = 0; i < inputs.paths.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
       const bool works = inputs.failures[i].empty();
       const std::string analysis = works ? out + "/" + nameOf(inputs.paths[i]) + "." + c.extension : std::string();
       manifest += "row\t" + inputs.paths[i] + "\t" + analysis + "\t" + inputs.failures[i] + "\n";
@@ -201,9 +236,10 @@ TEST(SummaryMerge, PartsInTheirOrderGiveTheWholeCampaign) {
     const std::string ext = std::string(".") + c.extension;
     const std::string whole = dir.file(std::string("whole-") + c.name + ext);
     runProgram(taveloBinary(), summaryRun(c, dir.file("out"), whole, inputs.paths));
-    // Three parts of 2, 0 and 3 inputs; the empty one is a run of its own over nothing.
-    const std::vector<std::vector<std::string>> shares = {{inputs.paths[0], inputs.paths[1]},
-                                                          {inputs.paths[2], inputs.paths[3], inputs.paths[4]}};
+    // Two parts: the first two inputs, and the rest.
+    const std::vector<std::vector<std::string>> shares = {{inputs.paths.begin(), inputs.paths.begin() + 2},
+                                                          {inputs.paths.begin() + 2, inputs.paths.end()}};
+    const std::size_t rest = inputs.paths.size() - 2;
     std::vector<std::string> parts;
     for (std::size_t p = 0; p < shares.size(); ++p) {
       parts.push_back(dir.file("part-" + std::to_string(p) + ext));
@@ -223,8 +259,8 @@ TEST(SummaryMerge, PartsInTheirOrderGiveTheWholeCampaign) {
     const std::vector<std::string> wholeRows = tableLines(expected.bytes);
     ASSERT_EQ(rows.size(), wholeRows.size());
     EXPECT_EQ(rows[0], wholeRows[0]);
-    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(rows[1 + i], wholeRows[3 + i]);
-    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(rows[4 + i], wholeRows[1 + i]);
+    for (std::size_t i = 0; i < rest; ++i) EXPECT_EQ(rows[1 + i], wholeRows[3 + i]);
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(rows[1 + rest + i], wholeRows[1 + i]);
   }
 }
 
