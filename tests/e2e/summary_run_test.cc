@@ -228,6 +228,25 @@ TEST(CampaignSummary, SameBytesAtOneThreeAndAllThreads) {
   }
 }
 
+// A summary that would be one of the folder's outputs is refused before anything is read;
+// one that cannot be opened fails the run before any input is.
+TEST(CampaignSummary, RefusedWhereItCannotBeWritten) {
+  TempDir dir;
+  const Inputs inputs = writeInputs(dir);
+  const std::string out = dir.file("out");
+  const SummaryCase& c = summaryCases()[0];
+  const ProgramResult clash = runProgram(taveloBinary(), summaryRun(c, out, out + "/two-tones.csv", inputs.paths));
+  EXPECT_EQ(clash.exitStatus, 2);
+  EXPECT_EQ(clash.standardError, "tavelo: --summary=" + out + "/two-tones.csv is also the output of " +
+                                     inputs.paths[0] + "; write it elsewhere\n");
+  EXPECT_FALSE(std::filesystem::exists(out));
+  const std::string nowhere = dir.file("no-such-folder/s.csv");
+  const ProgramResult unopened = runProgram(taveloBinary(), summaryRun(c, out, nowhere, inputs.paths));
+  EXPECT_EQ(unopened.exitStatus, 1);
+  EXPECT_EQ(unopened.standardError, "tavelo: Could not open " + nowhere + ".\n");
+  EXPECT_FALSE(readFile(out + "/two-tones.csv").exists);
+}
+
 // Parts of a job array merged: the summary of the whole campaign, byte for byte.
 TEST(SummaryMerge, PartsInTheirOrderGiveTheWholeCampaign) {
   TempDir dir;
