@@ -10,14 +10,14 @@ namespace {
 char separatorOf(AnalysisFormat format) { return format == AnalysisFormat::kCsv ? ',' : '\t'; }
 
 // A text as one field: line ends made blanks, quoted where a reader would split it or take
-// the line for a description.
+// it for a comment.
 void appendField(std::string& out, std::string_view text, char separator) {
   std::string line(text);
   for (char& c : line) {
     if (c == '\n' || c == '\r') c = ' ';
   }
   const bool quoted = line.find(separator) != std::string::npos || line.find('"') != std::string::npos ||
-                      (!line.empty() && line.front() == '#');
+                      line.find('#') != std::string::npos;
   if (!quoted) {
     out += line;
     return;

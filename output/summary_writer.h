@@ -11,9 +11,8 @@
 // comma (csv) or tab (tsv) separated, LF line ends, numbers as the analysis file writes
 // them (the shortest text that reads back to the same double). A failed input keeps its
 // row: its message in the status column, every value empty. A field that holds the
-// separator, a quote or a line end, or that starts with '#' (a path that would read as a
-// description line), is quoted as CSV quotes a field, its quotes doubled; line ends in a
-// message become blanks.
+// separator, a quote or a '#' (which a reader that skips comments would take for one) is
+// quoted as CSV quotes a field, its quotes doubled; line ends become blanks.
 
 #include <cstddef>
 #include <optional>

@@ -63,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"say \"\"hi\"\".dat\",ok,4096,1000,0.1,m/s^2,50,0.5,,\n"},
         RowCase{"LeadingHashQuoted", AnalysisFormat::kCsv, workingRow("#7.dat"),
                 "\"#7.dat\",ok,4096,1000,0.1,m/s^2,50,0.5,,\n"},
+        RowCase{"HashWithinQuoted", AnalysisFormat::kTsv, workingRow("run#7.dat"),
+                "\"run#7.dat\"\tok\t4096\t1000\t0.1\tm/s^2\t50\t0.5\t\t\n"},
         RowCase{"LineBreaksBecomeBlanks", AnalysisFormat::kCsv, workingRow("a\nb.dat"),
                 "a b.dat,ok,4096,1000,0.1,m/s^2,50,0.5,,\n"},
         RowCase{"FailedRowHasOnlyItsMessage", AnalysisFormat::kCsv,
