@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# The job array script on a real one-node batch cluster on this machine: Debian's
+# slurm-wlm and munge (installed when missing), a munge daemon with its own key, and the
+# controller and the node daemon on localhost, all configured and kept in a scratch
+# folder (SLURM_CONF points at it; the machine's own configuration is never read or
+# touched, free ports are taken). 64 generated two-column files, some with odd lengths
+# and spaces in their names, go through the script twice at once: with its own options
+# and with the legacy format given after the folders, with different numbers of tasks
+# and CPUs per task. Every result must be byte-identical to a single run of its file,
+# and each task must have run with its --cpus-per-task threads.
+#
+# It needs root (the daemons switch to the job's user; apt-get), and the Debian mirror
+# when the packages are missing. No systemd and no cgroups: processes are tracked by
+# /proc (proctrack/linuxproc), tasks are not bound (task/none), nothing is accounted.
+# It runs only when TAVELO_CLUSTER_TESTS=1 (scripts/run-tests.sh sets it as root);
+# otherwise it is reported as skipped. Asked for, anything that stops it fails it.
+# Usage: tests/cluster/check-cluster.sh SOURCE_DIR TAVELO
+set -euo pipefail
+skip=77
+if [ "${TAVELO_CLUSTER_TESTS:-0}" != 1 ]; then
+  echo "skipped: set TAVELO_CLUSTER_TESTS=1 (as root) to run the job array on a one-node cluster"
+  exit $skip
+fi
+fail() { echo "FAILED: $*"; exit 1; }
+[ "$(id -u)" -eq 0 ] || fail "the cluster test needs root (to install slurm-wlm and munge and run their daemons)"
+script="$(cd "$1" && pwd)/scripts/slurm-example.sh"
+tavelo="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
+[ -x "$tavelo" ] || fail "no program $tavelo"
+
+echo "--- packages"
+missing=0
+for program in slurmctld slurmd sbatch sinfo squeue scancel munged mungekey; do
+  command -v "$program" >/dev/null || missing=1
+done
+if [ "$missing" = 1 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt_log=$(mktemp)
+  if ! apt-get install -y --no-install-recommends slurm-wlm munge >"$apt_log" 2>&1; then
+    apt-get update >>"$apt_log" 2>&1 || true
+    apt-get install -y --no-install-recommends slurm-wlm munge >>"$apt_log" 2>&1 ||
+      { tail -20 "$apt_log"; rm -f "$apt_log"; fail "apt-get could not install slurm-wlm and munge"; }
+  fi
+  rm -f "$apt_log"
+fi
+slurmd -V
+
+scratch=$(mktemp -d)
+# munged wants every folder above its socket open to all.
+chmod 755 "$scratch"
+daemons=()
+cleanup() {
+  if [ -e "$scratch/slurm.conf" ]; then
+    local job
+    for job in $(squeue -h -o %A 2>/dev/null || true); do scancel "$job" 2>/dev/null || true; done
+  fi
+  local pid
+  for pid in "${daemons[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${daemons[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT HUP
+show_logs() {
+  local log
+  for log in "$scratch"/log/*; do
+    [ -s "$log" ] || continue
+    echo "--- $(basename "$log")"
+    tail -15 "$log"
+  done
+}
+fail() { echo "FAILED: $*"; show_logs; exit 1; }
+mkdir -p "$scratch"/{munge,state,spool,log,in}
+
+echo "--- daemons"
+mungekey --create --keyfile="$scratch/munge/munge.key"
+munged -F --key-file="$scratch/munge/munge.key" --socket="$scratch/munge/socket" \
+  --pid-file="$scratch/munge/munged.pid" --seed-file="$scratch/munge/seed" \
+  --log-file="$scratch/log/munged.log" >/dev/null 2>&1 &
+daemons+=($!)
+for _ in $(seq 100); do [ -S "$scratch/munge/socket" ] && break; sleep 0.05; done
+[ -S "$scratch/munge/socket" ] || fail "munged made no socket"
+
+read -r controller_port node_port < <(/usr/bin/python3 -c '
+import socket
+sockets = [socket.socket() for _ in range(2)]
+for s in sockets:
+    s.bind(("127.0.0.1", 0))
+print(*[s.getsockname()[1] for s in sockets])')
+# The node as slurmd finds it (CPUs, sockets, cores, threads, memory), named localhost.
+hardware=$(slurmd -C | sed -n '1s/^NodeName=[^ ]* //p')
+cpus=$(sed -n 's/.*CPUs=\([0-9]*\).*/\1/p' <<<"$hardware")
+[ -n "$cpus" ] || fail "slurmd -C gives no CPUs: $hardware"
+cat >"$scratch/slurm.conf" <<EOF
+ClusterName=tavelo
+SlurmctldHost=localhost(127.0.0.1)
+SlurmctldPort=$controller_port
+SlurmdPort=$node_port
+SlurmUser=root
+AuthType=auth/munge
+CredType=cred/munge
+AuthInfo=socket=$scratch/munge/socket
+StateSaveLocation=$scratch/state
+SlurmdSpoolDir=$scratch/spool
+SlurmctldPidFile=$scratch/slurmctld.pid
+SlurmdPidFile=$scratch/slurmd.pid
+SlurmctldLogFile=$scratch/log/slurmctld.log
+SlurmdLogFile=$scratch/log/slurmd.log
+MailProg=/bin/true
+ProctrackType=proctrack/linuxproc
+TaskPlugin=task/none
+JobAcctGatherType=jobacct_gather/none
+AccountingStorageType=accounting_storage/none
+JobCompType=jobcomp/none
+SelectType=select/cons_tres
+SelectTypeParameters=CR_CPU
+MpiDefault=none
+SwitchType=switch/none
+ReturnToService=2
+# sbatch --wait polls every 2 s only while MinJobAge is at most 4 s; a finished task
+# lets the next one start within a second, not three.
+MinJobAge=4
+SchedulerParameters=batch_sched_delay=0
+NodeName=localhost NodeAddr=127.0.0.1 $hardware State=UNKNOWN
+PartitionName=batch Nodes=localhost Default=YES MaxTime=10 State=UP
+EOF
+export SLURM_CONF="$scratch/slurm.conf"
+# In the foreground they stay children of this script; their logs are in log/.
+slurmctld -D >/dev/null 2>&1 &
+daemons+=($!)
+slurmd -D -N localhost >/dev/null 2>&1 &
+daemons+=($!)
+state=
+for _ in $(seq 150); do
+  state=$(sinfo -h -n localhost -o %T 2>/dev/null || true)
+  [ "$state" = idle ] && break
+  sleep 0.2
+done
+[ "$state" = idle ] || fail "the node is '$state', not idle, after 30 s"
+echo "node localhost idle with $cpus CPUs"
+
+echo "--- 64 files"
+/usr/bin/python3 - "$scratch/in" <<'EOF'
+import math, random, sys
+folder = sys.argv[1]
+random.seed(64)
+for i in range(64):
+    # A few thousand lines, every other count odd; some names with spaces.
+    lines = 2000 + 97 * i + (i % 2)
+    name = f"run {i:02d}.dat" if i % 3 == 0 else f"run-{i:02d}.dat"
+    with open(f"{folder}/{name}", "w") as f:
+        for n in range(lines):
+            t = n / 2000
+            f.write(f"{t:.6f}\t{math.sin(2 * math.pi * (50 + i) * t) + random.gauss(0, 0.3):.6f}\n")
+EOF
+printf 'not a spectrum\n' >"$scratch/in/notes.txt"
+
+echo "--- job arrays"
+# The script's own #SBATCH lines ask for 8 CPUs per task, more than a small machine
+# has: the command line sets the CPUs per task and the number of tasks.
+per_task=1
+[ "$cpus" -lt 4 ] || per_task=2
+legacy=(--format=legacy -c 2 -f 2000)
+PATH="$(dirname "$tavelo"):$PATH"
+export PATH
+started=$(date +%s)
+(cd "$scratch" && timeout 120 sbatch --wait --quiet --array=0-3 --cpus-per-task=1 --time=5 \
+  --output="$scratch/log/own-%a.out" "$script" in out-own) &
+own=$!
+(cd "$scratch" && timeout 120 sbatch --wait --quiet --array=0-6 --cpus-per-task=$per_task --time=5 \
+  --output="$scratch/log/legacy-%a.out" "$script" in out-legacy "${legacy[@]}") &
+legacy_job=$!
+wait "$own" || fail "the job array with the script's options failed"
+wait "$legacy_job" || fail "the job array with the legacy format failed"
+echo "both arrays done in $(($(date +%s) - started)) s"
+
+echo "--- results"
+# check_array NAME TASKS CPUS EXTENSION OPTION...: the logs and outputs of one array.
+check_array() {
+  local name=$1 tasks=$2 threads=$3 extension=$4 task taken=0 log count
+  shift 4
+  for ((task = 0; task < tasks; task++)); do
+    log="$scratch/log/$name-$task.out"
+    [ -e "$log" ] || fail "$name: task $task left no log"
+    count=$(sed -n "s/^task $task of $tasks: \([0-9]*\) of 64 files, $threads threads\$/\1/p" "$log")
+    [ -n "$count" ] || { cat "$log"; fail "$name: task $task does not report its share with $threads threads"; }
+    taken=$((taken + count))
+  done
+  [ "$taken" -eq 64 ] || fail "$name: the tasks took $taken files, not 64"
+  local outputs
+  outputs=$(find "$scratch/out-$name" -type f | wc -l)
+  [ "$outputs" -eq 64 ] || fail "$name: $outputs outputs, not 64"
+  local input base
+  # The analysis file names its input as it was given: the same relative path as the task's.
+  for input in "$scratch"/in/*.dat; do
+    base=$(basename "$input" .dat)
+    (cd "$scratch" && "$tavelo" "$@" -o "one.$extension" "in/$base.dat") || fail "the single run of $base failed"
+    cmp "$scratch/one.$extension" "$scratch/out-$name/$base.$extension" ||
+      fail "$name: the output of '$base' differs from its single run"
+  done
+}
+check_array own 4 1 csv --format=csv --window=hann --segment=4096 -c 2 -f 2000
+check_array legacy 7 "$per_task" txt "${legacy[@]}"
+echo "every output of both arrays equals the single run of its file"
