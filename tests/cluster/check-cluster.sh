@@ -26,6 +26,9 @@ fail() { echo "FAILED: $*"; exit 1; }
 script="$(cd "$1" && pwd)/scripts/slurm-example.sh"
 tavelo="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
 [ -x "$tavelo" ] || fail "no program $tavelo"
+[ -x /usr/bin/python3 ] || fail "no /usr/bin/python3 to pick free ports and write the inputs"
+# A test run inside a job of another cluster must not hand its settings to this one.
+while IFS= read -r variable; do unset "$variable"; done < <(compgen -e | grep -E '^(SLURM|SBATCH|SALLOC|SRUN)_' || true)
 
 echo "--- packages"
 missing=0
@@ -44,18 +47,21 @@ if [ "$missing" = 1 ]; then
 fi
 slurmd -V
 
-scratch=$(mktemp -d)
-# munged wants every folder above its socket open to all.
+# munged wants every folder above its socket open to all (a private TMPDIR is not).
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tavelo-cluster.XXXXXX")
 chmod 755 "$scratch"
-daemons=()
+daemons=() waiters=()
 cleanup() {
-  if [ -e "$scratch/slurm.conf" ]; then
-    local job
-    for job in $(squeue -h -o %A 2>/dev/null || true); do scancel "$job" 2>/dev/null || true; done
+  local pid job
+  for pid in "${waiters[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # Only this cluster's jobs: its controller knows no other.
+  if [ "${#daemons[@]}" -ge 2 ]; then
+    for job in $(SLURM_CONF="$scratch/slurm.conf" squeue -h -o %A 2>/dev/null || true); do
+      SLURM_CONF="$scratch/slurm.conf" scancel "$job" 2>/dev/null || true
+    done
   fi
-  local pid
   for pid in "${daemons[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${daemons[@]}"; do wait "$pid" 2>/dev/null || true; done
+  for pid in "${daemons[@]}" "${waiters[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -69,7 +75,7 @@ show_logs() {
   done
 }
 fail() { echo "FAILED: $*"; show_logs; exit 1; }
-mkdir -p "$scratch"/{munge,state,spool,log,in}
+mkdir -p "$scratch"/{munge,state,spool,log,in,bad}
 
 echo "--- daemons"
 mungekey --create --keyfile="$scratch/munge/munge.key"
@@ -153,6 +159,10 @@ for i in range(64):
             f.write(f"{t:.6f}\t{math.sin(2 * math.pi * (50 + i) * t) + random.gauss(0, 0.3):.6f}\n")
 EOF
 printf 'not a spectrum\n' >"$scratch/in/notes.txt"
+# A folder with a file that fails between two that do not.
+cp "$scratch/in/run-01.dat" "$scratch/bad/a.dat"
+printf '0 1\n0.1 x\n' >"$scratch/bad/b.dat"
+cp "$scratch/in/run-02.dat" "$scratch/bad/c.dat"
 
 echo "--- job arrays"
 # The script's own #SBATCH lines ask for 8 CPUs per task, more than a small machine
@@ -163,15 +173,38 @@ legacy=(--format=legacy -c 2 -f 2000)
 PATH="$(dirname "$tavelo"):$PATH"
 export PATH
 started=$(date +%s)
-(cd "$scratch" && timeout 120 sbatch --wait --quiet --array=0-3 --cpus-per-task=1 --time=5 \
-  --output="$scratch/log/own-%a.out" "$script" in out-own) &
-own=$!
-(cd "$scratch" && timeout 120 sbatch --wait --quiet --array=0-6 --cpus-per-task=$per_task --time=5 \
-  --output="$scratch/log/legacy-%a.out" "$script" in out-legacy "${legacy[@]}") &
-legacy_job=$!
-wait "$own" || fail "the job array with the script's options failed"
-wait "$legacy_job" || fail "the job array with the legacy format failed"
-echo "both arrays done in $(($(date +%s) - started)) s"
+# submit NAME INPUT OUTPUT SBATCH-OPTION... [-- SCRIPT-OPTION...]: a waiting sbatch in
+# the background; its status lands in log/NAME.status.
+submit() {
+  local name=$1 input=$2 output=$3 sbatch_options=() status=0
+  shift 3
+  while [ "$#" -gt 0 ] && [ "$1" != -- ]; do sbatch_options+=("$1"); shift; done
+  [ "$#" -eq 0 ] || shift
+  {
+    timeout 120 sbatch --wait --quiet --chdir="$scratch" --time=5 --output="$scratch/log/$name-%a.out" \
+      "${sbatch_options[@]}" "$script" "$input" "$output" "$@" || status=$?
+    echo "$status" >"$scratch/log/$name.status"
+  } &
+  waiters+=($!)
+}
+submit own in out-own --array=0-3 --cpus-per-task=1
+submit legacy in out-legacy --array=0-6 --cpus-per-task="$per_task" -- "${legacy[@]}"
+submit bad bad out-bad --array=0-1 --cpus-per-task=1
+for pid in "${waiters[@]}"; do wait "$pid"; done
+waiters=()
+for name in own legacy; do
+  status=$(cat "$scratch/log/$name.status")
+  [ "$status" = 0 ] || fail "the job array '$name' ended with status $status"
+done
+echo "three arrays done in $(($(date +%s) - started)) s"
+# The task that meets the failing file fails, and sbatch --wait says so; the other
+# files of its share are written all the same.
+status=$(cat "$scratch/log/bad.status")
+[ "$status" = 1 ] || fail "the job array over a failing file ended with status $status, not 1"
+grep -q "b.dat" "$scratch/log/bad-0.out" "$scratch/log/bad-1.out" || fail "no task log names the failing file"
+if [ ! -s "$scratch/out-bad/a.csv" ] || [ ! -s "$scratch/out-bad/c.csv" ] || [ -e "$scratch/out-bad/b.csv" ]; then
+  fail "the array over a failing file wrote: $(cd "$scratch/out-bad" && echo *)"
+fi
 
 echo "--- results"
 # check_array NAME TASKS CPUS EXTENSION OPTION...: the logs and outputs of one array.
@@ -189,12 +222,21 @@ check_array() {
   local outputs
   outputs=$(find "$scratch/out-$name" -type f | wc -l)
   [ "$outputs" -eq 64 ] || fail "$name: $outputs outputs, not 64"
+  # The single runs, a few at once, from the folder the tasks ran in: the analysis file
+  # names its input as it was given.
+  mkdir "$scratch/one-$name"
+  # shellcheck disable=SC2016 # the inner script expands its own arguments
+  (cd "$scratch" && printf '%s\0' in/*.dat) |
+    TAVELO_THREADS=1 xargs -0 -n 1 -P "$cpus" bash -c '
+      folder=$1 program=$2 name=$3 extension=$4
+      shift 4
+      input=${!#}
+      cd "$folder" && exec "$program" "${@:1:$#-1}" -o "one-$name/$(basename "$input" .dat).$extension" "$input"
+    ' _ "$scratch" "$tavelo" "$name" "$extension" "$@" || fail "$name: a single run failed"
   local input base
-  # The analysis file names its input as it was given: the same relative path as the task's.
   for input in "$scratch"/in/*.dat; do
     base=$(basename "$input" .dat)
-    (cd "$scratch" && "$tavelo" "$@" -o "one.$extension" "in/$base.dat") || fail "the single run of $base failed"
-    cmp "$scratch/one.$extension" "$scratch/out-$name/$base.$extension" ||
+    cmp "$scratch/one-$name/$base.$extension" "$scratch/out-$name/$base.$extension" ||
       fail "$name: the output of '$base' differs from its single run"
   done
 }
