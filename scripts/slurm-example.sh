@@ -5,7 +5,9 @@
 # regular files of INPUT_DIR (or links to them) whose names match $PATTERN (default
 # *.dat), sorted by name bytes; task i takes the i-th of 16 consecutive shares of that
 # list, so the shares in task order hold the files in that order. Each task uses its
-# --cpus-per-task threads. The options after the two folders replace the ones below.
+# --cpus-per-task threads, and writes its part of the campaign's summary as
+# OUTPUT_DIR/summary-TASK.csv (SUMMARY=no for a layout without one: the legacy file,
+# several channels). The options after the two folders replace the ones below.
 #SBATCH --job-name=spectra
 #SBATCH --array=0-15
 #SBATCH --cpus-per-task=8
@@ -38,4 +40,7 @@ export TAVELO_THREADS="${SLURM_CPUS_PER_TASK:-1}"
 echo "task $task of $tasks: ${#files[@]} of ${#all[@]} files, $TAVELO_THREADS threads"
 [ "${#files[@]}" -gt 0 ] || exit 0
 mkdir -p "$output"
-tavelo "${options[@]}" --output-dir="$output" -- "${files[@]}"
+# Four digits: the parts sort in task order.
+summary=(--summary="$output/summary-$(printf '%04d' "$task").csv")
+[ "${SUMMARY:-yes}" != no ] || summary=()
+tavelo "${options[@]}" "${summary[@]}" --output-dir="$output" -- "${files[@]}"

@@ -7,7 +7,10 @@
 # and spaces in their names, go through the script twice at once: with its own options
 # and with the legacy format given after the folders, with different numbers of tasks
 # and CPUs per task. Every result must be byte-identical to a single run of its file,
-# and each task must have run with its --cpus-per-task threads.
+# and each task must have run with its --cpus-per-task threads. A step that waits for
+# the first array merges its summary parts as README shows, into the summary of one run
+# over all the files. A third array over a failing file fails, and its merged summary
+# still holds every file, the failed one with its message.
 #
 # It needs root (the daemons switch to the job's user; apt-get), and the Debian mirror
 # when the packages are missing. No systemd and no cgroups: processes are tracked by
@@ -27,7 +30,9 @@ script="$(cd "$1" && pwd)/scripts/slurm-example.sh"
 tavelo="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
 [ -x "$tavelo" ] || fail "no program $tavelo"
 [ -x /usr/bin/python3 ] || fail "no /usr/bin/python3 to pick free ports and write the inputs"
-# A test run inside a job of another cluster must not hand its settings to this one.
+# A test run inside a job of another cluster must not hand its settings to this one, nor
+# the caller its choices to the script.
+unset PATTERN SUMMARY
 while IFS= read -r variable; do unset "$variable"; done < <(compgen -e | grep -E '^(SLURM|SBATCH|SALLOC|SRUN)_' || true)
 
 echo "--- packages"
@@ -53,7 +58,10 @@ chmod 755 "$scratch"
 daemons=() waiters=()
 cleanup() {
   local pid job
-  for pid in "${waiters[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # A waiting sbatch left by a failure: timeout passes the signal on to it.
+  for job in "$scratch"/log/*.pid; do
+    if [ -e "$job" ]; then kill "$(cat "$job")" 2>/dev/null || true; fi
+  done
   # Only this cluster's jobs: its controller knows no other.
   if [ "${#daemons[@]}" -ge 2 ]; then
     for job in $(SLURM_CONF="$scratch/slurm.conf" squeue -h -o %A 2>/dev/null || true); do
@@ -61,6 +69,11 @@ cleanup() {
     done
   fi
   for pid in "${daemons[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # slurmd may take seconds to end while it cancels steps; then it is killed.
+  for pid in "${daemons[@]}"; do
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+  done
   for pid in "${daemons[@]}" "${waiters[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$scratch"
 }
@@ -173,28 +186,51 @@ legacy=(--format=legacy -c 2 -f 2000)
 PATH="$(dirname "$tavelo"):$PATH"
 export PATH
 started=$(date +%s)
-# submit NAME INPUT OUTPUT SBATCH-OPTION... [-- SCRIPT-OPTION...]: a waiting sbatch in
-# the background; its status lands in log/NAME.status.
+# submit NAME SBATCH-OPTION... [-- SCRIPT-ARGUMENT...]: a waiting sbatch in the
+# background; its job number lands in log/NAME.id at once, its status in
+# log/NAME.status at its end.
 submit() {
-  local name=$1 input=$2 output=$3 sbatch_options=() status=0
-  shift 3
+  local name=$1 sbatch_options=() status=0
+  shift
   while [ "$#" -gt 0 ] && [ "$1" != -- ]; do sbatch_options+=("$1"); shift; done
   [ "$#" -eq 0 ] || shift
   {
-    timeout 120 sbatch --wait --quiet --chdir="$scratch" --time=5 --output="$scratch/log/$name-%a.out" \
-      "${sbatch_options[@]}" "$script" "$input" "$output" "$@" || status=$?
+    timeout 120 sbatch --wait --parsable --chdir="$scratch" --time=5 --output="$scratch/log/$name-%a.out" \
+      "${sbatch_options[@]}" "$@" >"$scratch/log/$name.id" &
+    echo $! >"$scratch/log/$name.pid"
+    wait $! || status=$?
+    rm "$scratch/log/$name.pid"
     echo "$status" >"$scratch/log/$name.status"
   } &
   waiters+=($!)
 }
-submit own in out-own --array=0-3 --cpus-per-task=1
-submit legacy in out-legacy --array=0-6 --cpus-per-task="$per_task" -- "${legacy[@]}"
-submit bad bad out-bad --array=0-1 --cpus-per-task=1
+# job_of NAME: the job number of a submitted array, once sbatch has it.
+job_of() {
+  local id=
+  for _ in $(seq 100); do
+    id=$(cut -d';' -f1 "$scratch/log/$1.id")
+    [ -z "$id" ] || break
+    sleep 0.1
+  done
+  [ -n "$id" ] || fail "sbatch gave no job number for '$1'"
+  echo "$id"
+}
+# merge_after NAME FOLDER: README's merge step, waiting for the array NAME.
+merge_after() {
+  submit "merge-$1" --dependency=afterany:"$(job_of "$1")" -- \
+    --wrap="tavelo --merge-summaries=$2/summary.csv $2/summary-*.csv"
+}
+submit own --array=0-3 --cpus-per-task=1 -- "$script" in out-own
+submit legacy --array=0-6 --cpus-per-task="$per_task" --export=ALL,SUMMARY=no -- \
+  "$script" in out-legacy "${legacy[@]}"
+submit bad --array=0-1 --cpus-per-task=1 -- "$script" bad out-bad
+merge_after own out-own
+merge_after bad out-bad
 for pid in "${waiters[@]}"; do wait "$pid"; done
 waiters=()
-for name in own legacy; do
+for name in own legacy merge-own merge-bad; do
   status=$(cat "$scratch/log/$name.status")
-  [ "$status" = 0 ] || fail "the job array '$name' ended with status $status"
+  [ "$status" = 0 ] || { cat "$scratch/log/$name"-*.out; fail "the job '$name' ended with status $status"; }
 done
 echo "three arrays done in $(($(date +%s) - started)) s"
 # The task that meets the failing file fails, and sbatch --wait says so; the other
@@ -204,6 +240,13 @@ status=$(cat "$scratch/log/bad.status")
 grep -q "b.dat" "$scratch/log/bad-0.out" "$scratch/log/bad-1.out" || fail "no task log names the failing file"
 if [ ! -s "$scratch/out-bad/a.csv" ] || [ ! -s "$scratch/out-bad/c.csv" ] || [ -e "$scratch/out-bad/b.csv" ]; then
   fail "the array over a failing file wrote: $(cd "$scratch/out-bad" && echo *)"
+fi
+# afterany: the merge runs after a failed task too, and the table holds every file.
+rows=$(grep -v '^#' "$scratch/out-bad/summary.csv" | tail -n +2)
+[ "$(cut -d, -f1 <<<"$rows" | tr '\n' ' ')" = "bad/a.dat bad/b.dat bad/c.dat " ] ||
+  fail "the merged summary of the failing array has the rows: $rows"
+if [ "$(grep -c -e '^bad/a.dat,ok,' -e '^bad/c.dat,ok,' <<<"$rows")" -ne 2 ] || grep -q '^bad/b.dat,ok,' <<<"$rows"; then
+  fail "the merged summary of the failing array does not show which file failed: $rows"
 fi
 
 echo "--- results"
@@ -220,7 +263,7 @@ check_array() {
   done
   [ "$taken" -eq 64 ] || fail "$name: the tasks took $taken files, not 64"
   local outputs
-  outputs=$(find "$scratch/out-$name" -type f | wc -l)
+  outputs=$(find "$scratch/out-$name" -type f ! -name 'summary*.csv' | wc -l)
   [ "$outputs" -eq 64 ] || fail "$name: $outputs outputs, not 64"
   # The single runs, a few at once, from the folder the tasks ran in: the analysis file
   # names its input as it was given.
@@ -240,6 +283,19 @@ check_array() {
       fail "$name: the output of '$base' differs from its single run"
   done
 }
-check_array own 4 1 csv --format=csv --window=hann --segment=4096 -c 2 -f 2000
+own_options=(--format=csv --window=hann --segment=4096 -c 2 -f 2000)
+check_array own 4 1 csv "${own_options[@]}"
 check_array legacy 7 "$per_task" txt "${legacy[@]}"
 echo "every output of both arrays equals the single run of its file"
+
+# The merged parts are the summary of one run over all the files, in their byte order.
+parts=$(find "$scratch/out-own" -name 'summary-*.csv' -printf '%f ' | tr ' ' '\n' | LC_ALL=C sort | tr '\n' ' ')
+[ "$parts" = "summary-0000.csv summary-0001.csv summary-0002.csv summary-0003.csv " ] ||
+  fail "the summary parts are: $parts"
+[ -z "$(find "$scratch/out-legacy" -name 'summary*')" ] || fail "SUMMARY=no wrote a summary part"
+mapfile -d '' -t all < <(cd "$scratch" && find in -name '*.dat' -print0 | LC_ALL=C sort -z)
+(cd "$scratch" && "$tavelo" "${own_options[@]}" --output-dir=all --summary=all.csv -- "${all[@]}") ||
+  fail "the run over all the files failed"
+cmp "$scratch/all.csv" "$scratch/out-own/summary.csv" ||
+  fail "the merged summary differs from the summary of one run over all the files"
+echo "the merged summary equals the summary of one run over all the files"

@@ -4,11 +4,13 @@
 # arguments and threads it was given. Then, for each array: the tasks' files joined in
 # task order are the folder's matching regular files, each once, sorted by name bytes;
 # shares differ by at most one file; every task runs with its --cpus-per-task threads
-# and the options given after the two folders (or the script's own). An array with gaps
+# and the options given after the two folders (or the script's own), and writes its
+# summary part numbered by its place in the array unless SUMMARY=no. An array with gaps
 # is refused before anything runs.
 # Usage: tests/cluster/check-shares.sh SCRIPT
 set -euo pipefail
 script=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+unset PATTERN SUMMARY
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAILED: $*"; exit 1; }
@@ -21,21 +23,23 @@ cat >"$scratch/bin/tavelo" <<'EOF'
 EOF
 chmod +x "$scratch/bin/tavelo"
 
-# Sorted by bytes: '-' and ' ' sort before digits and letters, capitals before small.
-# A link to a file is taken; a folder, a file in it and other names are not.
+# Sorted by bytes: punctuation before digits, capitals before small letters; names may
+# hold spaces, tabs and line feeds. A link to a file is taken; a folder, a file in it and
+# other names are not.
 sorted=("-lead.dat" "B.dat" "a 1.dat" "a 10.dat" "a 2.dat" "a'q.dat" "b	tab.dat" "c.dat" "d.dat"
-  "link.dat" "z z z.dat")
+  "link.dat" $'n\nl.dat' "z z z.dat")
 for name in "${sorted[@]}" "notes.txt" "c.dat.bak"; do
   [ "$name" = link.dat ] || printf '0 1\n' >"$scratch/in/$name"
 done
 ln -s c.dat "$scratch/in/link.dat"
 ln -s sub.dat "$scratch/in/folder-link.dat"
 printf '0 1\n' >"$scratch/in/sub.dat/inner.dat"
-expected=()
-for name in "${sorted[@]}"; do expected+=("in/$name"); done
+sorted_paths=()
+for name in "${sorted[@]}"; do sorted_paths+=("in/$name"); done
+expected=("${sorted_paths[@]}")
 
 # run_array MIN MAX CPUS [OPTION...]: every task of --array=MIN-MAX, the calls left in
-# $scratch/calls; fails when a task fails.
+# $scratch/calls; fails when a task fails. SUMMARY and PATTERN reach the script.
 run_array() {
   local min=$1 max=$2 cpus=$3 id
   shift 3
@@ -44,7 +48,7 @@ run_array() {
   for ((id = min; id <= max; id++)); do
     (cd "$scratch" && env PATH="$scratch/bin:$PATH" CALLS="$scratch/calls" SLURM_ARRAY_TASK_ID=$id \
       SLURM_ARRAY_TASK_MIN="$min" SLURM_ARRAY_TASK_MAX="$max" SLURM_ARRAY_TASK_COUNT=$((max - min + 1)) \
-      SLURM_CPUS_PER_TASK="$cpus" bash "$script" in out "$@" >/dev/null) ||
+      SLURM_CPUS_PER_TASK="$cpus" SUMMARY="${SUMMARY:-}" PATTERN="${PATTERN:-}" bash "$script" in out "$@" >/dev/null) ||
       fail "task $id of --array=$min-$max failed"
   done
 }
@@ -63,9 +67,16 @@ check_array() {
       [ "${fields[0]}" = "$cpus" ] || fail "task $id ran with ${fields[0]} threads, not $cpus"
       local given=("${fields[@]:1:option_count}")
       [ "${given[*]}" = "$*" ] || fail "task $id was given the options '${given[*]}', not '$*'"
-      [ "${fields[option_count + 1]}" = "--output-dir=out" ] || fail "task $id: no --output-dir=out"
-      [ "${fields[option_count + 2]}" = "--" ] || fail "task $id: no -- before the files"
-      local files=("${fields[@]:option_count+3}")
+      local next=$((option_count + 1))
+      if [ "${SUMMARY:-}" != no ]; then
+        local part
+        part=$(printf 'out/summary-%04d.csv' $((id - min)))
+        [ "${fields[next]}" = "--summary=$part" ] || fail "task $id: '${fields[next]}', not --summary=$part"
+        next=$((next + 1))
+      fi
+      [ "${fields[next]}" = "--output-dir=out" ] || fail "task $id: '${fields[next]}', not --output-dir=out"
+      [ "${fields[next + 1]}" = "--" ] || fail "task $id: no -- before the files"
+      local files=("${fields[@]:next+2}")
       [ "${#files[@]}" -gt 0 ] || fail "task $id called tavelo without a file"
       share=${#files[@]}
       joined+=("${files[@]}")
@@ -91,14 +102,22 @@ for array in "0 0 1" "0 2 3" "4 7 2" "0 10 1" "0 14 1"; do
   check_array "$min" "$max" "$cpus" "${default_options[@]}"
 done
 given=(--format=legacy -c 2 -f 100 --accurate)
-run_array 0 3 2 "${given[@]}"
-check_array 0 3 2 "${given[@]}"
+SUMMARY=no run_array 0 3 2 "${given[@]}"
+SUMMARY=no check_array 0 3 2 "${given[@]}"
+given=(--format=tsv -c 2 -f 100 --peaks=3)
+SUMMARY=yes run_array 2 12 1 "${given[@]}"
+SUMMARY=yes check_array 2 12 1 "${given[@]}"
+# PATTERN chooses other names.
+expected=("in/c.dat" "in/c.dat.bak" $'in/n\nl.dat' "in/notes.txt")
+PATTERN="[cn]*.???" run_array 0 1 1
+check_array 0 1 1 "${default_options[@]}"
+expected=("${sorted_paths[@]}")
 
 # A task that runs no tavelo still says what it took.
 log=$(cd "$scratch" && env PATH="$scratch/bin:$PATH" CALLS="$scratch/calls" SLURM_ARRAY_TASK_ID=0 \
   SLURM_ARRAY_TASK_MIN=0 SLURM_ARRAY_TASK_MAX=14 SLURM_ARRAY_TASK_COUNT=15 SLURM_CPUS_PER_TASK=1 \
   bash "$script" in out)
-[ "$log" = "task 0 of 15: 0 of 11 files, 1 threads" ] || fail "the empty task says '$log'"
+[ "$log" = "task 0 of 15: 0 of 12 files, 1 threads" ] || fail "the empty task says '$log'"
 
 # Arrays with gaps (0-14:2 and 1,5,7) and a call outside an array are refused.
 for array in "0 14 8" "1 7 3" "- - -"; do
