@@ -15,6 +15,10 @@
 # It needs root (the daemons switch to the job's user; apt-get), and the Debian mirror
 # when the packages are missing. No systemd and no cgroups: processes are tracked by
 # /proc (proctrack/linuxproc), tasks are not bound (task/none), nothing is accounted.
+# slurmd loads a cgroup plugin all the same and fails where it finds no cgroup file
+# system it can use (a chroot, cgroup v2 without systemd, a hybrid layout); pointed at
+# an empty folder of the scratch as cgroup v1 without automount, it loads and touches
+# no cgroup.
 # It runs only when TAVELO_CLUSTER_TESTS=1 (scripts/run-tests.sh sets it as root);
 # otherwise it is reported as skipped. Asked for, anything that stops it fails it.
 # Usage: tests/cluster/check-cluster.sh SOURCE_DIR TAVELO
@@ -141,6 +145,12 @@ MinJobAge=4
 SchedulerParameters=batch_sched_delay=0
 NodeName=localhost NodeAddr=127.0.0.1 $hardware State=UNKNOWN
 PartitionName=batch Nodes=localhost Default=YES MaxTime=10 State=UP
+EOF
+mkdir "$scratch/cgroup"
+cat >"$scratch/cgroup.conf" <<EOF
+CgroupPlugin=cgroup/v1
+CgroupMountpoint=$scratch/cgroup
+CgroupAutomount=no
 EOF
 export SLURM_CONF="$scratch/slurm.conf"
 # In the foreground they stay children of this script; their logs are in log/.
