@@ -56,9 +56,17 @@ if [ "$missing" = 1 ]; then
 fi
 slurmd -V
 
-# munged wants every folder above its socket open to all (a private TMPDIR is not).
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tavelo-cluster.XXXXXX")
+scratch=$(mktemp -d -t tavelo-cluster.XXXXXX)
 chmod 755 "$scratch"
+# munged wants every folder above its socket open to all, which a private TMPDIR is not.
+folder=$(dirname "$scratch")
+while [ "$folder" != / ]; do
+  if [ "$(($(stat -c %#a "$folder") & 1))" -eq 0 ]; then
+    rm -rf "$scratch"
+    fail "munged cannot use a socket below $folder, which not every user may enter: set TMPDIR"
+  fi
+  folder=$(dirname "$folder")
+done
 daemons=() waiters=()
 cleanup() {
   local pid job
