@@ -54,7 +54,6 @@ if [ "$missing" = 1 ]; then
   fi
   rm -f "$apt_log"
 fi
-slurmd -V
 
 scratch=$(mktemp -d -t tavelo-cluster.XXXXXX)
 chmod 755 "$scratch"
@@ -118,7 +117,9 @@ for s in sockets:
     s.bind(("127.0.0.1", 0))
 print(*[s.getsockname()[1] for s in sockets])')
 # The node as slurmd finds it (CPUs, sockets, cores, threads, memory), named localhost.
-hardware=$(slurmd -C | sed -n '1s/^NodeName=[^ ]* //p')
+# (SLURM_CONF names the file to come: nothing reads the machine's configuration.)
+SLURM_CONF="$scratch/slurm.conf" slurmd -V
+hardware=$(SLURM_CONF="$scratch/slurm.conf" slurmd -C | sed -n '1s/^NodeName=[^ ]* //p')
 cpus=$(sed -n 's/.*CPUs=\([0-9]*\).*/\1/p' <<<"$hardware")
 [ -n "$cpus" ] || fail "slurmd -C gives no CPUs: $hardware"
 cat >"$scratch/slurm.conf" <<EOF
