@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <pthread.h>
+#endif
+
 namespace tavelo {
 namespace {
 
@@ -30,22 +34,59 @@ int threadsFor(int wanted) {
 
 thread_local bool insideTask = false;
 
+// One worker's thread. On POSIX systems it gets a modest stack: the tasks need little, and
+// the default (the stack limit, often 8 MiB each) would take most of a small address
+// space once every hardware thread has one.
+class WorkerThread {
+ public:
+  // Starts `run(argument)` on a new thread; false when the system will not start one.
+  bool start(void* (*run)(void*), void* argument) {
+#if defined(_WIN32)
+    try {
+      thread_ = std::thread(run, argument);
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
+#else
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    const bool sized = pthread_attr_setstacksize(&attributes, kWorkerStack) == 0;
+    const bool started = sized && pthread_create(&thread_, &attributes, run, argument) == 0;
+    pthread_attr_destroy(&attributes);
+    started_ = started;
+    return started;
+#endif
+  }
+
+  void join() {
+#if defined(_WIN32)
+    if (thread_.joinable()) thread_.join();
+#else
+    if (started_) pthread_join(thread_, nullptr);
+    started_ = false;
+#endif
+  }
+
+ private:
+#if defined(_WIN32)
+  std::thread thread_;
+#else
+  static constexpr std::size_t kWorkerStack = std::size_t{2} << 20;
+  pthread_t thread_{};
+  bool started_ = false;
+#endif
+};
+
 // The workers sleep until a round hands out tickets, one for each worker the round has
 // tasks for, and wakes that many (fewer when workers are still looking for one). A worker
 // with a ticket takes tasks from a shared counter until it has run past the end, then
 // reports back. Only the holders of tickets take part in a round and in its finish
-// count: the workers without one sleep on.
+// count: the workers without one sleep on. Workers start when a round first has tasks for
+// them, so a small run starts few or none.
 class WorkerPool {
  public:
-  explicit WorkerPool(int threads) {
-    // A thread the system will not start leaves the work to those already running.
-    try {
-      workers_.reserve(static_cast<std::size_t>(threads - 1));
-      for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
-    }
-  }
+  explicit WorkerPool(int threads) : limit_(threads) {}
 
   ~WorkerPool() {
     {
@@ -53,17 +94,20 @@ class WorkerPool {
       stopping_ = true;
     }
     wake_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
+    for (WorkerThread& worker : workers_) worker.join();
   }
 
-  int threads() const { return static_cast<int>(workers_.size()) + 1; }
+  // The threads a round may use, the calling thread included: the count asked for, or
+  // fewer once the system has refused to start one.
+  int threads() const { return limit_.load(std::memory_order_relaxed); }
 
   // Runs one round; false, with nothing run, when another round is under way.
   bool run(int count, const std::function<void(int)>& body) {
     std::unique_lock<std::mutex> round(roundMutex_, std::try_to_lock);
     if (!round.owns_lock()) return false;
     // The calling thread takes tasks too, so count - 1 helpers at most.
-    const int helpers = std::min(count - 1, static_cast<int>(workers_.size()));
+    const int helpers = std::min(count - 1, threads() - 1);
+    const int running = static_cast<int>(workers_.size());
     int toWake = 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -72,14 +116,18 @@ class WorkerPool {
       next_.store(0, std::memory_order_relaxed);
       tickets_ = helpers;
       // A worker still looking takes a ticket without being woken; one that is not yet
-      // waiting sees the tickets before it sleeps; a ticket nobody took is withdrawn below.
-      toWake = std::max(helpers - looking_, 0);
+      // waiting (or not yet started) sees the tickets before it sleeps; a ticket nobody
+      // took is withdrawn below.
+      toWake = std::max(std::min(helpers, running) - looking_, 0);
     }
-    if (toWake == static_cast<int>(workers_.size())) {
+    if (toWake > 0 && toWake == running) {
       wake_.notify_all();
     } else {
       for (int i = 0; i < toWake; ++i) wake_.notify_one();
     }
+    // The helpers this round has tasks for and that have not started yet start now, while
+    // the ones woken above already take tasks.
+    if (helpers > running) startWorkers(helpers);
     takeTasks(body, count);
     std::unique_lock<std::mutex> lock(mutex_);
     // Every task has been handed out: a worker that has not taken its ticket yet has nothing
@@ -98,6 +146,32 @@ class WorkerPool {
   }
 
  private:
+  // Starts workers until `wanted` run. A thread the system will not start (a process
+  // limit, no room for a stack) leaves the work to those already running, and no later
+  // round asks for one again.
+  void startWorkers(int wanted) {
+    // The room first, so that a started thread is always kept and joined.
+    int room = wanted;
+    try {
+      workers_.reserve(static_cast<std::size_t>(wanted));
+    } catch (const std::bad_alloc&) {
+      room = static_cast<int>(workers_.capacity());
+    }
+    while (static_cast<int>(workers_.size()) < room) {
+      WorkerThread worker;
+      if (!worker.start(&WorkerPool::workerMain, this)) break;
+      workers_.push_back(std::move(worker));
+    }
+    if (static_cast<int>(workers_.size()) < wanted) {
+      limit_.store(static_cast<int>(workers_.size()) + 1, std::memory_order_relaxed);
+    }
+  }
+
+  static void* workerMain(void* pool) {
+    static_cast<WorkerPool*>(pool)->work();
+    return nullptr;
+  }
+
   void takeTasks(const std::function<void(int)>& body, int count) {
     insideTask = true;
     for (int i = next_.fetch_add(1, std::memory_order_relaxed); i < count;
@@ -139,7 +213,8 @@ class WorkerPool {
     }
   }
 
-  std::vector<std::thread> workers_;
+  std::vector<WorkerThread> workers_;  // changed only by the round's caller
+  std::atomic<int> limit_;
   std::mutex roundMutex_;
   std::mutex mutex_;
   std::condition_variable wake_;
