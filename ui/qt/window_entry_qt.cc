@@ -7,11 +7,11 @@
 #include <QtGlobal>
 
 #include "run/messages.h"
-#include "ui/window_entry.h"
 #include "ui/main_dialog.h"
+#include "ui/qt/qt_entry_points.h"
 #include "ui/qt/qt_services.h"
 
-namespace tavelo {
+namespace tavelo::ui {
 namespace {
 
 bool hasValue(const char* name) {
@@ -36,7 +36,7 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
 
 }  // namespace
 
-int runWindow(Session& session, MessageSink& messages, int argc, char** argv) {
+int runQtWindow(Session& session, MessageSink& messages, int argc, char** argv) {
   if (!displayAvailable()) {
     messages.show(messages::kNoDisplay);
     return 1;
@@ -48,8 +48,8 @@ int runWindow(Session& session, MessageSink& messages, int argc, char** argv) {
   startupMessages = nullptr;
   // The caption of every message box.
   QApplication::setApplicationName(QStringLiteral("Tavelo"));
-  ui::QtServices services;
-  return ui::runMainDialog(session, services) < 0 ? 1 : 0;
+  QtServices services;
+  return runMainDialog(session, services) < 0 ? 1 : 0;
 }
 
-}  // namespace tavelo
+}  // namespace tavelo::ui
