@@ -39,7 +39,8 @@ inline constexpr int kWindowModuleInterface = 1;
 inline constexpr const char* kWindowModuleEntry = "tavelo_window_module";
 
 // Where the module lies, from the folder of the program: the same in the build tree
-// (app/tavelo and lib/tavelo/) and in an installation (bin/tavelo and lib/tavelo/).
-inline constexpr std::string_view kWindowModuleFromProgram = "../lib/tavelo/tavelo-window.so";
+// (app/tavelo and lib/tavelo/modules/) and in an installation (bin/tavelo and
+// lib/tavelo/modules/).
+inline constexpr std::string_view kWindowModuleFromProgram = "../lib/tavelo/modules/tavelo-window.so";
 
 }  // namespace tavelo

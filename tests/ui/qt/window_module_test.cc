@@ -23,6 +23,7 @@
 #include "tests/support/named_case.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "ui/window_module.h"
 
 namespace tavelo {
 namespace {
@@ -134,7 +135,8 @@ TEST(WindowModule, PaintsPngPicturesThroughTheModule) {
       dir.file("loader"));
   ASSERT_EQ(report.run.exitStatus, 0) << report.run.standardError;
   EXPECT_EQ(report.run.standardError, "");
-  EXPECT_NE(report.libraries.find("lib/tavelo/tavelo-window.so"), std::string::npos);
+  const fs::path module = (fs::path(taveloBinary()).parent_path() / kWindowModuleFromProgram).lexically_normal();
+  EXPECT_NE(report.libraries.find(module.string()), std::string::npos) << report.libraries;
   EXPECT_NE(report.libraries.find("libQt6Gui"), std::string::npos);
   const auto bytes = readFile(picture).bytes;
   EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
@@ -203,9 +205,10 @@ TEST_P(ModuleThatCannotBeOpened, IsSaidInOneLine) {
   fs::create_directories(dir.path() / "bin");
   const std::string program = dir.file("bin/tavelo");
   fs::copy_file(taveloBinary(), program);
-  const std::string module = dir.file("lib/tavelo/tavelo-window.so");
+  const fs::path modulePath = (dir.path() / "bin" / kWindowModuleFromProgram).lexically_normal();
+  const std::string module = modulePath.string();
   if (GetParam().content != nullptr) {
-    fs::create_directories(dir.path() / "lib/tavelo");
+    fs::create_directories(modulePath.parent_path());
     std::ofstream(module) << GetParam().content;
   }
   const std::string in = dir.write("ten.dat", tenLines());
