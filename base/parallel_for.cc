@@ -1,7 +1,9 @@
 #include "base/parallel_for.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <new>
@@ -25,6 +27,11 @@ constexpr int kMaxThreads = 256;
 // Either saves a sleep and a wakeup, which cost more than a small round's tasks.
 constexpr int kCallerLooks = 1000;
 constexpr int kWorkerLooks = 200;
+
+using Clock = std::chrono::steady_clock;
+// A round this long has tasks enough to be worth more threads than those already
+// started: some thread starts' time.
+constexpr auto kLongRound = std::chrono::microseconds(200);
 
 int threadsFor(int wanted) {
   if (wanted >= 1) return std::min(wanted, kMaxThreads);
@@ -82,8 +89,13 @@ class WorkerThread {
 // tasks for, and wakes that many (fewer when workers are still looking for one). A worker
 // with a ticket takes tasks from a shared counter until it has run past the end, then
 // reports back. Only the holders of tickets take part in a round and in its finish
-// count: the workers without one sleep on. Workers start when a round first has tasks for
-// them, so a small run starts few or none.
+// count: the workers without one sleep on.
+//
+// Workers start when a round has tasks for more of them than run: the caller starts one,
+// and each new worker starts the next before it takes tasks, once the round has lasted
+// kLongRound and as long as tasks are left. So a round of long tasks has every thread it
+// can use after a few thread starts, each made while the earlier threads already work,
+// and a round of short tasks, done before that, starts one worker at most.
 class WorkerPool {
  public:
   explicit WorkerPool(int threads) : limit_(threads) {}
@@ -94,7 +106,8 @@ class WorkerPool {
       stopping_ = true;
     }
     wake_.notify_all();
-    for (WorkerThread& worker : workers_) worker.join();
+    const int started = started_.load(std::memory_order_acquire);
+    for (int i = 0; i < started; ++i) workers_[static_cast<std::size_t>(i)].join();
   }
 
   // The threads a round may use, the calling thread included: the count asked for, or
@@ -107,12 +120,14 @@ class WorkerPool {
     if (!round.owns_lock()) return false;
     // The calling thread takes tasks too, so count - 1 helpers at most.
     const int helpers = std::min(count - 1, threads() - 1);
-    const int running = static_cast<int>(workers_.size());
+    const int running = started_.load(std::memory_order_relaxed);
     int toWake = 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       body_ = &body;
       count_ = count;
+      helpers_ = helpers;
+      if (helpers > running) roundStarted_ = Clock::now();
       next_.store(0, std::memory_order_relaxed);
       tickets_ = helpers;
       // A worker still looking takes a ticket without being woken; one that is not yet
@@ -125,9 +140,7 @@ class WorkerPool {
     } else {
       for (int i = 0; i < toWake; ++i) wake_.notify_one();
     }
-    // The helpers this round has tasks for and that have not started yet start now, while
-    // the ones woken above already take tasks.
-    if (helpers > running) startWorkers(helpers);
+    if (helpers > running) startAnother(helpers);
     takeTasks(body, count);
     std::unique_lock<std::mutex> lock(mutex_);
     // Every task has been handed out: a worker that has not taken its ticket yet has nothing
@@ -146,25 +159,28 @@ class WorkerPool {
   }
 
  private:
-  // Starts workers until `wanted` run. A thread the system will not start (a process
-  // limit, no room for a stack) leaves the work to those already running, and no later
-  // round asks for one again.
-  void startWorkers(int wanted) {
-    // The room first, so that a started thread is always kept and joined.
-    int room = wanted;
-    try {
-      workers_.reserve(static_cast<std::size_t>(wanted));
-    } catch (const std::bad_alloc&) {
-      room = static_cast<int>(workers_.capacity());
+  // Starts one more worker when fewer than `wanted` run. Called by the round's caller and
+  // by workers that hold a ticket, so never after the round has ended and never while the
+  // pool is destroyed. A thread the system will not start (a process limit, no room for a
+  // stack) leaves the work to those already running, and no later round asks again.
+  void startAnother(int wanted) {
+    std::lock_guard<std::mutex> lock(startMutex_);
+    const int started = started_.load(std::memory_order_relaxed);
+    if (started >= wanted || started + 1 >= threads()) return;
+    if (!workers_[static_cast<std::size_t>(started)].start(&WorkerPool::workerMain, this)) {
+      limit_.store(started + 1, std::memory_order_relaxed);
+      return;
     }
-    while (static_cast<int>(workers_.size()) < room) {
-      WorkerThread worker;
-      if (!worker.start(&WorkerPool::workerMain, this)) break;
-      workers_.push_back(std::move(worker));
+    started_.store(started + 1, std::memory_order_release);
+  }
+
+  // A new worker starts the next one once the round has lasted longer than a few thread
+  // starts and still has tasks left: a round of short tasks is over before that.
+  void startNextIfLong(int count, int helpers, Clock::time_point roundStarted) {
+    while (next_.load(std::memory_order_relaxed) < count && Clock::now() - roundStarted < kLongRound) {
+      std::this_thread::yield();
     }
-    if (static_cast<int>(workers_.size()) < wanted) {
-      limit_.store(static_cast<int>(workers_.size()) + 1, std::memory_order_relaxed);
-    }
+    if (next_.load(std::memory_order_relaxed) < count) startAnother(helpers);
   }
 
   static void* workerMain(void* pool) {
@@ -186,6 +202,8 @@ class WorkerPool {
     for (;;) {
       const std::function<void(int)>* body;
       int count;
+      int helpers;
+      Clock::time_point started;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         if (looking) {
@@ -198,7 +216,10 @@ class WorkerPool {
         ++busy_;
         body = body_;
         count = count_;
+        helpers = helpers_;
+        started = roundStarted_;
       }
+      if (started_.load(std::memory_order_relaxed) < helpers) startNextIfLong(count, helpers, started);
       takeTasks(*body, count);
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -213,19 +234,23 @@ class WorkerPool {
     }
   }
 
-  std::vector<WorkerThread> workers_;  // changed only by the round's caller
+  std::array<WorkerThread, kMaxThreads> workers_;  // the first started_ of them run
+  std::atomic<int> started_{0};                    // changed under startMutex_
   std::atomic<int> limit_;
+  std::mutex startMutex_;
   std::mutex roundMutex_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable finished_;
-  // Under mutex_: the round's body and task count, the tickets not yet taken, and how many
-  // workers hold one and have not reported back.
+  // Under mutex_: the round's body, task count and helpers wanted, the tickets not yet
+  // taken, and how many workers hold one and have not reported back.
   const std::function<void(int)>* body_ = nullptr;
   int count_ = 0;
-  std::atomic<int> tickets_{0};  // changed under mutex_, read without it while a worker looks
-  int looking_ = 0;              // workers looking for a ticket before they sleep
-  std::atomic<int> busy_{0};     // changed under mutex_, read without it while the caller looks
+  int helpers_ = 0;
+  Clock::time_point roundStarted_;  // of a round that starts workers
+  std::atomic<int> tickets_{0};     // changed under mutex_, read without it while a worker looks
+  int looking_ = 0;                 // workers looking for a ticket before they sleep
+  std::atomic<int> busy_{0};        // changed under mutex_, read without it while the caller looks
   bool stopping_ = false;
   std::atomic<int> next_{0};
 };
