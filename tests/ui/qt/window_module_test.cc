@@ -3,6 +3,7 @@
 // that cannot be opened is said in one line.
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,6 +114,41 @@ TEST(WindowModule, ProgramNeedsNoToolkitLibraryToStart) {
   ASSERT_EQ(listed.exitStatus, 0);
   EXPECT_NE(listed.standardOutput.find("libc.so"), std::string::npos) << listed.standardOutput;
   EXPECT_FALSE(mentionsToolkit(listed.standardOutput)) << listed.standardOutput;
+}
+
+// A small batch run fits in an address space of 60000 KiB, far less than the toolkit's
+// libraries take: the program maps none of them, and starts only the workers it uses,
+// each with a small stack. Its files are those of a run without the limit.
+TEST(WindowModule, SmallBatchRunsFitInASmallAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's runtime reserves more address space than the limit";
+#endif
+  TempDir dir;
+  const std::string in = dir.write("ten.dat", tenLines());
+  // The legacy run, and an analysis run with an SVG picture; OUT is the output's path.
+  const std::vector<std::vector<std::string>> runs = {{in, "OUT.txt", "2", "1000", "x"},
+                                                      {in, "OUT.csv", "-c", "2", "-f", "1000", "--plot=OUT.svg"}};
+  for (const auto& run : runs) {
+    const auto withOutput = [&](const std::string& out) {
+      std::vector<std::string> arguments;
+      for (std::string argument : run) {
+        if (const std::size_t at = argument.find("OUT"); at != std::string::npos) argument.replace(at, 3, out);
+        arguments.push_back(argument);
+      }
+      return arguments;
+    };
+    const auto free = runProgram(taveloBinary(), withOutput(dir.file("free")));
+    ASSERT_EQ(free.exitStatus, 0) << free.standardError;
+    const auto limited = runProgram(taveloBinary(), withOutput(dir.file("limited")), [] {
+      const rlimit space{rlim_t{60000} << 10, rlim_t{60000} << 10};
+      return setrlimit(RLIMIT_AS, &space) == 0;
+    });
+    ASSERT_EQ(limited.exitStatus, 0) << limited.standardError;
+    EXPECT_EQ(limited.standardError, "");
+    const std::string extension = run[1].substr(3);
+    EXPECT_EQ(readFile(dir.file("limited" + extension)).bytes, readFile(dir.file("free" + extension)).bytes);
+    EXPECT_FALSE(readFile(dir.file("limited" + extension)).bytes.empty());
+  }
 }
 
 // The width and height of a PNG file, from its header chunk.
