@@ -91,11 +91,12 @@ class WorkerThread {
 // reports back. Only the holders of tickets take part in a round and in its finish
 // count: the workers without one sleep on.
 //
-// Workers start when a round has tasks for more of them than run: the caller starts one,
-// and each new worker starts the next before it takes tasks, once the round has lasted
-// kLongRound and as long as tasks are left. So a round of long tasks has every thread it
-// can use after a few thread starts, each made while the earlier threads already work,
-// and a round of short tasks, done before that, starts one worker at most.
+// Workers start when a round has tasks for more of them than run: the caller of the
+// first such round starts one, and a worker with a ticket starts the next before it
+// takes tasks, once the round has lasted kLongRound and as long as tasks are left. So a
+// round of long tasks has every thread it can use after a few thread starts, each made
+// while the earlier threads already work, and a round of short tasks, done before that,
+// starts one worker at most.
 class WorkerPool {
  public:
   explicit WorkerPool(int threads) : limit_(threads) {}
@@ -140,7 +141,8 @@ class WorkerPool {
     } else {
       for (int i = 0; i < toWake; ++i) wake_.notify_one();
     }
-    if (helpers > running) startAnother(helpers);
+    // The first worker; the later ones are started by the workers (startNextIfLong).
+    if (running == 0 && helpers > 0) startAnother(helpers);
     takeTasks(body, count);
     std::unique_lock<std::mutex> lock(mutex_);
     // Every task has been handed out: a worker that has not taken its ticket yet has nothing
