@@ -6,12 +6,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <memory>
-#include <new>
 #include <system_error>
 #include <mutex>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #if !defined(_WIN32)
 #include <pthread.h>
