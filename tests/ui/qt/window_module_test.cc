@@ -231,6 +231,7 @@ TEST(WindowModule, WindowRunStartsThroughTheModule) {
 struct ModuleCase {
   const char* name;
   const char* content;  // of the module's file; nullptr: no file
+  const char* copied;   // or the file copied there
   const char* reason;   // in the system's words, after the module's path
 };
 
@@ -243,10 +244,9 @@ TEST_P(ModuleThatCannotBeOpened, IsSaidInOneLine) {
   fs::copy_file(taveloBinary(), program);
   const fs::path modulePath = (dir.path() / "bin" / kWindowModuleFromProgram).lexically_normal();
   const std::string module = modulePath.string();
-  if (GetParam().content != nullptr) {
-    fs::create_directories(modulePath.parent_path());
-    std::ofstream(module) << GetParam().content;
-  }
+  if (GetParam().content != nullptr || GetParam().copied != nullptr) fs::create_directories(modulePath.parent_path());
+  if (GetParam().content != nullptr) std::ofstream(module) << GetParam().content;
+  if (GetParam().copied != nullptr) fs::copy_file(GetParam().copied, modulePath);
   const std::string in = dir.write("ten.dat", tenLines());
 
   const auto window = runProgram(program, {}, [] { return setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0; });
@@ -269,9 +269,11 @@ TEST_P(ModuleThatCannotBeOpened, IsSaidInOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, ModuleThatCannotBeOpened,
-                         testing::Values(ModuleCase{"Missing", nullptr,
+                         testing::Values(ModuleCase{"Missing", nullptr, nullptr,
                                                     "cannot open shared object file: No such file or directory"},
-                                         ModuleCase{"NotASharedObject", "not a module\n", "file too short"}),
+                                         ModuleCase{"NotASharedObject", "not a module\n", nullptr, "file too short"},
+                                         ModuleCase{"OfAnotherBuild", nullptr, TAVELO_OTHER_BUILD_MODULE,
+                                                    "a window module of another build"}),
                          test::RowName());
 
 }  // namespace
