@@ -90,11 +90,11 @@ class WorkerThread {
 // count: the workers without one sleep on.
 //
 // Workers start when a round has tasks for more of them than run: the caller of the
-// first such round starts one, and a worker with a ticket starts the next before it
-// takes tasks, once the round has lasted kLongRound and as long as tasks are left. So a
-// round of long tasks has every thread it can use after a few thread starts, each made
-// while the earlier threads already work, and a round of short tasks, done before that,
-// starts one worker at most.
+// first such round starts one, and the newest worker, when it has a ticket, starts the
+// next before it takes tasks, once the round has lasted kLongRound and as long as tasks
+// are left. So a round of long tasks has every thread it can use after a few thread
+// starts, each made while the earlier threads already work, and a round of short tasks,
+// done before that, starts one worker at most.
 class WorkerPool {
  public:
   explicit WorkerPool(int threads) : limit_(threads) {}
@@ -106,7 +106,7 @@ class WorkerPool {
     }
     wake_.notify_all();
     const int started = started_.load(std::memory_order_acquire);
-    for (int i = 0; i < started; ++i) workers_[static_cast<std::size_t>(i)].join();
+    for (int i = 0; i < started; ++i) workers_[static_cast<std::size_t>(i)].thread.join();
   }
 
   // The threads a round may use, the calling thread included: the count asked for, or
@@ -167,7 +167,10 @@ class WorkerPool {
     std::lock_guard<std::mutex> lock(startMutex_);
     const int started = started_.load(std::memory_order_relaxed);
     if (started >= wanted || started + 1 >= threads()) return;
-    if (!workers_[static_cast<std::size_t>(started)].start(&WorkerPool::workerMain, this)) {
+    Worker& worker = workers_[static_cast<std::size_t>(started)];
+    worker.pool = this;
+    worker.index = started;
+    if (!worker.thread.start(&WorkerPool::workerMain, &worker)) {
       limit_.store(started + 1, std::memory_order_relaxed);
       return;
     }
@@ -183,8 +186,15 @@ class WorkerPool {
     if (next_.load(std::memory_order_relaxed) < count) startAnother(helpers);
   }
 
-  static void* workerMain(void* pool) {
-    static_cast<WorkerPool*>(pool)->work();
+  struct Worker {
+    WorkerPool* pool = nullptr;
+    int index = 0;  // in the order of the starts
+    WorkerThread thread;
+  };
+
+  static void* workerMain(void* started) {
+    const Worker& worker = *static_cast<const Worker*>(started);
+    worker.pool->work(worker.index);
     return nullptr;
   }
 
@@ -197,7 +207,7 @@ class WorkerPool {
     insideTask = false;
   }
 
-  void work() {
+  void work(int index) {
     bool looking = false;  // counted in looking_
     for (;;) {
       const std::function<void(int)>* body;
@@ -219,7 +229,10 @@ class WorkerPool {
         helpers = helpers_;
         started = roundStarted_;
       }
-      if (started_.load(std::memory_order_relaxed) < helpers) startNextIfLong(count, helpers, started);
+      // The newest worker carries the starts on, so that the others take tasks at once;
+      // it may run before its own start is counted.
+      const int running = started_.load(std::memory_order_relaxed);
+      if (running < helpers && index + 1 >= running) startNextIfLong(count, helpers, started);
       takeTasks(*body, count);
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -234,8 +247,8 @@ class WorkerPool {
     }
   }
 
-  std::array<WorkerThread, kMaxThreads> workers_;  // the first started_ of them run
-  std::atomic<int> started_{0};                    // changed under startMutex_
+  std::array<Worker, kMaxThreads> workers_;  // the first started_ of them run
+  std::atomic<int> started_{0};              // changed under startMutex_
   std::atomic<int> limit_;
   std::mutex startMutex_;
   std::mutex roundMutex_;
