@@ -170,7 +170,9 @@ int processThreads(int atMost = 1 << 20) {
 
 // Rounds of a pool of eight threads in turn, each with the process's thread count after
 // it: a round starts only the workers its tasks need beyond those already running, and a
-// new count stops the earlier pool's workers before any of its own start.
+// new count stops the earlier pool's workers before any of its own start. A round whose
+// tasks wait until all have started lasts until every thread it needs is up; one of
+// tasks that end by themselves may end sooner, with fewer.
 TEST(ParallelFor, StartsWorkersOnlyWhenARoundHasTasksForThem) {
   setWorkerCount(8);
   const int alone = processThreads(1);
@@ -179,18 +181,23 @@ TEST(ParallelFor, StartsWorkersOnlyWhenARoundHasTasksForThem) {
   EXPECT_EQ(processThreads(), 1) << "asking for the count starts none";
   struct Round {
     int tasks;
-    bool waiting;  // every task waits until all have started, so each needs a thread
-    int threadsAfter;
+    bool waiting;      // every task waits until all have started, so each needs a thread
+    int threadsAfter;  // exactly, after a waiting round; at most, after another
   };
+  int before = 1;
   for (const Round& round : {Round{1, false, 1}, Round{3, true, 3}, Round{2, false, 3}, Round{6, true, 6},
-                             Round{3, true, 6}, Round{100, true, 8}}) {
-    if (round.waiting && round.tasks <= 8) {
+                             Round{3, true, 6}, Round{100, false, 8}, Round{8, true, 8}, Round{100, false, 8}}) {
+    if (round.waiting) {
       const std::vector<std::thread::id> ids = threadsOfWaitingTasks(round.tasks);
       EXPECT_EQ(std::set<std::thread::id>(ids.begin(), ids.end()).size(), static_cast<std::size_t>(round.tasks));
+      EXPECT_EQ(processThreads(), std::max(round.threadsAfter, before)) << "after a round of " << round.tasks;
     } else {
       parallelFor(round.tasks, [](int) { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
+      const int after = processThreads();
+      EXPECT_LE(after, round.threadsAfter) << "after a round of " << round.tasks << " tasks";
+      EXPECT_GE(after, before) << "workers end only with their pool";
     }
-    EXPECT_EQ(processThreads(), round.threadsAfter) << "after a round of " << round.tasks << " tasks";
+    before = processThreads();
   }
   setWorkerCount(3);
   EXPECT_EQ(processThreads(1), 1) << "the earlier workers are stopped";
