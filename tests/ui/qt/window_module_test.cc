@@ -52,12 +52,13 @@ struct LoaderReport {
 };
 
 LoaderReport runReporting(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::string& folder) {
+                          const std::string& folder, bool display = true) {
   fs::create_directories(folder);
   LoaderReport report;
   report.run = runProgram(program, arguments, [&] {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) unsetenv(name);
     return setenv("LD_DEBUG", "files", 1) == 0 && setenv("LD_DEBUG_OUTPUT", (folder + "/loader").c_str(), 1) == 0 &&
-           setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0;
+           (!display || setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0);
   });
   for (const auto& entry : fs::directory_iterator(folder)) report.libraries += readFile(entry.path().string()).bytes;
   return report;
@@ -149,6 +150,17 @@ TEST(WindowModule, SmallBatchRunsFitInASmallAddressSpace) {
     EXPECT_EQ(readFile(dir.file("limited" + extension)).bytes, readFile(dir.file("free" + extension)).bytes);
     EXPECT_FALSE(readFile(dir.file("limited" + extension)).bytes.empty());
   }
+}
+
+// A window run without a display says so without opening the module or the toolkit.
+TEST(WindowModule, WindowRunWithoutADisplayOpensNoToolkitLibrary) {
+  TempDir dir;
+  const LoaderReport report = runReporting(taveloBinary(), {}, dir.file("loader"), false);
+  EXPECT_EQ(report.run.exitStatus, 1);
+  EXPECT_EQ(report.run.standardError, "tavelo: " + std::string(messages::kNoDisplay) + "\n");
+  EXPECT_NE(report.libraries.find("libc.so"), std::string::npos) << "no report of the loader";
+  EXPECT_FALSE(mentionsToolkit(report.libraries)) << report.libraries;
+  EXPECT_EQ(report.libraries.find("tavelo-window"), std::string::npos);
 }
 
 // The width and height of a PNG file, from its header chunk.
