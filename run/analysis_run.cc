@@ -95,9 +95,10 @@ StepResult frequencyFailure(const AnalysisRequest& request) {
 
 namespace {
 
-// The size of each read of a streamed input: large enough that a read costs nothing
-// beside the parsing of it, small beside any memory limit.
-constexpr std::size_t kStreamBlock = std::size_t{4} << 20;
+// The size of each read of a streamed input: large enough that the rounds of parsing on
+// every thread are long beside the cost of starting them, small beside any memory limit
+// (two blocks are held: the one parsed and the one read ahead).
+constexpr std::size_t kStreamBlock = std::size_t{8} << 20;
 
 // An estimate that could not be made: out of memory, or the estimate's own reason.
 StepResult estimateFailure(const SpectralOutcome& outcome) {
@@ -120,22 +121,18 @@ StepResult streamWelch(const AnalysisRequest& request, RunState& state, InputFil
   // reports them; the text is still read for its own failures.
   const std::optional<std::string> refused = WelchStream::check(options);
   std::unique_ptr<WelchStream> welchStream;
-  std::unique_ptr<char[]> block;
-  std::vector<double> samples;
   try {
     if (!refused) welchStream = std::make_unique<WelchStream>(options);
-    block = std::make_unique<char[]>(kStreamBlock);
   } catch (const std::bad_alloc&) {
     return StepResult(Failure::noMemory);
   }
   TableStream stream(request.reading);
   const auto feed = [&] {
-    stream.take(samples);
+    const std::span<const double> samples = stream.takeViews().first;
     if (welchStream) welchStream->push(samples.data(), samples.size());
     return true;
   };
-  if (StepResult failed = readStreamed(file, request.inputPath, stream, {block.get(), kStreamBlock}, feed);
-      !failed.ok()) {
+  if (StepResult failed = readStreamed(file, request.inputPath, stream, kStreamBlock, feed); !failed.ok()) {
     return failed;
   }
   if (!frequencyOk) return frequencyFailure(request);

@@ -1,7 +1,10 @@
 #include "run/streamed_reading.h"
 
+#include <new>
+#include <optional>
 #include <string_view>
 
+#include "input/text_read_ahead.h"
 #include "run/analysis_run.h"
 
 namespace tavelo {
@@ -11,14 +14,23 @@ StepResult openText(const std::string& path, InputFile& opened, TextSource& file
   return textFailure(problem, path);
 }
 
-StepResult readStreamed(TextSource& file, const std::string& path, TableStream& stream, std::span<char> buffer,
+StepResult readStreamed(TextSource& file, const std::string& path, TableStream& stream, std::size_t blockSize,
                         const std::function<bool()>& feed) {
   bool fed = true;
-  while (!stream.failed() && fed) {
-    const std::size_t got = file.read(buffer.data(), buffer.size());
-    if (got == 0) break;
-    stream.push(std::string_view(buffer.data(), got));
-    fed = feed();
+  {
+    std::optional<TextReadAhead> blocks;
+    try {
+      blocks.emplace(file, blockSize);
+    } catch (const std::bad_alloc&) {
+      return StepResult(Failure::noMemory);
+    }
+    while (!stream.failed() && fed) {
+      const std::string_view block = blocks->next();
+      if (block.empty()) break;
+      stream.push(block);
+      fed = feed();
+    }
+    // The reading thread ends here, before the source's state is looked at.
   }
   if (!fed) return StepResult(Failure::noMemory);
   if (file.failed()) return textFailure(file.problem(), path);
