@@ -108,9 +108,10 @@ StepResult estimateFailure(const SpectralOutcome& outcome) {
 // Welch's estimate of a long record, read in blocks and fed to the estimate as it is read:
 // neither the text nor the column is ever held whole. The result, the header and the
 // messages are those of reading the whole input first. It needs the sampling frequency
-// before the first sample, so a frequency from a time column or the preamble takes the
-// whole-input path. `opened` is the input when it is already open (a stream whose first
-// bytes were looked at).
+// before the first sample: a frequency from a time column comes from a first pass over
+// the file (streamedColumnFrequency), one from the preamble takes the whole-input path.
+// `opened` is the input when it is already open (a stream whose first bytes were looked
+// at).
 StepResult streamWelch(const AnalysisRequest& request, RunState& state, InputFile& opened) {
   TextSource file;
   if (StepResult refused = openText(request.inputPath, opened, file); !refused.ok()) return refused;
@@ -210,9 +211,18 @@ StepResult readStep(Session& session, const AnalysisRequest& request, RunState& 
     return describeTable(request, state.input, state.description);
   }
   if (request.calibration != 0.0) return calibratedTextFailure(request);
-  if (request.output == RunOutput::analysis && request.welch && !request.reading.timeColumn.chosen() &&
-      !request.frequencyFromPreamble) {
-    return streamWelch(request, state, opened);
+  if (request.output == RunOutput::analysis && request.welch && !request.frequencyFromPreamble) {
+    if (!request.reading.timeColumn.chosen()) return streamWelch(request, state, opened);
+    // A regular file with a time column is read twice: for the frequency, then the
+    // estimate. A stream (opened) has one reading, the whole one.
+    if (!opened.isOpen()) {
+      AnalysisRequest timed = request;
+      if (StepResult failed = streamedColumnFrequency(request.inputPath, request.reading, timed.frequency);
+          !failed.ok()) {
+        return failed;
+      }
+      return streamWelch(timed, state, opened);
+    }
   }
   if (StepResult failed = readTableInput(request, state.input, &opened); !failed.ok()) return failed;
   if (request.output == RunOutput::analysis) return {};

@@ -333,8 +333,17 @@ StepResult readStep(const AnalysisRequest& request, ChannelsState& state) {
     return StepResult::describedBy("--calibration and --unit scale an audio file's samples; " + request.inputPath +
                                    " is text");
   }
-  if (request.welch && !request.reading.timeColumn.chosen() && !request.frequencyFromPreamble) {
-    return streamChannels(request, state, opened);
+  if (request.welch && !request.frequencyFromPreamble) {
+    if (!request.reading.timeColumn.chosen()) return streamChannels(request, state, opened);
+    // A regular file with a time column: a first pass for the frequency.
+    if (!opened.isOpen()) {
+      AnalysisRequest timed = request;
+      if (StepResult failed = streamedColumnFrequency(request.inputPath, readingOf(request), timed.frequency);
+          !failed.ok()) {
+        return failed;
+      }
+      return streamChannels(timed, state, opened);
+    }
   }
   return readAndEstimate(request, state, opened);
 }

@@ -178,6 +178,16 @@ StepResult spectrogramSteps(const AnalysisRequest& request) {
       return wholeInput(request, input);
     }
     if (request.calibration != 0.0) return calibratedTextFailure(request);
+    // A regular file with a time column is read twice: for the frequency, then the
+    // transform. A stream (opened) is read whole.
+    if (request.reading.timeColumn.chosen() && !request.frequencyFromPreamble && !opened.isOpen()) {
+      AnalysisRequest timed = request;
+      if (StepResult failed = streamedColumnFrequency(request.inputPath, request.reading, timed.frequency);
+          !failed.ok()) {
+        return failed;
+      }
+      return streamedText(timed, opened);
+    }
     if (request.reading.timeColumn.chosen() || request.frequencyFromPreamble) {
       if (StepResult failed = readTableInput(request, input, &opened); !failed.ok()) return failed;
       return wholeInput(request, input);

@@ -27,4 +27,10 @@ StepResult openText(const std::string& path, InputFile& opened, TextSource& file
 StepResult readStreamed(TextSource& file, const std::string& path, TableStream& stream, std::size_t blockSize,
                         const std::function<bool()>& feed);
 
+// The sampling frequency of a time column (input/frequency_from_column.h) read by a
+// first pass over the text at `path`, a regular file that a second pass can read again:
+// its values are looked at block by block, never held. The failures are those of reading
+// the whole input first: the text's, the table's, then the time column's.
+StepResult streamedColumnFrequency(const std::string& path, const TableOptions& reading, double& frequency);
+
 }  // namespace tavelo
