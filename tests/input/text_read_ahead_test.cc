@@ -10,22 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "base/parallel_for.h"
 #include "tests/support/compressed_fixtures.h"
 #include "tests/support/garbage.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/thread_counts.h"
 
 namespace tavelo {
 namespace {
-
-// Sets the pool's count for one test and gives the default back.
-class Threads {
- public:
-  explicit Threads(int count) { setWorkerCount(count); }
-  ~Threads() { setWorkerCount(0); }
-  Threads(const Threads&) = delete;
-  Threads& operator=(const Threads&) = delete;
-};
 
 // Every block of `path` read ahead in blocks of `blockSize`, as read.
 std::vector<std::string> blocksOf(const std::string& path, std::size_t blockSize, std::size_t buffers) {
@@ -49,7 +40,7 @@ TEST(TextReadAhead, GivesTheTextInOrderInBlocksOfItsSize) {
   test::TempDir dir;
   for (const Shape& shape : {Shape{1, 1000, 2, 10500}, Shape{4, 1000, 2, 10500}, Shape{4, 1000, 3, 10000},
                              Shape{4, 4096, 5, 3}, Shape{4, 7, 2, 0}, Shape{15, 65536, 2, 1 << 20}}) {
-    const Threads threads(shape.threads);
+    const test::WorkerCount threads(shape.threads);
     const std::string text = "t,v\n" + test::garbage(shape.textSize, 5);
     const std::string path = dir.write("text", text);
     const std::string where = std::to_string(shape.threads) + " threads, blocks of " + std::to_string(shape.blockSize) +
@@ -69,7 +60,7 @@ TEST(TextReadAhead, GivesTheTextInOrderInBlocksOfItsSize) {
 }
 
 TEST(TextReadAhead, AReaderThatStopsEarlyEndsTheReadingThread) {
-  const Threads threads(4);
+  const test::WorkerCount threads(4);
   test::TempDir dir;
   const std::string text = "t,v\n" + test::garbage(200000, 3);
   const std::string path = dir.write("text", text);
@@ -95,7 +86,7 @@ TEST(TextReadAhead, ASourceThatFailsEndsTheBlocksWithItsProblem) {
   test::TempDir dir;
   const std::vector<test::PackingCase> packings = test::builtInPackings();
   if (packings.empty()) GTEST_SKIP() << "no compressed format in this build";
-  const Threads threads(4);
+  const test::WorkerCount threads(4);
   for (const test::PackingCase& packing : packings) {
     std::string text;
     for (int i = 0; i < 60000; ++i) text += std::to_string(i) + "," + std::to_string(i % 97) + "\n";

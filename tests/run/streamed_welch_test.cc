@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/parallel_for.h"
 #include "input/table_reader.h"
 #include "output/analysis_writer.h"
 #include "run/analysis_run.h"
@@ -25,6 +24,7 @@
 #include "tests/input/analysis_fixture.h"
 #include "tests/support/allocation_limit.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/thread_counts.h"
 
 namespace tavelo {
 namespace {
@@ -148,15 +148,6 @@ TEST_F(StreamedWelch, EqualsTheWholeInputOnLongTexts) {
   }
 }
 
-// Sets the pool's count for one test and gives the default back.
-class Threads {
- public:
-  explicit Threads(int count) { setWorkerCount(count); }
-  ~Threads() { setWorkerCount(0); }
-  Threads(const Threads&) = delete;
-  Threads& operator=(const Threads&) = delete;
-};
-
 // A frequency from the time column: the spacing is checked over the blocks as they are
 // read and the estimate streamed in a second pass, on one thread, three and all. Texts of
 // about 10 MB, so the time column crosses a block's end; the spacing broken at the first
@@ -209,7 +200,7 @@ TEST_F(StreamedWelch, EqualsTheWholeInputWithATimeColumn) {
       {"a bad value after an uneven time", failing},
   };
   for (const int count : {1, 3, 0}) {
-    const Threads threads(count);
+    const test::WorkerCount threads(count);
     for (const Text& t : texts) {
       if (count != 0 && !t.everyThreadCount) continue;
       AnalysisRequest r = request(2, "", t.missing, 4096, 0.0);
