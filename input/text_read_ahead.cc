@@ -9,8 +9,9 @@ namespace tavelo {
 
 TextReadAhead::TextReadAhead(TextSource& source, std::size_t blockSize, std::size_t buffers)
     : source_(source), blockSize_(std::max<std::size_t>(blockSize, 1)) {
-  // One thread in all is asked for: the blocks are read on the calling thread.
-  const std::size_t count = workerCount() > 1 ? std::max<std::size_t>(buffers, 2) : 1;
+  // One thread is what the caller may use (TAVELO_THREADS=1, or inside a task of the
+  // pool, as each of many files is): the blocks are read on the calling thread.
+  const std::size_t count = threadsHere() > 1 ? std::max<std::size_t>(buffers, 2) : 1;
   for (std::size_t i = 0; i < count; ++i) {
     buffers_.push_back(std::make_unique<char[]>(blockSize_));
     free_.push_back(count - 1 - i);

@@ -5,9 +5,10 @@
 // a pipe's wait, the decompression) and parsing never wait for each other.
 //
 // The reading thread only reads: it never runs work of the worker pool, and it sleeps
-// whenever every buffer is full or the source is waiting. When no thread can be started,
-// each block is read on the calling thread, the same blocks either way. The buffers are
-// reused from block to block.
+// whenever every buffer is full or the source is waiting. It is started only where the
+// caller may use more than one thread (base/parallel_for.h's threadsHere); without it, or
+// when no thread can be started, each block is read on the calling thread, the same
+// blocks either way. The buffers are reused from block to block.
 
 #include <condition_variable>
 #include <cstddef>
