@@ -16,6 +16,7 @@ TextReadAhead::TextReadAhead(TextSource& source, std::size_t blockSize, std::siz
     buffers_.push_back(std::make_unique<char[]>(blockSize_));
     free_.push_back(count - 1 - i);
   }
+  filled_.resize(count);
   if (count == 1) return;
   try {
     thread_ = std::thread([this] { readAll(); });
@@ -50,7 +51,8 @@ void TextReadAhead::readAll() {
     const std::size_t got = source_.read(buffers_[buffer].get(), blockSize_);
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      filled_.push_back({buffer, got});
+      filled_[(firstFilled_ + filledCount_) % filled_.size()] = {buffer, got};
+      ++filledCount_;
       if (got < blockSize_) ended_ = true;
     }
     changed_.notify_all();
@@ -73,10 +75,11 @@ std::string_view TextReadAhead::next() {
       holding_ = false;
       changed_.notify_all();
     }
-    changed_.wait(lock, [this] { return !filled_.empty() || (ended_ && filled_.empty()); });
-    if (filled_.empty()) return {};
-    block = filled_.front();
-    filled_.pop_front();
+    changed_.wait(lock, [this] { return filledCount_ > 0 || ended_; });
+    if (filledCount_ == 0) return {};
+    block = filled_[firstFilled_];
+    firstFilled_ = (firstFilled_ + 1) % filled_.size();
+    --filledCount_;
     handedOut_ = block.buffer;
     holding_ = true;
   }

@@ -12,7 +12,6 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -53,8 +52,12 @@ class TextReadAhead {
   std::vector<std::unique_ptr<char[]>> buffers_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<Filled> filled_;      // read and not yet handed out, in order
-  std::vector<std::size_t> free_;  // buffers the reading thread may fill
+  // Read and not yet handed out, in order: a ring of one place per buffer, so that the
+  // reading thread never allocates.
+  std::vector<Filled> filled_;
+  std::size_t firstFilled_ = 0;
+  std::size_t filledCount_ = 0;
+  std::vector<std::size_t> free_;  // buffers the reading thread may fill, never more than all
   std::size_t handedOut_ = 0;      // the buffer of the block last handed out
   bool holding_ = false;           // whether a block is handed out
   bool ended_ = false;             // the reading thread read the last block
