@@ -228,7 +228,7 @@ group_floor() {
 group_memory() {
   periodogram="--format=csv -c 2 -f 1000"
   echo
-  echo "### Peak resident memory, two-column input (MiB; bytes per line)"
+  echo "### Peak resident memory, two-column input (MiB, and bytes per input line)"
   load
   echo
   echo "| run | 2^20 | 2^23 | 2^26 |"
@@ -247,7 +247,7 @@ group_memory() {
         scipy-periodogram) kb=$(peak "$python" "$root/bench/scipy_pipeline.py" "$input" "$work/m.csv" 1000) ;;
         scipy-welch) kb=$(peak "$python" "$root/bench/scipy_pipeline.py" "$input" "$work/m.csv" 1000 4096) ;;
       esac
-      row="$row $(awk -v kb="$kb" -v n=$((1 << lines)) 'BEGIN { printf "%.1f; %.1f B", kb / 1024, kb * 1024 / n }') |"
+      row="$row $(awk -v kb="$kb" -v n=$((1 << lines)) 'BEGIN { printf "%.1f MiB, %.1f B/line", kb / 1024, kb * 1024 / n }') |"
       # The periodogram and --accurate: at most 220 MiB at 2^23 and 1.7 GiB at 2^26.
       case $run:$lines in
         periodogram:23 | accurate:23) limit=$((220 * 1024)) ;;
@@ -423,7 +423,7 @@ group_threads() {
     measure "One thread against the quick FFTW program, 2^20 lines" threads1 \
       "legacy-1-thread-2^20/quick-2^20<=1" $runs \
       -n legacy-1-thread-2^20 "TAVELO_THREADS=1 $tavelo $input $work/l.txt 2 1000 batch" \
-      -n quick-2^20 "$work/peer_quick $input $work/q.txt 1000"
+      -n quick-2^20 "$work/peer_quick $input $work/q.txt 2 1000"
   else
     echo
     echo "One thread against the quick FFTW program: skipped, bench/peer_quick.c is missing or does not build."
