@@ -16,6 +16,7 @@
 #   startup   a 10-line file against --version and /bin/true; the window build's cost
 #   files     --output-dir over many files against xargs of one-thread single runs
 #   threads   one thread against the quick FFTW program; all threads against plain C
+#   same      the output files of this build against those of TAVELO_BEFORE=PROGRAM (cmp)
 # Input is two-column (time and value, bench/make_two_column.c) in every group but the
 # first two. TAVELO_BENCH_JOBS sets the build's parallel jobs (default: every core).
 set -eu
@@ -23,7 +24,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-perf-bench"
 jobs=${TAVELO_BENCH_JOBS:-$(nproc)}
 cores=$(nproc)
-all_groups="results analysis floor memory speed stream startup files threads"
+all_groups="results analysis floor memory speed stream startup files threads same"
 groups=${*:-$all_groups}
 for group in $groups; do
   case " $all_groups " in
@@ -435,6 +436,56 @@ group_threads() {
     -n legacy-2^20 "$tavelo $input $work/l.txt 2 1000 batch" \
     -n plain-c-2^20 "$work/peer_plain $input $work/p.txt 1000"
   rm -f "$work/l.txt" "$work/q.txt" "$work/p.txt"
+}
+
+# Every output byte stays the same: the files of this build against those of another
+# program (TAVELO_BEFORE, say a Release build of an earlier commit), compared with cmp.
+group_same() {
+  echo
+  echo "### The output files against those of TAVELO_BEFORE"
+  before=${TAVELO_BEFORE:-}
+  if [ -z "$before" ]; then
+    echo "skipped: set TAVELO_BEFORE to the program to compare with"
+    return
+  fi
+  two_column 1 >/dev/null
+  "$work/make_two_column" 10 "$work/two10lines.dat"
+  mkdir -p "$work/now" "$work/before"
+  echo
+  echo "| run | 10 lines | 2^20 | 2^23 |"
+  echo "|---|---|---|---|"
+  differ=0
+  for run in legacy accurate periodogram welch welch-from-column welch-pipe peaks; do
+    row="| $run |"
+    for input in "$work/two10lines.dat" "$(two_column 20)" "$(two_column 23)"; do
+      segment=4096
+      [ "$input" != "$work/two10lines.dat" ] || segment=4
+      for side in now before; do
+        program=$tavelo
+        [ "$side" = now ] || program=$before
+        out="$work/$side/out"
+        rm -f "$out"
+        case $run in
+          legacy) "$program" "$input" "$out" 2 1000 batch ;;
+          accurate) "$program" --accurate "$input" "$out" 2 1000 ;;
+          periodogram) "$program" "$input" "$out" --format=csv -c 2 -f 1000 ;;
+          welch) "$program" "$input" "$out" --format=csv -c 2 -f 1000 --segment=$segment ;;
+          welch-from-column) "$program" "$input" "$out" --format=csv -c 2 -f from-column:1 --segment=$segment ;;
+          welch-pipe) "$program" - "$out" --format=csv -c 2 -f 1000 --segment=$segment <"$input" ;;
+          peaks) "$program" "$input" "$out.csv" -c 2 -f 1000 --peaks=5 >"$out" ;;
+        esac
+      done
+      if cmp -s "$work/now/out" "$work/before/out"; then
+        row="$row same |"
+      else
+        row="$row DIFFERENT |"
+        differ=1
+      fi
+    done
+    echo "$row"
+  done
+  [ "$differ" = 0 ] || echo "Some files differ from those of $before."
+  rm -rf "$work/now" "$work/before"
 }
 
 for group in $all_groups; do
