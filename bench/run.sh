@@ -235,9 +235,15 @@ group_memory() {
   echo "| run | 2^20 | 2^23 | 2^26 |"
   echo "|---|---|---|---|"
   verdicts=""
+  # The periodogram of 2^26 lines takes several GiB today.
+  available=$(sed -n 's/^MemAvailable: *\([0-9]*\) kB/\1/p' /proc/meminfo)
   for run in legacy periodogram accurate welch welch-from-column scipy-periodogram scipy-welch; do
     row="| $run |"
     for lines in 20 23 26; do
+      if [ "$lines" = 26 ] && [ "$available" -lt $((8 << 20)) ]; then
+        row="$row skipped: under 8 GiB available |"
+        continue
+      fi
       input=$(two_column $lines)
       case $run in
         legacy) kb=$(peak "$tavelo" "$input" "$work/m.txt" 2 1000 batch) ;;
