@@ -92,6 +92,7 @@ two_column() {
 # The table of "Results": one-column input, the peers, the transform micro-benchmarks.
 group_results() {
   one_column
+  load
   cc -O2 -o "$work/peer_plain" "$root/bench/peer_plain.c" -lfftw3f -lm
   # The output is replaced every run, as a user rerunning a job does; cat and dd write the
   # same number of bytes over an existing file.
@@ -126,6 +127,8 @@ group_results() {
 
 group_analysis() {
   one_column
+  echo
+  load
   # The analysis mode beside the legacy run and the scipy pipeline a user would write
   # (needs python3-scipy), in one hyperfine run so the rows share the machine's state; then
   # the peak resident memory of a Welch run over 2^26 lines (the 2^23 input eight times).
