@@ -18,7 +18,8 @@
 #   threads   one thread against the quick FFTW program; all threads against plain C
 #   same      the output files of this build against those of TAVELO_BEFORE=PROGRAM (cmp)
 # Input is two-column (time and value, bench/make_two_column.c) in every group but the
-# first two. TAVELO_BENCH_JOBS sets the build's parallel jobs (default: every core).
+# first two. TAVELO_BENCH_JOBS sets the build's parallel jobs (default: every core);
+# TAVELO_PROGRAM and TAVELO_WINDOW_PROGRAM measure other programs (see below).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-perf-bench"
@@ -51,7 +52,10 @@ if wants results; then
 else
   cmake --build "$build" -j"$jobs" --target tavelo >/dev/null
 fi
-tavelo="$build/app/tavelo"
+# TAVELO_PROGRAM measures another program in place of this build's (an earlier commit's
+# Release build, for a before and after in one session); TAVELO_WINDOW_PROGRAM the same
+# for the build with the window.
+tavelo=${TAVELO_PROGRAM:-"$build/app/tavelo"}
 python=/usr/bin/python3  # Debian's, which has python3-numpy and python3-scipy
 runs="--warmup 2 --min-runs 10"
 
@@ -345,10 +349,13 @@ group_startup() {
     echo "The build with the window: skipped, Qt's development packages (qt6-base-dev) are not installed."
     return
   fi
-  gui="$root/build-perf-gui"
-  cmake -S "$root" -B "$gui" -DCMAKE_BUILD_TYPE=Release -DTAVELO_GUI=ON -DTAVELO_TESTS=OFF >/dev/null
-  cmake --build "$gui" -j"$jobs" --target tavelo >/dev/null
-  window="$gui/app/tavelo"
+  window=${TAVELO_WINDOW_PROGRAM:-}
+  if [ -z "$window" ]; then
+    gui="$root/build-perf-gui"
+    cmake -S "$root" -B "$gui" -DCMAKE_BUILD_TYPE=Release -DTAVELO_GUI=ON -DTAVELO_TESTS=OFF >/dev/null
+    cmake --build "$gui" -j"$jobs" --target tavelo >/dev/null
+    window="$gui/app/tavelo"
+  fi
   input=$(two_column 20)
   measure "A batch run of 2^20 lines: the build with the window against the batch-only build" window \
     "window-2^20/batch-only-2^20 window-legacy-10/legacy-10" $runs \
