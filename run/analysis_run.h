@@ -128,6 +128,8 @@ AnalysisInputResult readAnalysisInput(const AnalysisRequest& request);
 StepResult textFailure(const TextProblem& problem, const std::string& path);
 StepResult tableFailure(const TableError& error);
 StepResult frequencyFailure(const AnalysisRequest& request);
+// -f from-preamble on an input whose preamble states no sampling interval or rate.
+StepResult preambleFrequencyFailure();
 // What the analysis file describes of the input.
 AnalysisSource analysisSource(const AnalysisRequest& request, const AnalysisInput& input);
 // A calibration asked for on an input that is text.

@@ -105,6 +105,12 @@ struct SpectralOutcome {
 // the reference does; above, it zero-pads.
 SpectralOutcome periodogram(const double* values, std::size_t count, const SpectralOptions& options);
 
+// The same of a record it may use up, for a long one: `values` is detrended, windowed and
+// transformed in its own room and left empty, so the estimate needs about the record and
+// its half-length transform (24 bytes per sample at the most) rather than copies of
+// them. The result is periodogram()'s bit for bit, which is its reference.
+SpectralOutcome periodogramInPlace(std::vector<double>& values, const SpectralOptions& options);
+
 // Welch's estimate of a whole record, through WelchStream.
 SpectralOutcome welch(const double* values, std::size_t count, const SpectralOptions& options);
 
