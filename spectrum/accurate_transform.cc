@@ -224,6 +224,7 @@ bool accurateRealTransform(std::span<const double> samples, std::vector<Value>& 
   return transformFast(samples, spectrum);
 }
 bool accurateRealTransformInPlace(std::vector<double>& samples, std::vector<Value>& spectrum) {
+  spectrum.clear();
   if (stageCount(samples.size() > (std::size_t{1} << 30) ? 0 : static_cast<int>(samples.size())) < 0) return false;
   return transformFast(std::span<const double>(samples), spectrum, &samples);
 }
