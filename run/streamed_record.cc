@@ -15,7 +15,7 @@ namespace {
 
 // Large enough that a block's parts keep every thread busy and a read costs little beside
 // their parsing, small beside the record.
-constexpr std::size_t kRecordBlock = std::size_t{8} << 20;
+constexpr std::size_t kRecordBlock = std::size_t{4} << 20;
 
 // The values a text of `bytes` bytes holds when it goes on as its first `readBytes` did
 // with `values` values, and an eighth more: the room reserved is only address space

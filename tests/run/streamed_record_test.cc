@@ -165,7 +165,7 @@ TEST_F(StreamedRecord, TakesTheFrequencyOfThePreamble) {
   }
 }
 
-// About 10 MB, read in two blocks: a names row, a unit line, missing values and line ends
+// About 10 MB, read in three blocks: a names row, a unit line, missing values and line ends
 // of every kind; one with a failure far into the text, one with an unknown column name.
 TEST_F(StreamedRecord, EqualsTheWholeInputOnALongText) {
   std::mt19937 random(5);
@@ -229,8 +229,8 @@ TEST_F(StreamedRecord, OutOfMemoryIsItsMessage) {
     std::size_t nfft;
     std::size_t limit;
   };
-  // The reading holds a block of 8 MiB.
-  for (const Case& c : {Case{"block", RunOutput::analysis, 0, 4 << 20}, Case{"block", RunOutput::accurate, 0, 4 << 20},
+  // The reading holds a block of 4 MiB.
+  for (const Case& c : {Case{"block", RunOutput::analysis, 0, 2 << 20}, Case{"block", RunOutput::accurate, 0, 2 << 20},
                         Case{"estimate", RunOutput::analysis, 1000000000, 64 << 20}}) {
     AnalysisRequest r = request(c.output, 1, "", MissingRule::kError);
     r.inputPath = input_;
