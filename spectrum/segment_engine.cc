@@ -7,7 +7,7 @@
 #include "base/prefault.h"
 #include "spectrum/accurate_sum.h"
 #include "spectrum/for_chunks.h"
-#include "spectrum/pairwise_sum.h"
+#include "spectrum/pairwise_sum_threads.h"
 #include "spectrum/parallel_tasks.h"
 
 namespace tavelo {
@@ -121,7 +121,7 @@ double SegmentEngine::run(const double* samples, double* spectrum, SegmentWorksp
   resizeZeroed(work.scratch, plan_.scratchSize());
   double* y = work.samples.data();
   const int shift = prepare(samples, y);
-  const double energy = pairwiseSum(0, length_, [y](std::size_t i) { return y[i] * y[i]; });
+  const double energy = pairwiseSumOnThreads(0, length_, [y](std::size_t i) { return y[i] * y[i]; });
   plan_.forward(y, work.spectrum.data(), work.scratch.data());
   const ComplexDouble* x = work.spectrum.data();
   const double meanSquare = powers(x, spectrum, shift, energy);
@@ -134,7 +134,7 @@ double SegmentEngine::runOnce(std::vector<double>& record, std::vector<double>& 
   double* y = record.data();
   const int shift = prepare(y, y);
   std::vector<double>().swap(window_);
-  const double energy = pairwiseSum(0, length_, [y](std::size_t i) { return y[i] * y[i]; });
+  const double energy = pairwiseSumOnThreads(0, length_, [y](std::size_t i) { return y[i] * y[i]; });
   std::vector<ComplexDouble> x;
   if (nfft_ % 2 != 0) {
     // An odd length has no packed form: its transform takes scratch of its own.
@@ -186,7 +186,9 @@ SpectralResult describe(const SpectralOptions& options, const SegmentEngine& eng
   const double spacing = 1.0 / options.samplingFrequency;
   const double step = 1.0 / (double(engine.nfft()) * spacing);
   resizeZeroed(result.frequencies, engine.bins());
-  for (std::size_t k = 0; k < engine.bins(); ++k) result.frequencies[k] = double(k) * step;
+  forChunks(engine.bins(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) result.frequencies[k] = double(k) * step;
+  });
   return result;
 }
 
@@ -208,13 +210,23 @@ SpectralResult describePeriodogram(const SpectralOptions& options, const Segment
 // leaves the double range only when the integral itself does.
 double parsevalIntegral(const std::vector<double>& values, const SpectralResult& described) {
   double largest = 0.0;
-  for (double value : values) largest = value > largest ? value : largest;
+  if (values.size() <= kChunkLength) {
+    for (double value : values) largest = value > largest ? value : largest;
+  } else {
+    std::vector<double> largestOf((values.size() + kChunkLength - 1) / kChunkLength, 0.0);
+    forChunks(values.size(), [&](std::size_t begin, std::size_t end) {
+      double chunk = 0.0;
+      for (std::size_t k = begin; k < end; ++k) chunk = values[k] > chunk ? values[k] : chunk;
+      largestOf[begin / kChunkLength] = chunk;
+    });
+    for (double value : largestOf) largest = value > largest ? value : largest;
+  }
   const int shift = std::isfinite(largest) && largest > std::ldexp(1.0, kScaledFrom) ? std::ilogb(largest) : 0;
   double integral = 0.0;
   if (shift > 0) {
-    integral = pairwiseSum(0, values.size(), [&](std::size_t k) { return std::ldexp(values[k], -shift); });
+    integral = pairwiseSumOnThreads(0, values.size(), [&](std::size_t k) { return std::ldexp(values[k], -shift); });
   } else {
-    integral = pairwiseSum(values.data(), values.size());
+    integral = pairwiseSumOnThreads(values.data(), values.size());
   }
   integral *= described.resolution;
   if (described.scaling == Scaling::kSpectrum) integral /= described.noiseBandwidth;
