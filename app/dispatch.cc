@@ -8,6 +8,7 @@
 #include "app/usage.h"
 #include "base/parallel_for.h"
 #include "run/batch_run.h"
+#include "run/summary_merge.h"
 
 namespace tavelo {
 namespace {
@@ -36,6 +37,11 @@ int dispatch(const OptionsResult& parsed, const Entry& entry) {
   if (options.mode == RunMode::help) return entry.print(usageText());
   if (options.mode == RunMode::version) return entry.print("Tavelo " TAVELO_VERSION "\n");
   applyThreadLimit();
+  if (options.mode == RunMode::mergeSummaries) {
+    const MergeOutcome merged = mergeSummaryFiles(options.mergedSummary, options.summaryParts);
+    if (!merged.message.empty()) messages.show(merged.message);
+    return merged.status;
+  }
   if (options.mode == RunMode::analysisBatch) {
     if (options.outputDir.empty() && entry.beforeOneOutput) entry.beforeOneOutput();
     const AnalysisModeResult result = runAnalysisMode(options, messages);

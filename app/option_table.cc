@@ -51,6 +51,18 @@ constexpr OptionSpec kOptions[] = {
      "'# input: FILE'; every FILE but - must be a regular file; needs -c, and -f unless every FILE is an audio file; a "
      "file that fails is named, the "
      "others go on"},
+    {OptionId::summary, "summary", 0, required, "FILE.csv|FILE.tsv", "", result,
+     "one row per input, in the inputs' order, in FILE (comma-separated for .csv, tab-separated for .tsv): its "
+     "path, status (ok, or the message of a failed input, whose values are then empty), samples, sampling "
+     "frequency, RMS of the column as read (before any detrend or window), unit, the K largest peaks' "
+     "frequencies and heights (K from --peaks=K, 5 without --peaks; a peak not found leaves its cells empty) "
+     "and, with --bands, the total band level; with --output-dir or a single INPUT; not with the legacy layout, "
+     "--spectrogram or several channels"},
+    {OptionId::mergeSummaries, "merge-summaries", 0, required, "MERGED", "", other,
+     "tavelo --merge-summaries=MERGED.csv PART.csv...: join the summaries of separate runs (a job array's "
+     "tasks) into MERGED, the parts in the order given and each part's rows in its order; MERGED and every "
+     "PART end in .csv, or all in .tsv; a part whose description or columns differ from the first part's is "
+     "refused; no other option"},
 
     {OptionId::window, "window", 0, required, "NAME", "boxcar; hann with --segment", analysis,
      "boxcar, hann, hamming, blackman, blackmanharris, flattop, bartlett, kaiser:BETA or tukey:ALPHA"},

@@ -25,6 +25,8 @@ enum class OptionId {
   plotSize,
   plotScale,
   outputDir,
+  summary,
+  mergeSummaries,
   window,
   detrend,
   scaling,

@@ -35,7 +35,7 @@ bool isAnalysisOption(OptionId id) {
   return id == OptionId::window || id == OptionId::detrend || id == OptionId::scaling || id == OptionId::segment ||
          id == OptionId::overlap || id == OptionId::average || id == OptionId::nfft || id == OptionId::peaks ||
          id == OptionId::spectrogram || id == OptionId::mode || isBandOption(id) || id == OptionId::reference ||
-         id == OptionId::estimate;
+         id == OptionId::estimate || id == OptionId::summary;
 }
 
 // Every option but the three named fields and help or version asks for a result, so
@@ -144,6 +144,10 @@ class Parser {
     if (help_) return done(RunMode::help);
     if (version_) return done(RunMode::version);
     if (!error_.empty()) return {options_, error_};
+    if (mergeGiven_) {
+      mergeSummaries();
+      return {options_, error_};
+    }
     if (!anyOption) return legacyFields();
     finish();
     return {options_, error_};
@@ -231,6 +235,7 @@ class Parser {
 
   void apply(const OptionSpec& spec, std::string_view value, bool hasValue) {
     const std::string what = dashed(spec.name);
+    if (spec.id != OptionId::mergeSummaries && firstOption_.empty()) firstOption_ = what;
     if (isAnalysisOption(spec.id) && firstAnalysisOption_.empty()) firstAnalysisOption_ = what;
     if (asksForResult(spec.id)) resultAsked_ = true;
     optionSeen_ = true;
@@ -392,6 +397,15 @@ class Parser {
         if (value.empty()) invalid(what, value, "a folder");
         o.outputDir = value;
         break;
+      case OptionId::summary:
+        if (!summaryExtension(value)) invalid(what, value, "the file name ends in .csv or .tsv");
+        o.summaryPath = value;
+        break;
+      case OptionId::mergeSummaries:
+        mergeGiven_ = true;
+        if (!summaryExtension(value)) invalid(what, value, "the file name ends in .csv or .tsv");
+        o.mergedSummary = value;
+        break;
     }
   }
 
@@ -467,6 +481,53 @@ class Parser {
     }
     options_.plotWidth = *w;
     options_.plotHeight = *h;
+  }
+
+  // A summary's file name: NAME.csv or NAME.tsv (in any case), the name not empty.
+  static std::optional<std::string_view> summaryExtension(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (name.size() <= 4) return std::nullopt;
+    if (endsWithNoCase(name, ".csv")) return ".csv";
+    if (endsWithNoCase(name, ".tsv")) return ".tsv";
+    return std::nullopt;
+  }
+
+  // --merge-summaries=MERGED PART...: no other option; every PART a file of MERGED's
+  // format, and none of them MERGED itself.
+  void mergeSummaries() {
+    Options& o = options_;
+    if (!firstOption_.empty()) return fail("--merge-summaries cannot be combined with " + firstOption_);
+    if (positionals_.empty()) return fail("--merge-summaries needs at least one PART file");
+    const std::string_view extension = *summaryExtension(o.mergedSummary);
+    for (const std::string_view part : positionals_) {
+      if (part.empty()) return fail("--merge-summaries: a PART is an empty path");
+      const std::optional<std::string_view> own = summaryExtension(part);
+      if (!own || !equalsNoCase(*own, extension)) {
+        return invalid("PART", part, "a summary file ending in " + std::string(extension) + ", as MERGED does");
+      }
+      if (part == o.mergedSummary) {
+        return fail("--merge-summaries: MERGED " + shown(part) + " is one of the parts; write it elsewhere");
+      }
+      o.summaryParts.emplace_back(part);
+    }
+    o.mode = RunMode::mergeSummaries;
+  }
+
+  // The summary's rules: a table of one channel's figures, written beside the outputs.
+  void checkSummary() {
+    const Options& o = options_;
+    if (o.summaryPath.empty()) return;
+    const std::string summary = "--summary=" + shown(o.summaryPath);
+    if (o.spectrogram) return fail("--summary cannot be combined with --spectrogram");
+    if (o.severalChannels()) return fail("--summary takes one channel, without --reference");
+    if (o.outputDir.empty() && (o.summaryPath == o.fields.inputPath || o.summaryPath == o.fields.outputPath)) {
+      return fail(summary + " would replace the " +
+                  std::string(o.summaryPath == o.fields.inputPath ? "INPUT" : "OUTPUT") + "; write it elsewhere");
+    }
+    for (const std::string& input : o.inputPaths) {
+      if (input == o.summaryPath) return fail(summary + " would replace an input; write it elsewhere");
+    }
   }
 
   // No option at all: the fields as the five-field command line reads them.
@@ -785,6 +846,8 @@ class Parser {
     checkCombinations();
     if (!error_.empty() || !batch) return;
     checkBatchFields(fields);
+    if (!error_.empty()) return;
+    checkSummary();
   }
 
   Capabilities capabilities_;
@@ -794,6 +857,8 @@ class Parser {
   Fields named_;
   bool help_ = false;
   bool version_ = false;
+  bool mergeGiven_ = false;
+  std::string firstOption_;  // the first option other than --merge-summaries
   bool resultAsked_ = false;
   bool formatGiven_ = false;
   bool averageGiven_ = false;

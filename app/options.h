@@ -37,11 +37,12 @@
 namespace tavelo {
 
 enum class RunMode {
-  window,         // the dialog, prefilled with the fields given
-  legacyBatch,    // the five-field run without options
-  analysisBatch,  // a batch run with options (any output format)
-  help,           // print the usage text
-  version,        // print the version
+  window,          // the dialog, prefilled with the fields given
+  legacyBatch,     // the five-field run without options
+  analysisBatch,   // a batch run with options (any output format)
+  help,            // print the usage text
+  version,         // print the version
+  mergeSummaries,  // join summary files into one
 };
 
 enum class OutputFormat { legacy, csv, tsv };
@@ -49,6 +50,8 @@ enum class OutputFormat { legacy, csv, tsv };
 enum class PlotFormat { none, svg, png };
 
 inline constexpr int kDefaultPeakCount = 10;
+// The peaks of each summary row without --peaks=K.
+inline constexpr int kDefaultSummaryPeaks = 5;
 inline constexpr int kDefaultPlotWidth = 1200;
 inline constexpr int kDefaultPlotHeight = 700;
 
@@ -91,6 +94,15 @@ struct Options {
   // --output-dir=DIR FILE...: every positional field is an input file.
   std::string outputDir;
   std::vector<std::string> inputPaths;
+
+  // --summary=FILE.csv|FILE.tsv: one row per input; empty: none. The peaks of a row are
+  // --peaks=K's count, or kDefaultSummaryPeaks.
+  std::string summaryPath;
+  int summaryPeaks() const { return peaks > 0 ? peaks : kDefaultSummaryPeaks; }
+  // --merge-summaries=MERGED PART...: the parts (every positional field) joined into
+  // MERGED, in the mode mergeSummaries.
+  std::string mergedSummary;
+  std::vector<std::string> summaryParts;
 
   OutputFormat format = OutputFormat::legacy;
   bool formatGiven = false;  // --format was given, rather than implied by another option

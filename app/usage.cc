@@ -71,6 +71,7 @@ std::string buildUsage() {
       "Usage: tavelo [INPUT [OUTPUT [COLUMN [FREQUENCY [X]]]]]\n"
       "       tavelo [OPTION]... INPUT [OUTPUT] [COLUMN] [FREQUENCY]\n"
       "       tavelo [OPTION]... --output-dir=DIR -c COLUMN -f FREQUENCY FILE...\n"
+      "       tavelo --merge-summaries=MERGED.csv PART.csv...\n"
       "\n"
       "Computes the spectrum of one column of a text data file.\n"
       "\n"

@@ -94,6 +94,8 @@ const std::vector<OptionName>& optionNames() {
        {"1200x700", "16x16", "15x16", "16x15", "8x8", "16384x16384", "16385x100", "100x16385", "0x0", "800X600", "x",
         "800x", "x600", "800x600x2", "-16x16", "2147483648x16"}},
       {"output-dir", 0, {"out", ".", "", "a/b"}},
+      {"summary", 0, {"s.csv", "dir/s.TSV", "s.txt", ".csv", "in.dat", "out.txt", ""}},
+      {"merge-summaries", 0, {"m.csv", "m.tsv", "in.dat", "m.txt", ".tsv", ""}},
       {"window",
        0,
        {"boxcar", "hann", "hamming", "blackman", "blackmanharris", "flattop", "bartlett", "kaiser:8.6", "kaiser",
@@ -127,12 +129,12 @@ const std::vector<OptionName>& optionNames() {
 
 // The options that ask for a result, and among them the analysis options.
 const std::set<std::string_view> kResultOptions = {
-    "format",    "accurate", "peaks",       "plot", "output-dir", "window",    "detrend",    "scaling",
-    "segment",   "overlap",  "average",     "nfft", "bands",      "weighting", "band-range", "db-reference",
-    "reference", "estimate", "spectrogram", "mode", "db-range",   "plot-scale"};
+    "format",    "accurate", "peaks",       "plot", "output-dir", "window",     "detrend",    "scaling",
+    "segment",   "overlap",  "average",     "nfft", "bands",      "weighting",  "band-range", "db-reference",
+    "reference", "estimate", "spectrogram", "mode", "db-range",   "plot-scale", "summary"};
 const std::set<std::string_view> kAnalysisOptions = {
     "window",    "detrend",    "scaling",      "segment",   "overlap",  "average",     "nfft", "bands",
-    "weighting", "band-range", "db-reference", "reference", "estimate", "spectrogram", "mode"};
+    "weighting", "band-range", "db-reference", "reference", "estimate", "spectrogram", "mode", "summary"};
 
 const std::vector<std::string_view> kFields = {"in.dat", "out.txt", "2",   "100", "x", "-",         "", "a b",
                                                "-5",     "-.5",     "3.7", "1e3", "0", "run.1.dat", "5"};
@@ -383,6 +385,31 @@ void checkAccepted(const tavelo::Options& o, const Built& built) {
               !o.frequencyColumnName.empty() || o.frequencyFromPreamble);
     }
     require(o.fields.outputPath.empty());
+  }
+
+  // The summary: a .csv or .tsv file of one channel's analysis file; the merge of
+  // summaries: parts of MERGED's format, none of them MERGED, and no other option.
+  const auto summaryName = [](const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t name = slash == std::string::npos ? path.size() : path.size() - slash - 1;
+    return name > 4 && (endsWithIgnoringCase(path, ".csv") || endsWithIgnoringCase(path, ".tsv"));
+  };
+  if (!o.summaryPath.empty()) {
+    require(summaryName(o.summaryPath));
+    require(o.mode == RunMode::analysisBatch && o.format != tavelo::OutputFormat::legacy);
+    require(!o.spectrogram && !o.severalChannels());
+    require(o.summaryPath != o.fields.inputPath && o.summaryPath != o.fields.outputPath);
+  }
+  require((o.mode == RunMode::mergeSummaries) == given(built, "merge-summaries"));
+  if (o.mode == RunMode::mergeSummaries) {
+    require(summaryName(o.mergedSummary) && !o.summaryParts.empty());
+    for (const std::string& part : o.summaryParts) {
+      require(part != o.mergedSummary && summaryName(part));
+      require(endsWithIgnoringCase(part, o.mergedSummary.substr(o.mergedSummary.size() - 4)));
+    }
+    for (const OptionName& option : optionNames()) {
+      if (option.name != "merge-summaries") require(!given(built, option.name));
+    }
   }
 
   // A separator the reader can use: no digits, letters, signs or points, and no comma

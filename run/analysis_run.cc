@@ -134,6 +134,7 @@ StepResult streamWelch(const AnalysisRequest& request, RunState& state, InputFil
   TableStream stream(request.reading);
   const auto feed = [&] {
     stream.take(samples);
+    if (request.summary) request.summary->samples.add(samples.data(), samples.size());
     if (welchStream) welchStream->push(samples.data(), samples.size());
     return true;
   };
@@ -259,7 +260,8 @@ StepResult estimateStep(Session& session, const AnalysisRequest& request, RunSta
     }
     case RunOutput::analysis: break;
   }
-  if (state.estimate) return {};  // streamed: made while reading
+  if (state.estimate) return {};  // streamed: made while reading, the samples tallied too
+  if (request.summary) request.summary->samples.add(samples.data(), samples.size());
   SpectralOptions options = request.spectral;
   options.samplingFrequency = state.input.frequency;
   SpectralOutcome outcome =
@@ -348,6 +350,28 @@ StepResult peaksStep(const AnalysisRequest& request, const RunState& state) {
   return output.commit();
 }
 
+// The summary's figures of a run that succeeded.
+StepResult summaryStep(const AnalysisRequest& request, const RunState& state) {
+  if (request.summary == nullptr || request.output != RunOutput::analysis) return {};
+  SummaryFigures& figures = *request.summary;
+  SummaryRow& row = figures.row;
+  row.samples = figures.samples.count();
+  row.rms = figures.samples.rms();
+  row.frequency = state.input.frequency;
+  row.unit = sourceOf(request, state.input).unit;
+  try {
+    row.peaks = findPeaks(*state.estimate, figures.peaks);
+  } catch (const std::bad_alloc&) {
+    return StepResult(Failure::noMemory);
+  }
+  if (request.bands.fraction != 0) {
+    double total = 0.0;
+    for (const Band& band : state.bands.bands) total += band.power;
+    row.bandTotalLevel = powerDecibels(total, request.decibelReference);
+  }
+  return {};
+}
+
 }  // namespace
 
 StepResult readTableInput(const AnalysisRequest& request, AnalysisInput& input, InputFile* opened) {
@@ -391,7 +415,8 @@ int runSteps(Session& session, const AnalysisRequest& request, MessageSink& mess
   RunState state;
   if (failed(readStep(session, request, state)) || failed(estimateStep(session, request, state)) ||
       failed(bandStep(request, state)) || failed(writeStep(session, request, state)) ||
-      failed(pictureStep(session, request, state)) || failed(peaksStep(request, state))) {
+      failed(pictureStep(session, request, state)) || failed(peaksStep(request, state)) ||
+      failed(summaryStep(request, state))) {
     return 1;
   }
   session.releaseSamples();

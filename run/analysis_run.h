@@ -30,6 +30,7 @@
 #include "run/message_sink.h"
 #include "run/session.h"
 #include "run/spectrogram_steps.h"
+#include "run/summary_figures.h"
 #include "spectrum/spectral_density.h"
 
 namespace tavelo {
@@ -75,6 +76,9 @@ struct AnalysisRequest {
   // Where the peaks table goes instead of standard output (a run over many files keeps
   // each input's table to write them in the inputs' order); unset: standard output.
   std::string* peaksTable = nullptr;
+  // The figures of the input's summary row, filled as the run goes (the samples as read)
+  // and once it succeeded (the rest). Unset: no summary.
+  SummaryFigures* summary = nullptr;
   // A picture of the analysis result, made after the analysis file. Unset: none.
   std::function<StepResult(const SpectralResult& result, const AnalysisSource& source)> picture;
   // A picture of the legacy spectrum, made after the legacy file. Unset: none.

@@ -221,6 +221,7 @@ StepResult readAudioInput(const AnalysisRequest& request, InputFile& file, Analy
       refused = WelchStream::check(options);
       if (!refused) welchStream = std::make_unique<WelchStream>(options);
     }
+    if (request.summary) request.summary->samples.add(channels.front().data(), channels.front().size());
     if (welchStream) welchStream->push(channels.front().data(), channels.front().size());
   });
   if (!read.ok()) return read;

@@ -1054,3 +1054,105 @@ TEST(OptionsParse, SpectrogramReachesTheRequest) {
 
 }  // namespace
 }  // namespace tavelo
+
+namespace tavelo {
+namespace {
+
+// --summary is a result of the analysis mode; --merge-summaries a run of its own whose
+// fields are the parts.
+INSTANTIATE_TEST_SUITE_P(
+    Summary, OptionsParse,
+    testing::Values(ParseCase{"SummaryOfOneInputImpliesCsv",
+                              {"in.dat", "-c2", "-f100", "--summary=campaign.csv"},
+                              with(csvRun(), [](Options& o) { o.summaryPath = "campaign.csv"; })},
+                    ParseCase{"SummaryBesideOutputDir",
+                              {"--output-dir=out", "-c2", "-f100", "--summary", "s.TSV", "a.dat", "b.dat"},
+                              with(Options{},
+                                   [](Options& o) {
+                                     o.mode = RunMode::analysisBatch;
+                                     o.format = OutputFormat::csv;
+                                     o.fields.column = 2;
+                                     o.fields.frequency = 100.0f;
+                                     o.fields.fieldCount = 2;
+                                     o.outputDir = "out";
+                                     o.inputPaths = {"a.dat", "b.dat"};
+                                     o.summaryPath = "s.TSV";
+                                   })},
+                    ParseCase{"MergeTakesEveryFieldAsAPart",
+                              {"--merge-summaries=all.csv", "part-0.csv", "dir/part-1.csv", "part-2.CSV"},
+                              with(Options{},
+                                   [](Options& o) {
+                                     o.mode = RunMode::mergeSummaries;
+                                     o.mergedSummary = "all.csv";
+                                     o.summaryParts = {"part-0.csv", "dir/part-1.csv", "part-2.CSV"};
+                                   })},
+                    ParseCase{"MergeValueAfterABlank",
+                              {"--merge-summaries", "all.tsv", "a.tsv"},
+                              with(Options{},
+                                   [](Options& o) {
+                                     o.mode = RunMode::mergeSummaries;
+                                     o.mergedSummary = "all.tsv";
+                                     o.summaryParts = {"a.tsv"};
+                                   })}),
+    test::RowName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Summary, OptionsError,
+    testing::Values(
+        ErrorCase{"SummaryOfAnotherFormat",
+                  {"in", "-c1", "-f2", "--summary=s.txt"},
+                  "invalid value 's.txt' for --summary (the file name ends in .csv or .tsv); see 'tavelo --help'"},
+        ErrorCase{"SummaryWithoutName",
+                  {"in", "-c1", "-f2", "--summary=dir/.csv"},
+                  "invalid value 'dir/.csv' for --summary (the file name ends in .csv or .tsv); see 'tavelo --help'"},
+        ErrorCase{"SummaryEmpty",
+                  {"in", "-c1", "-f2", "--summary="},
+                  "invalid value '' for --summary (the file name ends in .csv or .tsv); see 'tavelo --help'"},
+        ErrorCase{"SummaryOfTheLegacyLayout",
+                  {"in", "out", "1", "2", "--summary=s.csv", "--format=legacy"},
+                  "--summary needs --format=csv or --format=tsv; see 'tavelo --help'"},
+        ErrorCase{"SummaryOfTheAccurateFile",
+                  {"in", "out", "1", "2", "--accurate", "--summary=s.csv"},
+                  "--accurate writes the legacy layout; it cannot be combined with --summary; see 'tavelo --help'"},
+        ErrorCase{"SummaryOfASpectrogram",
+                  {"in", "-c1", "-f2", "--spectrogram", "--summary=s.csv"},
+                  "--summary cannot be combined with --spectrogram; see 'tavelo --help'"},
+        ErrorCase{"SummaryOfSeveralChannels",
+                  {"in", "-c1,3", "-f2", "--summary=s.csv"},
+                  "--summary takes one channel, without --reference; see 'tavelo --help'"},
+        ErrorCase{"SummaryOverTheInput",
+                  {"in.csv", "out.csv", "-c1", "-f2", "--summary=in.csv"},
+                  "--summary=in.csv would replace the INPUT; write it elsewhere; see 'tavelo --help'"},
+        ErrorCase{"SummaryOverTheOutput",
+                  {"in.csv", "out.csv", "-c1", "-f2", "--summary=out.csv"},
+                  "--summary=out.csv would replace the OUTPUT; write it elsewhere; see 'tavelo --help'"},
+        ErrorCase{"SummaryOverAnInputOfMany",
+                  {"--output-dir=d", "-c1", "-f2", "--summary=b.csv", "a.csv", "b.csv"},
+                  "--summary=b.csv would replace an input; write it elsewhere; see 'tavelo --help'"},
+        ErrorCase{"MergeWithoutParts",
+                  {"--merge-summaries=all.csv"},
+                  "--merge-summaries needs at least one PART file; see 'tavelo --help'"},
+        ErrorCase{"MergeWithAnotherOption",
+                  {"--merge-summaries=all.csv", "a.csv", "-c2"},
+                  "--merge-summaries cannot be combined with --column; see 'tavelo --help'"},
+        ErrorCase{"MergeAfterAnotherOption",
+                  {"--format=csv", "--merge-summaries=all.csv", "a.csv"},
+                  "--merge-summaries cannot be combined with --format; see 'tavelo --help'"},
+        ErrorCase{"MergedOfAnotherFormat",
+                  {"--merge-summaries=all.txt", "a.csv"},
+                  "invalid value 'all.txt' for --merge-summaries (the file name ends in .csv or .tsv); see 'tavelo "
+                  "--help'"},
+        ErrorCase{"PartOfAnotherFormat",
+                  {"--merge-summaries=all.csv", "a.csv", "b.tsv"},
+                  "invalid value 'b.tsv' for PART (a summary file ending in .csv, as MERGED does); see 'tavelo "
+                  "--help'"},
+        ErrorCase{"PartEmpty",
+                  {"--merge-summaries=all.csv", "a.csv", ""},
+                  "--merge-summaries: a PART is an empty path; see 'tavelo --help'"},
+        ErrorCase{"MergedIsAPart",
+                  {"--merge-summaries=all.csv", "a.csv", "all.csv"},
+                  "--merge-summaries: MERGED all.csv is one of the parts; write it elsewhere; see 'tavelo --help'"}),
+    test::RowName());
+
+}  // namespace
+}  // namespace tavelo
