@@ -39,7 +39,7 @@ StepResult readRecordStreamed(const AnalysisRequest& request, AnalysisInput& inp
   if (StepResult refused = openText(request.inputPath, opened, file); !refused.ok()) return refused;
   std::unique_ptr<char[]> block;
   try {
-    block = std::make_unique<char[]>(kRecordBlock);
+    block = std::make_unique_for_overwrite<char[]>(kRecordBlock);
   } catch (const std::bad_alloc&) {
     return StepResult(Failure::noMemory);
   }
