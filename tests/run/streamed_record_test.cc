@@ -22,6 +22,7 @@
 #include "spectrum/spectral_density.h"
 #include "tests/input/analysis_fixture.h"
 #include "tests/support/allocation_limit.h"
+#include "tests/support/compressed_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace tavelo {
@@ -183,6 +184,27 @@ TEST_F(StreamedRecord, EqualsTheWholeInputOnALongText) {
   }
 }
 
+// Compressed text is decompressed as the next block is read, on the reading's own
+// thread: the same files, a short text in every format the build reads, a text of
+// several blocks in the fast ones.
+TEST_F(StreamedRecord, EqualsTheWholeInputOnCompressedText) {
+  std::string text = "T: packed\nC: time signal\n";
+  for (int i = 0; i < 330000; ++i) {
+    text += std::to_string(i) + " " + std::to_string((i % 20011) * 7919 % 20011 - 10005) + "e-3\n";
+  }
+  const std::string fixture = test::analysisFixture("comments.dat");
+  for (const test::PackingCase& packing : test::builtInPackings()) {
+    const std::string packed = test::compressedText(packing.packing, fixture);
+    for (const RunOutput output : kOutputs) {
+      expectSameAsWhole(packed, request(output, 2, "", MissingRule::kError), std::string(packing.name) + " fixture");
+    }
+    if (packing.packing != test::Packing::xz) {
+      expectSameAsWhole(test::compressedText(packing.packing, text),
+                        request(RunOutput::analysis, 2, "", MissingRule::kError), std::string(packing.name) + " long");
+    }
+  }
+}
+
 // The order of failures: the reading's first, then the frequency; no file.
 TEST_F(StreamedRecord, ReportsFailuresInTheWholeInputOrder) {
   for (const RunOutput output : kOutputs) {
@@ -229,7 +251,7 @@ TEST_F(StreamedRecord, OutOfMemoryIsItsMessage) {
     std::size_t nfft;
     std::size_t limit;
   };
-  // The reading holds a block of 4 MiB.
+  // The reading holds two blocks of 4 MiB.
   for (const Case& c : {Case{"block", RunOutput::analysis, 0, 2 << 20}, Case{"block", RunOutput::accurate, 0, 2 << 20},
                         Case{"estimate", RunOutput::analysis, 1000000000, 64 << 20}}) {
     AnalysisRequest r = request(c.output, 1, "", MissingRule::kError);
