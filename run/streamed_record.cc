@@ -2,12 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <functional>
-#include <string>
-#include <string_view>
-#include <system_error>
-#include <thread>
-#include <utility>
 #include <memory>
 #include <new>
 #include <vector>
@@ -33,44 +27,6 @@ std::size_t expectedValues(std::uint64_t bytes, std::size_t readBytes, std::size
   return expected < 1e15 ? static_cast<std::size_t>(expected) : values;
 }
 
-// Reads `file` to its end into `stream` as readStreamed (run/streamed_reading.h) does,
-// with the same failures, while the next block is read on a thread of its own: `blocks`
-// holds two blocks, one parsed while the other fills, so the copy out of the file is not
-// added to the parsing's time. Without a thread to be had, the reads take turns with the
-// parsing.
-StepResult readAhead(TextSource& file, const std::string& path, TableStream& stream, char* blocks,
-                     const std::function<bool()>& feed) {
-  char* current = blocks;
-  char* next = blocks + kRecordBlock;
-  std::size_t got = file.read(current, kRecordBlock);
-  bool fed = true;
-  while (got > 0 && !stream.failed() && fed) {
-    std::size_t nextGot = 0;
-    std::thread reader;
-    try {
-      reader = std::thread([&file, next, &nextGot] { nextGot = file.read(next, kRecordBlock); });
-    } catch (const std::system_error&) {
-    }
-    stream.push(std::string_view(current, got));
-    fed = feed();
-    if (reader.joinable()) {
-      reader.join();
-    } else {
-      nextGot = file.read(next, kRecordBlock);
-    }
-    std::swap(current, next);
-    got = nextGot;
-  }
-  if (!fed) return StepResult(Failure::noMemory);
-  if (file.failed()) return textFailure(file.problem(), path);
-  if (!stream.failed()) {
-    stream.finish();
-    if (!feed()) return StepResult(Failure::noMemory);
-  }
-  if (stream.failed()) return tableFailure(stream.error());
-  return {};
-}
-
 }  // namespace
 
 bool readsRecordStreamed(const AnalysisRequest& request) {
@@ -83,7 +39,7 @@ StepResult readRecordStreamed(const AnalysisRequest& request, AnalysisInput& inp
   if (StepResult refused = openText(request.inputPath, opened, file); !refused.ok()) return refused;
   std::unique_ptr<char[]> block;
   try {
-    block = std::make_unique_for_overwrite<char[]>(2 * kRecordBlock);
+    block = std::make_unique_for_overwrite<char[]>(kRecordBlock);
   } catch (const std::bad_alloc&) {
     return StepResult(Failure::noMemory);
   }
@@ -115,7 +71,8 @@ StepResult readRecordStreamed(const AnalysisRequest& request, AnalysisInput& inp
     }
     return true;
   };
-  if (StepResult failed = readAhead(file, request.inputPath, stream, block.get(), feed); !failed.ok()) {
+  if (StepResult failed = readStreamed(file, request.inputPath, stream, {block.get(), kRecordBlock}, feed);
+      !failed.ok()) {
     return failed;
   }
   block.reset();

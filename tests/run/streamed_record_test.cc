@@ -184,9 +184,8 @@ TEST_F(StreamedRecord, EqualsTheWholeInputOnALongText) {
   }
 }
 
-// Compressed text is decompressed as the next block is read, on the reading's own
-// thread: the same files, a short text in every format the build reads, a text of
-// several blocks in the fast ones.
+// Compressed text read in blocks as it is decompressed: the same files, a short text in
+// every format the build reads, a text of several blocks in the fast ones.
 TEST_F(StreamedRecord, EqualsTheWholeInputOnCompressedText) {
   std::string text = "T: packed\nC: time signal\n";
   for (int i = 0; i < 330000; ++i) {
@@ -251,7 +250,7 @@ TEST_F(StreamedRecord, OutOfMemoryIsItsMessage) {
     std::size_t nfft;
     std::size_t limit;
   };
-  // The reading holds two blocks of 4 MiB.
+  // The reading holds a block of 4 MiB.
   for (const Case& c : {Case{"block", RunOutput::analysis, 0, 2 << 20}, Case{"block", RunOutput::accurate, 0, 2 << 20},
                         Case{"estimate", RunOutput::analysis, 1000000000, 64 << 20}}) {
     AnalysisRequest r = request(c.output, 1, "", MissingRule::kError);
