@@ -112,15 +112,16 @@ int runInFolder(const Options& options, const std::string& input, FileReport& re
   return status;
 }
 
-// Why --summary cannot be written beside the folder's outputs: it would be one of them.
-std::string summaryNameRefusal(const Options& options, const std::vector<std::string_view>& extensions) {
+// Why --summary cannot be written: it would replace an input or one of the outputs.
+std::string summaryNameRefusal(const Options& options, const std::vector<std::string>& inputs,
+                               const std::vector<std::string>& outputs) {
   if (options.summaryPath.empty()) return {};
-  for (const std::string& input : options.inputPaths) {
-    for (const std::string_view extension : extensions) {
-      if (outputPathFor(options.outputDir, input, extension) == options.summaryPath) {
-        return "--summary=" + options.summaryPath + " is also the output of " + input + "; write it elsewhere";
-      }
-    }
+  const std::string summary = "--summary=" + options.summaryPath;
+  if (std::string input = sameFileAmong(options.summaryPath, inputs); !input.empty()) {
+    return summary + " would replace the input " + input + "; write it elsewhere";
+  }
+  if (std::string output = sameFileAmong(options.summaryPath, outputs); !output.empty()) {
+    return summary + " is also the output " + output + "; write it elsewhere";
   }
   return {};
 }
@@ -133,7 +134,16 @@ AnalysisModeResult runManyFiles(const Options& options, MessageSink& messages) {
   if (std::string refused = outputNamesRefusal(options.outputDir, options.inputPaths, extensions); !refused.empty()) {
     return {2, std::move(refused)};
   }
-  if (std::string refused = summaryNameRefusal(options, extensions); !refused.empty()) return {2, std::move(refused)};
+  if (!options.summaryPath.empty()) {
+    std::vector<std::string> outputs;
+    for (const std::string& input : options.inputPaths) {
+      for (const std::string_view extension : extensions)
+        outputs.push_back(outputPathFor(options.outputDir, input, extension));
+    }
+    if (std::string refused = summaryNameRefusal(options, options.inputPaths, outputs); !refused.empty()) {
+      return {2, std::move(refused)};
+    }
+  }
   if (std::string failed = prepareOutputFolder(options.outputDir); !failed.empty()) {
     messages.show(failed);
     return {1, {}};
@@ -198,7 +208,13 @@ AnalysisModeResult runAnalysisMode(const Options& options, MessageSink& messages
   if (!options.outputDir.empty()) return runManyFiles(options, messages);
   // Without an OUTPUT the parser chose standard output, or no analysis file beside a
   // peaks table.
-  if (!options.summaryPath.empty()) return {runOneWithSummary(options, messages), {}};
+  if (!options.summaryPath.empty()) {
+    const std::vector<std::string> outputs = {options.fields.outputPath, options.plotPath};
+    if (std::string refused = summaryNameRefusal(options, {options.fields.inputPath}, outputs); !refused.empty()) {
+      return {2, std::move(refused)};
+    }
+    return {runOneWithSummary(options, messages), {}};
+  }
   return {runOne(options, options.fields.inputPath, options.fields.outputPath, messages), {}};
 }
 

@@ -8,6 +8,7 @@
 #include "app/usage.h"
 #include "base/parallel_for.h"
 #include "run/batch_run.h"
+#include "run/output_names.h"
 #include "run/summary_merge.h"
 
 namespace tavelo {
@@ -38,6 +39,11 @@ int dispatch(const OptionsResult& parsed, const Entry& entry) {
   if (options.mode == RunMode::version) return entry.print("Tavelo " TAVELO_VERSION "\n");
   applyThreadLimit();
   if (options.mode == RunMode::mergeSummaries) {
+    // One of the parts under another spelling would be replaced by the table it is part of.
+    if (std::string part = sameFileAmong(options.mergedSummary, options.summaryParts); !part.empty()) {
+      return refuse("--merge-summaries: MERGED " + options.mergedSummary + " is the part " + part +
+                    "; write it elsewhere; see 'tavelo --help'");
+    }
     const MergeOutcome merged = mergeSummaryFiles(options.mergedSummary, options.summaryParts);
     if (!merged.message.empty()) messages.show(merged.message);
     return merged.status;

@@ -103,6 +103,17 @@ std::string outputNamesRefusal(const std::string& dir, const std::vector<std::st
   return {};
 }
 
+std::string sameFileAmong(const std::string& path, const std::vector<std::string>& paths) {
+  if (path == "-") return {};
+  const std::string normal = normalPath(path);
+  const std::optional<FileId> id = fileIdOf(path);
+  for (const std::string& other : paths) {
+    if (other == "-") continue;
+    if (normalPath(other) == normal || (id && fileIdOf(other) == id)) return other;
+  }
+  return {};
+}
+
 std::string prepareOutputFolder(const std::string& dir) {
   namespace fs = std::filesystem;
   std::error_code error;

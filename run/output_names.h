@@ -23,6 +23,11 @@ std::string outputPathFor(const std::string& dir, const std::string& input, std:
 std::string outputNamesRefusal(const std::string& dir, const std::vector<std::string>& inputs,
                                std::span<const std::string_view> extensions);
 
+// The first of `paths` that names the same file as `path` (by its text, or as a file that
+// exists, links followed), or empty: for an output of its own beside a run's inputs and
+// outputs. "-" is no file.
+std::string sameFileAmong(const std::string& path, const std::vector<std::string>& paths);
+
 // Makes `dir` ready to take the outputs: a folder that is missing is created (one level,
 // as mkdir does, its parent must exist). The message of the failure, or empty.
 std::string prepareOutputFolder(const std::string& dir);

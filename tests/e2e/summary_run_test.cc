@@ -237,8 +237,25 @@ TEST(CampaignSummary, RefusedWhereItCannotBeWritten) {
   const SummaryCase& c = summaryCases()[0];
   const ProgramResult clash = runProgram(taveloBinary(), summaryRun(c, out, out + "/two-tones.csv", inputs.paths));
   EXPECT_EQ(clash.exitStatus, 2);
-  EXPECT_EQ(clash.standardError, "tavelo: --summary=" + out + "/two-tones.csv is also the output of " +
-                                     inputs.paths[0] + "; write it elsewhere\n");
+  EXPECT_EQ(clash.standardError, "tavelo: --summary=" + out + "/two-tones.csv is also the output " + out +
+                                     "/two-tones.csv; write it elsewhere\n");
+  // An input however it is spelt: through a link, and with a dot in its path.
+  std::vector<std::string> withCsv = inputs.paths;
+  withCsv.push_back(dir.write("in/tones.csv", toneFile(64, {{100.0, 1.0}})));
+  const std::string link = dir.file("link.csv");
+  std::filesystem::create_symlink(inputs.paths[2], link);
+  const std::vector<std::pair<std::string, std::string>> aliases = {{link, inputs.paths[2]},
+                                                                    {dir.file("in/./tones.csv"), withCsv.back()}};
+  for (const auto& [alias, input] : aliases) {
+    const ProgramResult replaces = runProgram(taveloBinary(), summaryRun(c, out, alias, withCsv));
+    EXPECT_EQ(replaces.exitStatus, 2) << alias;
+    EXPECT_EQ(replaces.standardError,
+              "tavelo: --summary=" + alias + " would replace the input " + input + "; write it elsewhere\n");
+    std::vector<std::string> one = c.options;
+    one.insert(one.end(), {"-c", "2", "--summary=" + alias, input, dir.file("single.csv")});
+    EXPECT_EQ(runProgram(taveloBinary(), one).exitStatus, 2) << alias;
+  }
+  EXPECT_FALSE(readFile(dir.file("single.csv")).exists);
   EXPECT_FALSE(std::filesystem::exists(out));
   const std::string nowhere = dir.file("no-such-folder/s.csv");
   const ProgramResult unopened = runProgram(taveloBinary(), summaryRun(c, out, nowhere, inputs.paths));
@@ -330,6 +347,15 @@ TEST(SummaryMerge, RefusesPartsThatDoNotFit) {
   EXPECT_EQ(empty.standardError,
             "tavelo: cannot merge " + notSummary + ": it is not a summary (it has no heading row)\n");
   EXPECT_FALSE(readFile(merged).exists);
+  // MERGED that is a part under another name.
+  const std::string alias = dir.file("alias.csv");
+  std::filesystem::create_symlink(first, alias);
+  const std::string before = readFile(first).bytes;
+  const ProgramResult aliased = runProgram(taveloBinary(), {"--merge-summaries=" + alias, first});
+  EXPECT_EQ(aliased.exitStatus, 2);
+  EXPECT_EQ(aliased.standardError, "tavelo: --merge-summaries: MERGED " + alias + " is the part " + first +
+                                       "; write it elsewhere; see 'tavelo --help'\n");
+  EXPECT_EQ(readFile(first).bytes, before);
   // What cannot be used is refused on the command line, before any file is read.
   const ProgramResult refused = runProgram(taveloBinary(), {"--merge-summaries=" + merged, first, "--peaks=2"});
   EXPECT_EQ(refused.exitStatus, 2);
