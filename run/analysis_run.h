@@ -12,7 +12,10 @@
 //   - the analysis file of a spectral estimate (the periodogram of the whole record, or
 //     Welch's average with a segment length) and the peaks table.
 // Welch's average with a given frequency streams the input through the estimate in blocks
-// instead, holding neither the text nor the column; the result and messages are the same.
+// instead, holding neither the text nor the column; the periodogram and the accurate
+// transform of one channel without a time column read the text in blocks straight into
+// the column (run/streamed_record.h) and transform it in its own room. The result and
+// messages are the same.
 // Every step returns a StepResult; the first failure ends the run with its messages.
 
 #include <cstddef>
