@@ -407,13 +407,28 @@ struct SplitPlan {
   }
 };
 
-// The divisor of n nearest below its square root, built from n's own factors.
+// The divisor of n nearest below its square root, built from n's own factors: each
+// distinct prime p of multiplicity e multiplies the divisors so far by p, p^2 .. p^e, so
+// every divisor is made once (2^22 has 23, not 2^22 products of its factors).
 std::size_t splitPoint(std::size_t n) {
   std::size_t best = 1;
   std::vector<std::size_t> divisors{1};
-  for (std::size_t p : factorize(n)) {
+  const std::vector<std::size_t> primes = factorize(n);
+  for (std::size_t i = 0; i < primes.size();) {
+    const std::size_t p = primes[i];
+    std::size_t e = 0;
+    while (i < primes.size() && primes[i] == p) {
+      ++e;
+      ++i;
+    }
     const std::size_t existing = divisors.size();
-    for (std::size_t i = 0; i < existing; ++i) divisors.push_back(divisors[i] * p);
+    for (std::size_t j = 0; j < existing; ++j) {
+      std::size_t d = divisors[j];
+      for (std::size_t k = 0; k < e; ++k) {
+        d *= p;
+        divisors.push_back(d);
+      }
+    }
   }
   for (std::size_t d : divisors) {
     if (d * d <= n && d > best) best = d;
