@@ -2,6 +2,7 @@
 // help and version on standard output; app/dispatch.h runs them.
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "app/print_text.h"
 #include "output/earlier_file.h"
 #include "run/message_sink.h"
+#include "run/messages.h"
 #include "ui/png_pictures.h"
 #include "ui/window_entry.h"
 
@@ -56,6 +58,15 @@ int main(int argc, char** argv) {
   // A run that ends right after its one output frees a replaced file's blocks aside; a
   // run over many files goes on, and its children would wait for it as zombies.
   entry.beforeOneOutput = [] { tavelo::freeEarlierFilesAside(true); };
-  return tavelo::dispatch(
-      tavelo::parseOptions(arguments, tavelo::Capabilities{.pngPictures = tavelo::pngPicturesAvailable()}), entry);
+  const tavelo::OptionsResult parsed =
+      tavelo::parseOptions(arguments, tavelo::Capabilities{.pngPictures = tavelo::pngPicturesAvailable()});
+  // PNG pictures are painted by the window's module: opened here, on the main thread and
+  // before any input is read, so that a run that cannot paint stops before it starts.
+  if (parsed.ok() && parsed.options.plotFormat == tavelo::PlotFormat::png) {
+    if (const std::string problem = tavelo::pngPicturesProblem(); !problem.empty()) {
+      messages.show(tavelo::messages::noPngModule(parsed.options.plotPath, problem));
+      return 1;
+    }
+  }
+  return tavelo::dispatch(parsed, entry);
 }

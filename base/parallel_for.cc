@@ -1,15 +1,19 @@
 #include "base/parallel_for.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
-#include <new>
 #include <system_error>
 #include <mutex>
 #include <thread>
 #include <utility>
-#include <vector>
+
+#if !defined(_WIN32)
+#include <pthread.h>
+#endif
 
 namespace tavelo {
 namespace {
@@ -22,6 +26,11 @@ constexpr int kMaxThreads = 256;
 constexpr int kCallerLooks = 1000;
 constexpr int kWorkerLooks = 200;
 
+using Clock = std::chrono::steady_clock;
+// A round this long has tasks enough to be worth more threads than those already
+// started: some thread starts' time.
+constexpr auto kLongRound = std::chrono::microseconds(200);
+
 int threadsFor(int wanted) {
   if (wanted >= 1) return std::min(wanted, kMaxThreads);
   const unsigned hardware = std::thread::hardware_concurrency();
@@ -30,22 +39,65 @@ int threadsFor(int wanted) {
 
 thread_local bool insideTask = false;
 
+// One worker's thread. On POSIX systems it gets a modest stack: the tasks need little, and
+// the default (the stack limit, often 8 MiB each) would take most of a small address
+// space once every hardware thread has one.
+class WorkerThread {
+ public:
+  // Starts `run(argument)` on a new thread; false when the system will not start one.
+  bool start(void* (*run)(void*), void* argument) {
+#if defined(_WIN32)
+    try {
+      thread_ = std::thread(run, argument);
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
+#else
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    const bool sized = pthread_attr_setstacksize(&attributes, kWorkerStack) == 0;
+    const bool started = sized && pthread_create(&thread_, &attributes, run, argument) == 0;
+    pthread_attr_destroy(&attributes);
+    started_ = started;
+    return started;
+#endif
+  }
+
+  void join() {
+#if defined(_WIN32)
+    if (thread_.joinable()) thread_.join();
+#else
+    if (started_) pthread_join(thread_, nullptr);
+    started_ = false;
+#endif
+  }
+
+ private:
+#if defined(_WIN32)
+  std::thread thread_;
+#else
+  static constexpr std::size_t kWorkerStack = std::size_t{2} << 20;
+  pthread_t thread_{};
+  bool started_ = false;
+#endif
+};
+
 // The workers sleep until a round hands out tickets, one for each worker the round has
 // tasks for, and wakes that many (fewer when workers are still looking for one). A worker
 // with a ticket takes tasks from a shared counter until it has run past the end, then
 // reports back. Only the holders of tickets take part in a round and in its finish
 // count: the workers without one sleep on.
+//
+// Workers start when a round has tasks for more of them than run: the caller of the
+// first such round starts one, and the newest worker, when it has a ticket, starts the
+// next before it takes tasks, once the round has lasted kLongRound and as long as tasks
+// are left. So a round of long tasks has every thread it can use after a few thread
+// starts, each made while the earlier threads already work, and a round of short tasks,
+// done before that, starts one worker at most.
 class WorkerPool {
  public:
-  explicit WorkerPool(int threads) {
-    // A thread the system will not start leaves the work to those already running.
-    try {
-      workers_.reserve(static_cast<std::size_t>(threads - 1));
-      for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
-    }
-  }
+  explicit WorkerPool(int threads) : limit_(threads) {}
 
   ~WorkerPool() {
     {
@@ -53,33 +105,42 @@ class WorkerPool {
       stopping_ = true;
     }
     wake_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
+    const int started = started_.load(std::memory_order_acquire);
+    for (int i = 0; i < started; ++i) workers_[static_cast<std::size_t>(i)].thread.join();
   }
 
-  int threads() const { return static_cast<int>(workers_.size()) + 1; }
+  // The threads a round may use, the calling thread included: the count asked for, or
+  // fewer once the system has refused to start one.
+  int threads() const { return limit_.load(std::memory_order_relaxed); }
 
   // Runs one round; false, with nothing run, when another round is under way.
   bool run(int count, const std::function<void(int)>& body) {
     std::unique_lock<std::mutex> round(roundMutex_, std::try_to_lock);
     if (!round.owns_lock()) return false;
     // The calling thread takes tasks too, so count - 1 helpers at most.
-    const int helpers = std::min(count - 1, static_cast<int>(workers_.size()));
+    const int helpers = std::min(count - 1, threads() - 1);
+    const int running = started_.load(std::memory_order_relaxed);
     int toWake = 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       body_ = &body;
       count_ = count;
+      helpers_ = helpers;
+      if (helpers > running) roundStarted_ = Clock::now();
       next_.store(0, std::memory_order_relaxed);
       tickets_ = helpers;
       // A worker still looking takes a ticket without being woken; one that is not yet
-      // waiting sees the tickets before it sleeps; a ticket nobody took is withdrawn below.
-      toWake = std::max(helpers - looking_, 0);
+      // waiting (or not yet started) sees the tickets before it sleeps; a ticket nobody
+      // took is withdrawn below.
+      toWake = std::max(std::min(helpers, running) - looking_, 0);
     }
-    if (toWake == static_cast<int>(workers_.size())) {
+    if (toWake > 0 && toWake == running) {
       wake_.notify_all();
     } else {
       for (int i = 0; i < toWake; ++i) wake_.notify_one();
     }
+    // The first worker; the later ones are started by the workers (startNextIfLong).
+    if (running == 0 && helpers > 0) startAnother(helpers);
     takeTasks(body, count);
     std::unique_lock<std::mutex> lock(mutex_);
     // Every task has been handed out: a worker that has not taken its ticket yet has nothing
@@ -98,6 +159,45 @@ class WorkerPool {
   }
 
  private:
+  // Starts one more worker when fewer than `wanted` run. Called by the round's caller and
+  // by workers that hold a ticket, so never after the round has ended and never while the
+  // pool is destroyed. A thread the system will not start (a process limit, no room for a
+  // stack) leaves the work to those already running, and no later round asks again.
+  void startAnother(int wanted) {
+    std::lock_guard<std::mutex> lock(startMutex_);
+    const int started = started_.load(std::memory_order_relaxed);
+    if (started >= wanted || started + 1 >= threads()) return;
+    Worker& worker = workers_[static_cast<std::size_t>(started)];
+    worker.pool = this;
+    worker.index = started;
+    if (!worker.thread.start(&WorkerPool::workerMain, &worker)) {
+      limit_.store(started + 1, std::memory_order_relaxed);
+      return;
+    }
+    started_.store(started + 1, std::memory_order_release);
+  }
+
+  // A new worker starts the next one once the round has lasted longer than a few thread
+  // starts and still has tasks left: a round of short tasks is over before that.
+  void startNextIfLong(int count, int helpers, Clock::time_point roundStarted) {
+    while (next_.load(std::memory_order_relaxed) < count && Clock::now() - roundStarted < kLongRound) {
+      std::this_thread::yield();
+    }
+    if (next_.load(std::memory_order_relaxed) < count) startAnother(helpers);
+  }
+
+  struct Worker {
+    WorkerPool* pool = nullptr;
+    int index = 0;  // in the order of the starts
+    WorkerThread thread;
+  };
+
+  static void* workerMain(void* started) {
+    const Worker& worker = *static_cast<const Worker*>(started);
+    worker.pool->work(worker.index);
+    return nullptr;
+  }
+
   void takeTasks(const std::function<void(int)>& body, int count) {
     insideTask = true;
     for (int i = next_.fetch_add(1, std::memory_order_relaxed); i < count;
@@ -107,11 +207,13 @@ class WorkerPool {
     insideTask = false;
   }
 
-  void work() {
+  void work(int index) {
     bool looking = false;  // counted in looking_
     for (;;) {
       const std::function<void(int)>* body;
       int count;
+      int helpers;
+      Clock::time_point started;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         if (looking) {
@@ -124,7 +226,13 @@ class WorkerPool {
         ++busy_;
         body = body_;
         count = count_;
+        helpers = helpers_;
+        started = roundStarted_;
       }
+      // The newest worker carries the starts on, so that the others take tasks at once;
+      // it may run before its own start is counted.
+      const int running = started_.load(std::memory_order_relaxed);
+      if (running < helpers && index + 1 >= running) startNextIfLong(count, helpers, started);
       takeTasks(*body, count);
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -139,18 +247,23 @@ class WorkerPool {
     }
   }
 
-  std::vector<std::thread> workers_;
+  std::array<Worker, kMaxThreads> workers_;  // the first started_ of them run
+  std::atomic<int> started_{0};              // changed under startMutex_
+  std::atomic<int> limit_;
+  std::mutex startMutex_;
   std::mutex roundMutex_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable finished_;
-  // Under mutex_: the round's body and task count, the tickets not yet taken, and how many
-  // workers hold one and have not reported back.
+  // Under mutex_: the round's body, task count and helpers wanted, the tickets not yet
+  // taken, and how many workers hold one and have not reported back.
   const std::function<void(int)>* body_ = nullptr;
   int count_ = 0;
-  std::atomic<int> tickets_{0};  // changed under mutex_, read without it while a worker looks
-  int looking_ = 0;              // workers looking for a ticket before they sleep
-  std::atomic<int> busy_{0};     // changed under mutex_, read without it while the caller looks
+  int helpers_ = 0;
+  Clock::time_point roundStarted_;  // of a round that starts workers
+  std::atomic<int> tickets_{0};     // changed under mutex_, read without it while a worker looks
+  int looking_ = 0;                 // workers looking for a ticket before they sleep
+  std::atomic<int> busy_{0};        // changed under mutex_, read without it while the caller looks
   bool stopping_ = false;
   std::atomic<int> next_{0};
 };

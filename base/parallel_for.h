@@ -2,17 +2,20 @@
 
 // Work spread over the machine's threads.
 //
-// A set of worker threads starts on first use and lives until the program ends or the
-// count is set anew. By default every hardware thread takes part; the entry point and
-// tests may choose another count. Threads that cannot be started (a process limit, no
-// memory for a stack) are done without, down to the calling thread alone: with one
-// thread the same code runs, on the calling thread.
+// Worker threads start when a round first has tasks for them (a round of count tasks
+// starts at most count - 1) and live until the program ends or the count is set anew.
+// By default every hardware thread takes part; the entry point and tests may choose
+// another count. Threads that cannot be started (a process limit, no memory for a stack)
+// are done without, down to the calling thread alone: with one thread the same code
+// runs, on the calling thread.
 
 #include <functional>
 
 namespace tavelo {
 
-// How many threads parallelFor uses, the calling thread included (at least 1).
+// How many threads parallelFor uses at most, the calling thread included (at least 1):
+// the count asked for, or fewer once the system has refused to start a worker. Starts
+// none.
 int workerCount();
 
 // How many threads a parallelFor called here would use: 1 inside a task of another, where

@@ -4,6 +4,13 @@
 include(GNUInstallDirs)
 
 install(TARGETS tavelo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The window's module, where the program looks for it: lib/tavelo/modules/ beside the
+# program's folder (ui/window_module.h), whatever the system's library folder is called.
+# A folder of its own, below the ones the dynamic loader searches, so that the package
+# needs no ldconfig call for it.
+if(TARGET tavelo_window_module)
+  install(TARGETS tavelo_window_module LIBRARY DESTINATION lib/tavelo/modules)
+endif()
 
 # Manual page and changelog go compressed, as Debian keeps them; -n leaves the name and
 # time out of the gzip header, so the same source gives the same bytes.

@@ -31,6 +31,15 @@ std::optional<double> secondsPer(std::string_view unit) {
   return std::nullopt;
 }
 
+// The column as messages name it: "column 1" or "column 1 (\"time\")".
+std::string nameOf(const Table& table) {
+  const std::string_view columnTitle = columnName(table, table.timeColumn);
+  std::string name("column ");
+  name.append(std::to_string(table.timeColumn));
+  if (!columnTitle.empty()) name.append(" (").append(quoteForMessage(columnTitle)).append(")");
+  return name;
+}
+
 }  // namespace
 
 ColumnFrequency frequencyFromColumn(const Table& table) {
@@ -69,6 +78,73 @@ ColumnFrequency frequencyFromColumn(const Table& table) {
     largest = std::fmax(largest, d);
   }
   // One unit of the last printed digit, a little more for the binary form of the decimals.
+  const double printedUnit = std::pow(10.0, -table.timeDecimals) * (1.0 + 1e-9);
+  const double tolerance = std::fmax(kSpacingTolerance * step, printedUnit);
+  if (!(step - smallest <= tolerance) || !(largest - step <= tolerance)) {
+    result.error.append("the spacing of ")
+        .append(name)
+        .append(" varies by more than 0.1%: steps from ")
+        .append(shortest(smallest))
+        .append(" to ")
+        .append(shortest(largest));
+    return result;
+  }
+  result.frequency = 1.0 / (step * *seconds);
+  return result;
+}
+
+void ColumnSpacing::add(std::span<const double> times) {
+  if (times.empty()) return;
+  std::size_t i = 0;
+  double previous = last_;
+  if (count_ == 0) {
+    first_ = times.front();
+    previous = first_;
+    i = 1;
+  }
+  // The extremes as frequencyFromColumn folds them: fmin and fmax pass over NaN steps.
+  double smallest = smallest_;
+  double largest = largest_;
+  for (; i < times.size(); ++i) {
+    const double d = times[i] - previous;
+    smallest = std::fmin(smallest, d);
+    largest = std::fmax(largest, d);
+    previous = times[i];
+  }
+  smallest_ = smallest;
+  largest_ = largest;
+  last_ = previous;
+  count_ += times.size();
+}
+
+ColumnFrequency ColumnSpacing::result(const Table& table) const {
+  ColumnFrequency result;
+  const std::string name = nameOf(table);
+  std::string_view unit = columnUnit(table, table.timeColumn);
+  if (unit.empty()) unit = splitNameAndUnit(columnName(table, table.timeColumn)).unit;
+  const std::optional<double> seconds = secondsPer(unit);
+  if (!seconds) {
+    result.error.append("the unit of ")
+        .append(name)
+        .append(", ")
+        .append(quoteForMessage(unit))
+        .append(", is no time unit (s, ms, us, ns, min or h)");
+    return result;
+  }
+  if (count_ < 2) {
+    result.error.append(name).append(" needs two values or more to give a sampling frequency");
+    return result;
+  }
+  const double step = (last_ - first_) / static_cast<double>(count_ - 1);
+  if (!(step > 0.0) || !std::isfinite(step)) {
+    result.error.append("the values of ").append(name).append(" do not increase, so they give no sampling frequency");
+    return result;
+  }
+  // The mean step counts among the extremes first, as the whole column's check starts
+  // from it; fmin and fmax keep the later of two equal values, so the grouping changes
+  // nothing.
+  const double smallest = std::fmin(step, smallest_);
+  const double largest = std::fmax(step, largest_);
   const double printedUnit = std::pow(10.0, -table.timeDecimals) * (1.0 + 1e-9);
   const double tolerance = std::fmax(kSpacingTolerance * step, printedUnit);
   if (!(step - smallest <= tolerance) || !(largest - step <= tolerance)) {

@@ -3,6 +3,9 @@
 // The sampling frequency given by a time column: one over its mean step, in hertz, when
 // the samples are evenly spaced.
 
+#include <cstddef>
+#include <limits>
+#include <span>
 #include <string>
 
 #include "input/table_reader.h"
@@ -28,5 +31,25 @@ struct ColumnFrequency {
 // rounded to their printed decimals (44.1 kHz printed with 6 decimals). Otherwise the
 // spacing varies and no frequency is given.
 ColumnFrequency frequencyFromColumn(const Table& table);
+
+// The same check kept running over a time column read block after block: it holds the
+// count, the first and last time and the extremes of the steps, never the column. The
+// verdict and its message are frequencyFromColumn's for the whole column.
+class ColumnSpacing {
+ public:
+  // The next times of the column, after those added before.
+  void add(std::span<const double> times);
+  // frequencyFromColumn of `table` had its times been every time added (table.times
+  // itself is not looked at; its column, names, units and timeDecimals are).
+  ColumnFrequency result(const Table& table) const;
+
+ private:
+  std::size_t count_ = 0;
+  double first_ = 0.0;
+  double last_ = 0.0;
+  // The extremes of the steps so far; NaN before the second time.
+  double smallest_ = std::numeric_limits<double>::quiet_NaN();
+  double largest_ = std::numeric_limits<double>::quiet_NaN();
+};
 
 }  // namespace tavelo

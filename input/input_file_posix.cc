@@ -65,6 +65,11 @@ Opened openForReading(const std::string& path) {
 Opened openStandardInput() {
   const int fd = fcntl(0, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return {};
+#ifdef F_SETPIPE_SZ
+  // A pipe of a megabyte (the usual most a user may set; refused quietly otherwise): a
+  // long input then comes in fewer reads, each waking the writer fewer times.
+  fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+#endif
   return opened(fd);
 }
 

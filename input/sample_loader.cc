@@ -72,6 +72,17 @@ Outcome readColumnSerial(InputFile& file, int column, const LoadLimits& limits, 
   return padSamples(limits, fresh, taken);
 }
 
+// The block for a file of `fileSize` bytes (0 when unknown): at most `readBlock`, and
+// about an eighth of a known size, but not below kSmallestBlock. A file of a few blocks
+// then begins its parse after a short first read, and a small one takes little room.
+constexpr std::size_t kSmallestBlock = std::size_t{256} << 10;
+
+std::size_t blockSizeFor(std::size_t readBlock, std::size_t fileSize) {
+  const std::size_t block = std::max<std::size_t>(readBlock, 1);
+  if (fileSize == 0) return block;
+  return std::min(block, std::max(fileSize / 8, kSmallestBlock));
+}
+
 // The parallel reading: blocks of the file, each cut after line feeds into parts that
 // are parsed on all threads; what the last part could not finish goes on at the front of
 // the next block (less than one piece of kMaxLineLength characters).
@@ -82,9 +93,9 @@ class ParallelColumn {
 
   Outcome read(InputFile& file) {
     // With other threads to parse, the next block is read while they parse this one.
-    TextBlocks blocks(std::max<std::size_t>(limits_.readBlock, 1), threadsHere() > 1);
-    blocks.start(file);
     fileSize_ = static_cast<std::size_t>(file.sizeHint());
+    TextBlocks blocks(blockSizeFor(limits_.readBlock, fileSize_), threadsHere() > 1);
+    blocks.start(file);
     StepProgress* const progress = limits_.progress;
     if (progress) progress->setTotal(fileSize_);
     std::size_t end = 0;  // where the unfinished rest of the last block begins

@@ -19,8 +19,10 @@ struct LoadLimits {
   std::size_t maxSamples = std::size_t{1} << 30;
   // Bytes the loader reads at a time and then parses on all threads, while it reads the
   // next block (so two are held); tests make it small to put line ends, pieces and
-  // Ctrl-Z on the seams between blocks and parts.
-  std::size_t readBlock = std::size_t{2} << 20;
+  // Ctrl-Z on the seams between blocks and parts. Every block costs two rounds of the
+  // worker pool: at 8 MiB a long file takes a quarter of the rounds that 2 MiB took, for
+  // less processor time and a lower peak.
+  std::size_t readBlock = std::size_t{8} << 20;
   // Where set, loadSamples reports the bytes parsed against the file's size after each
   // block and stops after the block in which it was cancelled (the serial reference reads
   // on); a load cancelled by its end returns an empty set with `stopped` set.

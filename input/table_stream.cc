@@ -17,6 +17,26 @@ namespace {
 constexpr std::size_t kParallelBlock = std::size_t{1} << 20;
 constexpr std::size_t kSmallestPart = std::size_t{128} << 10;
 
+// Where the first Ctrl-Z of `bytes` is, or its size when it has none; a large block is
+// searched in pieces on every thread.
+std::size_t firstCtrlZ(std::string_view bytes) {
+  const auto search = [&](std::size_t from, std::size_t to) {
+    const void* z = std::memchr(bytes.data() + from, kCtrlZ, to - from);
+    return z == nullptr ? to : static_cast<std::size_t>(static_cast<const char*>(z) - bytes.data());
+  };
+  if (bytes.size() < kParallelBlock || threadsHere() == 1) return search(0, bytes.size());
+  const std::size_t pieces = (bytes.size() + kSmallestPart - 1) / kSmallestPart;
+  std::vector<std::size_t> found(pieces);
+  parallelFor(static_cast<int>(pieces), [&](int i) {
+    const std::size_t from = static_cast<std::size_t>(i) * kSmallestPart;
+    found[static_cast<std::size_t>(i)] = search(from, std::min(bytes.size(), from + kSmallestPart));
+  });
+  for (std::size_t i = 0; i < pieces; ++i) {
+    if (found[i] < std::min(bytes.size(), (i + 1) * kSmallestPart)) return found[i];
+  }
+  return bytes.size();
+}
+
 }  // namespace
 
 // The stream keeps the last value it handed out at the front of the table's values, so
@@ -36,6 +56,12 @@ struct TableStream::State {
   std::size_t givenSamples = 0;  // values at the front of the table already taken
   std::size_t givenTimes = 0;
   std::vector<std::size_t> givenMore;
+  // What takeViews() handed out last; their storage goes back to the table at the next
+  // take, so that the values of every block reuse the same memory.
+  std::vector<double> takenSamples;
+  std::vector<double> takenTimes;
+  std::vector<std::vector<double>> takenMore;
+  Taken taken;
   // The lines held until the preamble above the names row is known.
   std::string held;
   bool preambleKnown = false;
@@ -137,8 +163,8 @@ struct TableStream::State {
   // Reads bytes whose encoding is known to be readable.
   bool pushText(std::string_view bytes) {
     if (ended) return true;
-    if (const void* z = bytes.empty() ? nullptr : std::memchr(bytes.data(), kCtrlZ, bytes.size())) {
-      bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(z) - bytes.data()));
+    if (const std::size_t z = firstCtrlZ(bytes); z < bytes.size()) {
+      bytes = bytes.substr(0, z);
       ended = true;
     }
     if (!markChecked) {
@@ -235,6 +261,39 @@ void TableStream::take(std::vector<double>& into, std::vector<double>* times, st
     s.givenMore.resize(s.table.moreSamples.size());
     for (std::size_t i = 0; i < more->size(); ++i) moveValues(s.table.moreSamples[i], s.givenMore[i], (*more)[i]);
   }
+}
+
+namespace {
+
+// Hands out the values after the `given` ones at the front of `values` as a view into
+// `taken`, whose old storage `values` takes back holding only the last value (as given).
+std::span<const double> swapValues(std::vector<double>& values, std::size_t& given, std::vector<double>& taken) {
+  taken.clear();
+  taken.swap(values);
+  const std::span<const double> view = std::span<const double>(taken).subspan(std::min(given, taken.size()));
+  given = 0;
+  if (!taken.empty()) {
+    values.push_back(taken.back());
+    given = 1;
+  }
+  return view;
+}
+
+}  // namespace
+
+const TableStream::Taken& TableStream::takeViews() {
+  State& s = *state_;
+  Table& table = s.table;
+  s.taken.first = swapValues(table.samples, s.givenSamples, s.takenSamples);
+  s.taken.times = swapValues(table.times, s.givenTimes, s.takenTimes);
+  const std::size_t more = table.moreSamples.size();
+  s.givenMore.resize(more);
+  s.takenMore.resize(more);
+  s.taken.more.resize(more);
+  for (std::size_t i = 0; i < more; ++i) {
+    s.taken.more[i] = swapValues(table.moreSamples[i], s.givenMore[i], s.takenMore[i]);
+  }
+  return s.taken;
 }
 
 bool TableStream::failed() const { return state_->failed; }

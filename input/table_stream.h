@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +42,16 @@ class TableStream {
   // further channels to `more` (resized to their count, each cleared first).
   void take(std::vector<double>& into, std::vector<double>* times = nullptr,
             std::vector<std::vector<double>>* more = nullptr);
+
+  // The values read since the last take, as take() gives them but without a copy: views
+  // into the stream's own storage, valid until the next push, finish or take. `more` has
+  // one view per further channel.
+  struct Taken {
+    std::span<const double> first;
+    std::span<const double> times;
+    std::vector<std::span<const double>> more;
+  };
+  const Taken& takeViews();
 
   bool failed() const;
   const TableError& error() const;

@@ -98,9 +98,10 @@ StepResult preambleFrequencyFailure() { return StepResult::describedBy(kNoPreamb
 
 namespace {
 
-// The size of each read of a streamed input: large enough that a read costs nothing
-// beside the parsing of it, small beside any memory limit.
-constexpr std::size_t kStreamBlock = std::size_t{4} << 20;
+// The size of each read of a streamed input: large enough that the rounds of parsing on
+// every thread are long beside the cost of starting them, small beside any memory limit
+// (two blocks are held: the one parsed and the one read ahead).
+constexpr std::size_t kStreamBlock = std::size_t{8} << 20;
 
 // An estimate that could not be made: out of memory, or the estimate's own reason.
 StepResult estimateFailure(const SpectralOutcome& outcome) {
@@ -110,9 +111,10 @@ StepResult estimateFailure(const SpectralOutcome& outcome) {
 // Welch's estimate of a long record, read in blocks and fed to the estimate as it is read:
 // neither the text nor the column is ever held whole. The result, the header and the
 // messages are those of reading the whole input first. It needs the sampling frequency
-// before the first sample, so a frequency from a time column or the preamble takes the
-// whole-input path. `opened` is the input when it is already open (a stream whose first
-// bytes were looked at).
+// before the first sample: a frequency from a time column comes from a first pass over
+// the file (streamedColumnFrequency), one from the preamble takes the whole-input path.
+// `opened` is the input when it is already open (a stream whose first bytes were looked
+// at).
 StepResult streamWelch(const AnalysisRequest& request, RunState& state, InputFile& opened) {
   TextSource file;
   if (StepResult refused = openText(request.inputPath, opened, file); !refused.ok()) return refused;
@@ -123,23 +125,19 @@ StepResult streamWelch(const AnalysisRequest& request, RunState& state, InputFil
   // reports them; the text is still read for its own failures.
   const std::optional<std::string> refused = WelchStream::check(options);
   std::unique_ptr<WelchStream> welchStream;
-  std::unique_ptr<char[]> block;
-  std::vector<double> samples;
   try {
     if (!refused) welchStream = std::make_unique<WelchStream>(options);
-    block = std::make_unique<char[]>(kStreamBlock);
   } catch (const std::bad_alloc&) {
     return StepResult(Failure::noMemory);
   }
   TableStream stream(request.reading);
   const auto feed = [&] {
-    stream.take(samples);
+    const std::span<const double> samples = stream.takeViews().first;
     if (request.summary) request.summary->samples.add(samples.data(), samples.size());
     if (welchStream) welchStream->push(samples.data(), samples.size());
     return true;
   };
-  if (StepResult failed = readStreamed(file, request.inputPath, stream, {block.get(), kStreamBlock}, feed);
-      !failed.ok()) {
+  if (StepResult failed = readStreamed(file, request.inputPath, stream, kStreamBlock, feed); !failed.ok()) {
     return failed;
   }
   if (!frequencyOk) return frequencyFailure(request);
@@ -217,9 +215,18 @@ StepResult readStep(Session& session, const AnalysisRequest& request, RunState& 
     return describeTable(request, state.input, state.description);
   }
   if (request.calibration != 0.0) return calibratedTextFailure(request);
-  if (request.output == RunOutput::analysis && request.welch && !request.reading.timeColumn.chosen() &&
-      !request.frequencyFromPreamble) {
-    return streamWelch(request, state, opened);
+  if (request.output == RunOutput::analysis && request.welch && !request.frequencyFromPreamble) {
+    if (!request.reading.timeColumn.chosen()) return streamWelch(request, state, opened);
+    // A regular file with a time column is read twice: for the frequency, then the
+    // estimate. A stream (opened) has one reading, the whole one.
+    if (!opened.isOpen()) {
+      AnalysisRequest timed = request;
+      if (StepResult failed = streamedColumnFrequency(request.inputPath, request.reading, timed.frequency);
+          !failed.ok()) {
+        return failed;
+      }
+      return streamWelch(timed, state, opened);
+    }
   }
   if (StepResult failed = readsRecordStreamed(request) ? readRecordStreamed(request, state.input, opened)
                                                        : readTableInput(request, state.input, &opened);

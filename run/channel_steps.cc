@@ -118,18 +118,10 @@ StepResult streamChannels(const AnalysisRequest& request, ChannelsState& state, 
   // Options the estimate refuses are reported after the reading, as the whole-input path
   // reports them; the text is still read for its own failures.
   const std::optional<std::string> refused = ChannelsWelchStream::check(options);
-  std::unique_ptr<char[]> block;
-  try {
-    block = std::make_unique<char[]>(kStreamBlock);
-  } catch (const std::bad_alloc&) {
-    return StepResult(Failure::noMemory);
-  }
   TableStream stream(readingOf(request));
   std::unique_ptr<ChannelsWelchStream> welch;
   std::optional<StepResult> ordered;  // set once the channels are known
   bool noMemory = false;
-  std::vector<double> first;
-  std::vector<std::vector<double>> more;
   std::vector<const double*> channels;
   const auto start = [&] {
     ordered = orderChannels(request, stream.table(), state);
@@ -142,28 +134,28 @@ StepResult streamChannels(const AnalysisRequest& request, ChannelsState& state, 
     }
   };
   const auto push = [&] {
+    const TableStream::Taken* taken = nullptr;
     try {
-      stream.take(first, nullptr, &more);
+      taken = &stream.takeViews();
     } catch (const std::bad_alloc&) {
       noMemory = true;
       return;
     }
-    if (first.empty()) return;
+    if (taken->first.empty()) return;
     if (!ordered) start();
     if (!welch) return;
     for (std::size_t i = 0; i < state.order.size(); ++i) {
       const std::size_t c = state.order[i];
-      channels[i] = c == 0 ? first.data() : more[c - 1].data();
+      channels[i] = c == 0 ? taken->first.data() : taken->more[c - 1].data();
     }
-    welch->push(channels, first.size());
+    welch->push(channels, taken->first.size());
   };
   const auto feed = [&] {
     push();
     return !noMemory;
   };
   // A failed read or cut data is no end of the text: the whole-input path fails alike.
-  if (StepResult failed = readStreamed(file, request.inputPath, stream, {block.get(), kStreamBlock}, feed);
-      !failed.ok()) {
+  if (StepResult failed = readStreamed(file, request.inputPath, stream, kStreamBlock, feed); !failed.ok()) {
     return failed;
   }
   if (!frequencyOk) return frequencyFailure(request);
@@ -341,8 +333,17 @@ StepResult readStep(const AnalysisRequest& request, ChannelsState& state) {
     return StepResult::describedBy("--calibration and --unit scale an audio file's samples; " + request.inputPath +
                                    " is text");
   }
-  if (request.welch && !request.reading.timeColumn.chosen() && !request.frequencyFromPreamble) {
-    return streamChannels(request, state, opened);
+  if (request.welch && !request.frequencyFromPreamble) {
+    if (!request.reading.timeColumn.chosen()) return streamChannels(request, state, opened);
+    // A regular file with a time column: a first pass for the frequency.
+    if (!opened.isOpen()) {
+      AnalysisRequest timed = request;
+      if (StepResult failed = streamedColumnFrequency(request.inputPath, readingOf(request), timed.frequency);
+          !failed.ok()) {
+        return failed;
+      }
+      return streamChannels(timed, state, opened);
+    }
   }
   return readAndEstimate(request, state, opened);
 }

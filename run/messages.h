@@ -29,6 +29,16 @@ inline constexpr std::string_view kNoWindowInThisBuild =
 inline constexpr std::string_view kNoDisplay =
     "No display is available for the window; run a batch run instead: "
     "tavelo INPUT OUTPUT COLUMN FREQUENCY X.";
+// The window and the PNG pictures live in the window's module; `problem` says why it
+// could not be opened.
+inline std::string noWindowModule(std::string_view problem) {
+  return "The window could not be started (" + std::string(problem) +
+         "); run a batch run instead: tavelo INPUT OUTPUT COLUMN FREQUENCY X.";
+}
+inline std::string noPngModule(std::string_view plotPath, std::string_view problem) {
+  return "--plot=" + std::string(plotPath) + ": PNG pictures cannot be painted (" + std::string(problem) +
+         "); an SVG picture (--plot=FILE.svg) needs no window module.";
+}
 
 // The spectrum view's own texts.
 inline constexpr std::string_view kNoSpectrumYet = "No spectrum yet: press Compute PSD in the main window.";

@@ -18,8 +18,8 @@ namespace tavelo {
 namespace {
 
 // The size of each read of a streamed input: still read in parts on every thread, and
-// with half of Welch's block the reading holds less beside the batch (over 2^26 lines,
-// 28 to 42 MiB at the peak against 42 to 61 MiB with 4 MiB, measured on a busy machine).
+// with a small block the reading holds less beside the batch (over 2^26 lines, 28 to 42
+// MiB at the peak against 42 to 61 MiB with 4 MiB, measured on a busy machine).
 constexpr std::size_t kStreamBlock = std::size_t{2} << 20;
 // The values of a batch of segments: about 4 MB of text in flight, enough rows to spread
 // over the threads.
@@ -144,7 +144,6 @@ StepResult streamedText(const AnalysisRequest& request, InputFile& opened) {
   if (const auto refused = checkSpectrogram(options)) return StepResult::describedBy(*refused);
   TextSource file;
   if (StepResult refused = openText(request.inputPath, opened, file); !refused.ok()) return refused;
-  std::unique_ptr<char[]> block(new char[kStreamBlock]);
   SpectrogramRun run(request, options);
   if (StepResult refused = run.open(); !refused.ok()) return refused;
   TableStream stream(request.reading);
@@ -161,8 +160,7 @@ StepResult streamedText(const AnalysisRequest& request, InputFile& opened) {
     run.push(samples.data(), samples.size());
     return true;
   };
-  if (StepResult failed = readStreamed(file, request.inputPath, stream, {block.get(), kStreamBlock}, feed);
-      !failed.ok()) {
+  if (StepResult failed = readStreamed(file, request.inputPath, stream, kStreamBlock, feed); !failed.ok()) {
     return failed;
   }
   return run.finish();
@@ -180,6 +178,16 @@ StepResult spectrogramSteps(const AnalysisRequest& request) {
       return wholeInput(request, input);
     }
     if (request.calibration != 0.0) return calibratedTextFailure(request);
+    // A regular file with a time column is read twice: for the frequency, then the
+    // transform. A stream (opened) is read whole.
+    if (request.reading.timeColumn.chosen() && !request.frequencyFromPreamble && !opened.isOpen()) {
+      AnalysisRequest timed = request;
+      if (StepResult failed = streamedColumnFrequency(request.inputPath, request.reading, timed.frequency);
+          !failed.ok()) {
+        return failed;
+      }
+      return streamedText(timed, opened);
+    }
     if (request.reading.timeColumn.chosen() || request.frequencyFromPreamble) {
       if (StepResult failed = readTableInput(request, input, &opened); !failed.ok()) return failed;
       return wholeInput(request, input);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "base/prefault.h"
 #include "spectrum/accurate_sum.h"
@@ -15,6 +17,33 @@ namespace {
 
 ChannelsOutcome refusal(std::string error) { return {std::nullopt, std::move(error), false}; }
 ChannelsOutcome noMemory() { return {std::nullopt, kNoMemoryForEstimate, true}; }
+
+// The transforms of every channel in one round on the threads, at least.
+constexpr std::size_t kGroupSegments = 256;
+// The fewest bins of one thread's share of a sum.
+constexpr std::size_t kLeastBins = 128;
+
+// An allocator whose resize leaves new doubles unset, for buffers that are copied into
+// on every thread right after they grow.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
+  UnsetAllocator() = default;
+  template <class U>
+  explicit UnsetAllocator(const UnsetAllocator<U>&) {}
+  template <class U>
+  void construct(U* at) {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+using Samples = std::vector<double, UnsetAllocator<double>>;
 
 // conj(X) Y at bins [0..bins), scaled and doubled as the powers are, each times
 // 2^(shifts - sumShift): the cross terms of one segment, for a sum kept at 2^-sumShift or
@@ -160,9 +189,14 @@ struct ChannelsWelchStream::State {
   std::size_t overlap;
   std::size_t step;
   std::size_t batch;
-  std::unique_ptr<SegmentEngine> engine;     // made when the first segment is complete
-  std::vector<std::vector<double>> pending;  // per channel, from the start of the next segment on
-  // A batch's values, channel after channel, each channel's segments one after the other.
+  // Batches transformed together in one round on every thread: each is still added to
+  // the estimates on its own and in order, so the grouping changes no value.
+  std::size_t group;
+  std::unique_ptr<SegmentEngine> engine;  // made when the first segment is complete
+  std::vector<Samples> pending;           // per channel, from the start of the next segment on
+  // A group's values, batch after batch; in each, channel after channel, each channel's
+  // segments one after the other. A batch begins at `at0`, counted in segments of every
+  // channel.
   std::vector<double> batchSpectra;
   std::vector<ComplexDouble> batchTransforms;  // with a reference only
   std::vector<int> batchShifts;
@@ -201,6 +235,9 @@ struct ChannelsWelchStream::State {
         // batch's spectra and transforms then stay in the caches.
         batch(
             std::clamp<std::size_t>((std::size_t{1} << 18) / std::max<std::size_t>(segment * channelCount, 1), 1, 64)),
+        // A round of a few hundred transforms keeps every thread busy for long beside the
+        // cost of waking them; the group's values stay a few megabytes.
+        group(std::clamp<std::size_t>(kGroupSegments / std::max<std::size_t>(batch * channelCount, 1), 1, 8)),
         pending(channelCount),
         power(channelCount),
         sumShift(channelCount, 0),
@@ -248,15 +285,20 @@ struct ChannelsWelchStream::State {
     return true;
   }
 
-  // Channel c's sums rescaled, if need be, for the batch of count segments to come.
-  void boundSums(std::size_t c, std::size_t count) {
+  // The largest mean square of channel c in the batch of count segments at at0.
+  double largestMeanSquare(std::size_t c, std::size_t count, std::size_t at0) const {
+    double largest = 0.0;
+    for (std::size_t i = 0; i < count; ++i) largest = std::max(largest, batchMeanSquares[at0 + c * count + i]);
+    return largest;
+  }
+
+  // Channel c's sums rescaled, if need be, for the batch of count segments at at0.
+  void boundSums(std::size_t c, std::size_t count, std::size_t at0) {
     // Every value of a segment is at most its mean square times sumPerMeanSquare (the
     // values are powers, none negative, and their sum is that product): a bound at no
     // cost beyond the mean squares already at hand.
     std::vector<double>& sums = power[c].sums;
-    double largest = 0.0;
-    for (std::size_t i = 0; i < count; ++i) largest = std::max(largest, batchMeanSquares[c * count + i]);
-    sumBound[c] += double(count) * std::ldexp(largest, -sumShift[c] - 512) * sumPerMeanSquare;
+    sumBound[c] += double(count) * std::ldexp(largestMeanSquare(c, count, at0), -sumShift[c] - 512) * sumPerMeanSquare;
     while (sumBound[c] > std::ldexp(1.0, 1000 - 512) && std::isfinite(sumBound[c])) {
       // Scaled sums stay exact to their rounding: only bins below 2^-958 of the
       // largest lose digits, far below what the sum can resolve.
@@ -267,33 +309,35 @@ struct ChannelsWelchStream::State {
     }
   }
 
-  void addPowers(std::size_t c, std::size_t count) {
+  // Channel c's powers of the batch at bins [from, to).
+  void addPowers(std::size_t c, std::size_t count, std::size_t at0, std::size_t from, std::size_t to) {
     const std::size_t bins = engine->bins();
-    const double* first = batchSpectra.data() + c * count * bins;
+    const double* first = batchSpectra.data() + (at0 + c * count) * bins;
     if (options.average == Average::kMedian) {
-      power[c].everyBatch.emplace_back(first, first + count * bins);
+      if (from == 0) power[c].everyBatch.emplace_back(first, first + count * bins);
       return;
     }
-    // Summed in the order of the segments, so the threads do not change the result.
-    std::vector<double>& sums = power[c].sums;
+    // Each bin summed in the order of the segments, so the threads do not change the
+    // result.
+    double* sums = power[c].sums.data();
     const int shift = sumShift[c];
     for (std::size_t i = 0; i < count; ++i) {
       const double* spectrum = first + i * bins;
       if (shift == 0) {
-        for (std::size_t k = 0; k < bins; ++k) sums[k] += spectrum[k];
+        for (std::size_t k = from; k < to; ++k) sums[k] += spectrum[k];
       } else {
-        for (std::size_t k = 0; k < bins; ++k) sums[k] += std::ldexp(spectrum[k], -shift);
+        for (std::size_t k = from; k < to; ++k) sums[k] += std::ldexp(spectrum[k], -shift);
       }
     }
   }
 
-  void addCross(std::size_t c, std::size_t count) {
+  void addCross(std::size_t c, std::size_t count, std::size_t at0) {
     const std::size_t bins = engine->bins();
     const std::size_t r = *reference;
     const auto transformOf = [&](std::size_t channel, std::size_t i) {
-      return batchTransforms.data() + (channel * count + i) * bins;
+      return batchTransforms.data() + (at0 + channel * count + i) * bins;
     };
-    const auto shiftOf = [&](std::size_t channel, std::size_t i) { return batchShifts[channel * count + i]; };
+    const auto shiftOf = [&](std::size_t channel, std::size_t i) { return batchShifts[at0 + channel * count + i]; };
     if (options.average == Average::kMedian) {
       std::vector<double> re(count * bins);
       std::vector<double> im(count * bins);
@@ -321,8 +365,9 @@ struct ChannelsWelchStream::State {
     }
   }
 
-  // Transforms count segments of every channel from the starts of the pending samples on
-  // and adds them to the estimates.
+  // Transforms `count` segments of every channel from the starts of the pending samples
+  // on, in batches of `batch` and a last one of the rest, and adds them to the estimates
+  // batch after batch.
   void transform(std::size_t count) {
     const std::size_t bins = engine->bins();
     if (options.average == Average::kMedian && (segments + count) * valuesPerSegment() > options.medianValueLimit) {
@@ -333,19 +378,64 @@ struct ChannelsWelchStream::State {
     if (reference) batchTransforms.resize(channels * count * bins);
     batchShifts.resize(channels * count);
     batchMeanSquares.resize(channels * count);
+    // Segment g of channel c lies in batch g / batch, where its channel's segments begin
+    // after those of the channels before it.
     parallelTasks(channels * count, [&](std::size_t task) {
-      const std::size_t i = task / channels;
+      const std::size_t g = task / channels;
       const std::size_t c = task % channels;
-      const std::size_t at = c * count + i;
+      const std::size_t b = g / batch;
+      const std::size_t inBatch = std::min(batch, count - b * batch);
+      const std::size_t at = b * batch * channels + c * inBatch + (g - b * batch);
       batchMeanSquares[at] =
-          engine->run(pending[c].data() + i * step, batchSpectra.data() + at * bins, threadWorkspace(),
+          engine->run(pending[c].data() + g * step, batchSpectra.data() + at * bins, threadWorkspace(),
                       reference ? batchTransforms.data() + at * bins : nullptr, &batchShifts[at]);
     });
-    if (options.average == Average::kMean) {
+    addGroup(count);
+  }
+
+  // Whether no sum of the mean would be rescaled while the batches of a group of `count`
+  // segments are added: then the bounds are those after the group, and the group can be
+  // added in one round.
+  bool boundsHold(std::size_t count) {
+    std::vector<double> bound = sumBound;
+    for (std::size_t done = 0; done < count; done += batch) {
+      const std::size_t n = std::min(batch, count - done);
+      for (std::size_t c = 0; c < channels; ++c) {
+        bound[c] +=
+            double(n) * std::ldexp(largestMeanSquare(c, n, done * channels), -sumShift[c] - 512) * sumPerMeanSquare;
+        if (bound[c] > std::ldexp(1.0, 1000 - 512) && std::isfinite(bound[c])) return false;
+      }
+    }
+    sumBound = std::move(bound);
+    return true;
+  }
+
+  // Adds the group's batches to the estimates, in order. Each estimate is summed in the
+  // order of the segments on a thread of its own; the powers of a few channels are split
+  // by bins as well, so that every thread has a share.
+  void addGroup(std::size_t count) {
+    const std::size_t bins = engine->bins();
+    const bool mean = options.average == Average::kMean;
+    if (mean) {
       for (std::size_t c = 0; c < channels; ++c) {
         if (power[c].sums.empty()) power[c].sums.assign(bins, 0.0);
-        boundSums(c, count);
       }
+      if (!boundsHold(count)) {
+        // A sum comes near the top of the range: batch by batch, each rescaled first.
+        for (std::size_t done = 0; done < count; done += batch) addBatches(done, std::min(batch, count - done), true);
+        return;
+      }
+    }
+    addBatches(0, count, false);
+  }
+
+  // Adds the batches of `count` segments from segment `first` on; with `bound`, one batch
+  // whose sums are first rescaled as need be.
+  void addBatches(std::size_t first, std::size_t count, bool bound) {
+    const std::size_t bins = engine->bins();
+    const bool mean = options.average == Average::kMean;
+    if (mean) {
+      for (std::size_t c = 0; c < channels && bound; ++c) boundSums(c, count, first * channels);
       for (std::size_t c = 0; c < channels; ++c) {
         if (!crossOf(c)) continue;
         if (crossReal[c].sums.empty()) {
@@ -360,19 +450,31 @@ struct ChannelsWelchStream::State {
         }
       }
     }
-    // Each estimate on its own thread, each summed in the order of the segments.
-    parallelTasks(reference ? 2 * channels : channels, [&](std::size_t task) {
-      const std::size_t c = task % channels;
-      if (task < channels) {
-        addPowers(c, count);
-      } else if (crossOf(c)) {
-        addCross(c, count);
+    const std::size_t spans = mean ? std::clamp<std::size_t>(static_cast<std::size_t>(threadsHere()) / channels, 1,
+                                                             std::max<std::size_t>(bins / kLeastBins, 1))
+                                   : 1;
+    const std::size_t powerTasks = channels * spans;
+    const std::size_t end = first + count;
+    parallelTasks(powerTasks + (reference ? channels : 0), [&](std::size_t task) {
+      for (std::size_t done = first; done < end; done += batch) {
+        const std::size_t n = std::min(batch, end - done);
+        if (task < powerTasks) {
+          const std::size_t c = task / spans;
+          const std::size_t span = task % spans;
+          addPowers(c, n, done * channels, bins * span / spans, bins * (span + 1) / spans);
+        } else if (const std::size_t c = task - powerTasks; crossOf(c)) {
+          addCross(c, n, done * channels);
+        }
       }
     });
-    for (std::size_t c = 0; c < channels; ++c) {
-      for (std::size_t i = 0; i < count; ++i) {
-        meanSquares[c].add(batchMeanSquares[c * count + i]);
-        scaledMeanSquares[c].add(std::ldexp(batchMeanSquares[c * count + i], -512));
+    for (std::size_t done = first; done < end; done += batch) {
+      const std::size_t n = std::min(batch, end - done);
+      const std::size_t at0 = done * channels;
+      for (std::size_t c = 0; c < channels; ++c) {
+        for (std::size_t i = 0; i < n; ++i) {
+          meanSquares[c].add(batchMeanSquares[at0 + c * n + i]);
+          scaledMeanSquares[c].add(std::ldexp(batchMeanSquares[at0 + c * n + i], -512));
+        }
       }
     }
     segments += count;
@@ -380,27 +482,33 @@ struct ChannelsWelchStream::State {
 
   void push(std::span<const double* const> values, std::size_t count) {
     total += count;
-    const std::size_t full = (batch - 1) * step + segment;
+    const std::size_t full = (batch * group - 1) * step + segment;
     std::size_t done = 0;
     while (done < count) {
       const std::size_t take = std::min(count - done, full - pending.front().size());
-      const auto copy = [&](std::size_t c) {
-        pending[c].insert(pending[c].end(), values[c] + done, values[c] + done + take);
+      // Long copies on every thread, in chunks of every channel: one core does not fill
+      // the memory bandwidth.
+      const std::size_t from = pending.front().size();
+      for (Samples& samples : pending) samples.resize(from + take);
+      const std::size_t chunks = (take + kChunkLength - 1) / kChunkLength;
+      const auto copy = [&](std::size_t task) {
+        const std::size_t c = task % channels;
+        const std::size_t begin = task / channels * kChunkLength;
+        const std::size_t end = std::min(take, begin + kChunkLength);
+        std::copy(values[c] + done + begin, values[c] + done + end, pending[c].data() + from + begin);
       };
-      // Long copies of several channels side by side: one core does not fill the memory
-      // bandwidth.
-      if (channels > 1 && take >= kChunkLength / 4) {
-        parallelTasks(channels, copy);
-      } else {
-        for (std::size_t c = 0; c < channels; ++c) copy(c);
+      if (channels * chunks > 1) {
+        parallelTasks(channels * chunks, copy);
+      } else if (take > 0) {
+        copy(0);
       }
       done += take;
       if (pending.front().size() == full) {
         if (!engine && !makeEngine()) return;
-        transform(batch);
+        transform(batch * group);
         if (failure) return;
-        for (std::vector<double>& samples : pending) {
-          samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(batch * step));
+        for (Samples& samples : pending) {
+          samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(batch * group * step));
         }
       }
     }

@@ -16,6 +16,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 #include "spectrum/wide_vectors.h"
 
@@ -62,16 +63,15 @@ constexpr std::int64_t kMidpoint = std::int64_t{1} << 28;
 constexpr std::int64_t kGuardUlps = std::int64_t{1} << 12;
 
 // 1 when the float rounding of the double with these bits may differ from the library's.
-inline int doubtful(std::uint64_t bits) {
+[[gnu::always_inline]] inline int doubtful(std::uint64_t bits) {
   const std::uint64_t magnitude = bits & ~kSignBit;
   const std::int64_t fromMidpoint = static_cast<std::int64_t>(magnitude & kLowMask) - kMidpoint;
   return (magnitude < kSmallest) | (fromMidpoint <= kGuardUlps && fromMidpoint >= -kGuardUlps);
 }
 
-}  // namespace
-
-TAVELO_WIDE_VECTORS
-void roundedCosSin(const float* angles, float* cosines, float* sines, int count) {
+// The body of every version: inlined into each, so that each is compiled for its own
+// instruction set.
+[[gnu::always_inline]] inline void cosSinBody(const float* angles, float* cosines, float* sines, int count) {
   constexpr int kBatch = 64;
   for (int first = 0; first < count; first += kBatch) {
     const int n = count - first < kBatch ? count - first : kBatch;
@@ -116,6 +116,52 @@ void roundedCosSin(const float* angles, float* cosines, float* sines, int count)
       }
     }
   }
+}
+
+void cosSinBaseline(const float* angles, float* cosines, float* sines, int count) {
+  cosSinBody(angles, cosines, sines, count);
+}
+
+#if TAVELO_TARGET_VERSIONS
+TAVELO_TARGET_256 void cosSin256(const float* angles, float* cosines, float* sines, int count) {
+  cosSinBody(angles, cosines, sines, count);
+}
+TAVELO_TARGET_512 void cosSin512(const float* angles, float* cosines, float* sines, int count) {
+  cosSinBody(angles, cosines, sines, count);
+}
+#endif
+
+using CosSinVersion = void (*)(const float*, float*, float*, int);
+
+CosSinVersion versionFor(VectorWidth width) {
+  switch (width) {
+#if TAVELO_TARGET_VERSIONS
+    case VectorWidth::wide512: return cosSin512;
+    case VectorWidth::wide256: return cosSin256;
+#endif
+    default: return cosSinBaseline;
+  }
+}
+
+// The widest version this processor runs, chosen once.
+CosSinVersion widestVersion() {
+  for (const VectorWidth width : {VectorWidth::wide512, VectorWidth::wide256}) {
+    if (vectorWidthAvailable(width)) return versionFor(width);
+  }
+  return cosSinBaseline;
+}
+
+}  // namespace
+
+void roundedCosSin(const float* angles, float* cosines, float* sines, int count) {
+  static const CosSinVersion widest = widestVersion();
+  widest(angles, cosines, sines, count);
+}
+
+bool roundedCosSinWith(VectorWidth width, const float* angles, float* cosines, float* sines, int count) {
+  if (!vectorWidthAvailable(width)) return false;
+  versionFor(width)(angles, cosines, sines, count);
+  return true;
 }
 
 void roundedCosSinPlain(const float* angles, float* cosines, float* sines, int count) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // PNG pictures of a spectrum plot for the batch runs' --plot=FILE.png: only a build with
-// the window can paint them (the SVG writer, output/plot_svg.h, is in every build).
+// the window can paint them, through the window's module on Linux (the SVG writer,
+// output/plot_svg.h, is in every build and needs no module).
 
 #include <span>
 #include <string>
@@ -15,6 +16,11 @@ namespace tavelo {
 
 // Whether this build paints PNG pictures.
 bool pngPicturesAvailable();
+
+// Why this run cannot paint PNG pictures (the window's module cannot be opened), or empty
+// when it can; opens the module in a build that has one. Call it on the main thread
+// before a run that paints, so that a missing module stops the run before it starts.
+std::string pngPicturesProblem();
 
 // Makes the painting ready: the toolkit's application object (on its offscreen
 // platform, so no display is needed) and its fonts. Call it once on the main thread

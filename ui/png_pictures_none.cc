@@ -6,6 +6,8 @@ namespace tavelo {
 
 bool pngPicturesAvailable() { return false; }
 
+std::string pngPicturesProblem() { return "this build paints no PNG pictures"; }
+
 void preparePngPictures() {}
 
 OutputFile::Status writePngPicture(const std::string&, const PlotSpectrum&, const PlotSettings&,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -153,6 +154,81 @@ TEST(ParallelFor, ARoundWakesOnlyTheWorkersItHasTasksFor) {
   }
 }
 #endif
+
+#ifdef __linux__
+// The threads of this process, the calling thread included. A joined worker may stay
+// listed a moment after its end, so a count expected to fall is read until it does.
+int processThreads(int atMost = 1 << 20) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    int threads = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) threads += entry.is_directory();
+    if (threads <= atMost || std::chrono::steady_clock::now() > deadline) return threads;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// Rounds of a pool of eight threads in turn, each with the process's thread count after
+// it: a round starts only the workers its tasks need beyond those already running, and a
+// new count stops the earlier pool's workers before any of its own start. A round whose
+// tasks wait until all have started lasts until every thread it needs is up; one of
+// tasks that end by themselves may end sooner, with fewer.
+TEST(ParallelFor, StartsWorkersOnlyWhenARoundHasTasksForThem) {
+  setWorkerCount(8);
+  const int alone = processThreads(1);
+  ASSERT_EQ(alone, 1) << "no worker runs before the first round";
+  EXPECT_EQ(workerCount(), 8);
+  EXPECT_EQ(processThreads(), 1) << "asking for the count starts none";
+  struct Round {
+    int tasks;
+    bool waiting;      // every task waits until all have started, so each needs a thread
+    int threadsAfter;  // exactly, after a waiting round; at most, after another
+  };
+  int before = 1;
+  for (const Round& round : {Round{1, false, 1}, Round{3, true, 3}, Round{2, false, 3}, Round{6, true, 6},
+                             Round{3, true, 6}, Round{100, false, 8}, Round{8, true, 8}, Round{100, false, 8}}) {
+    if (round.waiting) {
+      const std::vector<std::thread::id> ids = threadsOfWaitingTasks(round.tasks);
+      EXPECT_EQ(std::set<std::thread::id>(ids.begin(), ids.end()).size(), static_cast<std::size_t>(round.tasks));
+      EXPECT_EQ(processThreads(), std::max(round.threadsAfter, before)) << "after a round of " << round.tasks;
+    } else {
+      parallelFor(round.tasks, [](int) { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
+      const int after = processThreads();
+      EXPECT_LE(after, round.threadsAfter) << "after a round of " << round.tasks << " tasks";
+      EXPECT_GE(after, before) << "workers end only with their pool";
+    }
+    before = processThreads();
+  }
+  setWorkerCount(3);
+  EXPECT_EQ(processThreads(1), 1) << "the earlier workers are stopped";
+  EXPECT_EQ(workerCount(), 3);
+  parallelFor(50, [](int) { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
+  EXPECT_LE(processThreads(), 3);
+  setWorkerCount(0);
+}
+#endif
+
+// What each task computes depends on its index alone: the same on one thread and on a
+// pool whose workers start round by round, at every count of tasks.
+TEST(ParallelFor, ResultsOfAGrowingPoolEqualThoseOnOneThread) {
+  const auto resultsOf = [](int tasks) {
+    std::vector<double> values(static_cast<std::size_t>(tasks));
+    parallelFor(tasks, [&](int i) {
+      double v = 1.0 + i;
+      for (int k = 0; k < 200; ++k) v = v * 0.999 + static_cast<double>((i * 31 + k) % 17);
+      values[static_cast<std::size_t>(i)] = v;
+    });
+    return values;
+  };
+  std::vector<std::vector<double>> alone;
+  {
+    const test::WorkerCount one(1);
+    for (const int tasks : {1, 2, 5, 9, 64}) alone.push_back(resultsOf(tasks));
+  }
+  const test::WorkerCount pool(6);
+  std::size_t at = 0;
+  for (const int tasks : {1, 2, 5, 9, 64}) EXPECT_EQ(resultsOf(tasks), alone[at++]) << tasks << " tasks";
+}
 
 TEST(ParallelFor, OneThreadRunsEverythingOnTheCallingThread) {
   setWorkerCount(1);

@@ -256,6 +256,44 @@ TEST(ChannelsRun, StreamedAndWholeGiveTheSameFile) {
   }
 }
 
+// A frequency from the time column: a file is read twice, its spacing checked as the
+// blocks come and then streamed through Welch; the same text through a pipe is read whole
+// first. The files are the same but for the input's name, and so is a refusal.
+TEST(ChannelsRun, ATimeColumnStreamsAsTheWholeInputReads) {
+  TempDir dir;
+  const std::string even = threeChannels(160000, false);
+  std::string uneven = even;
+  uneven.replace(uneven.find("\n100.000,") + 1, 7, "100.002");
+  for (const std::string* text : {&even, static_cast<const std::string*>(&uneven)}) {
+    const std::string& content = *text;
+    const std::string input = dir.write("in.csv", content);
+    for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
+             {"-c", "all", "-f", "from-column:time", "--segment=512"},
+             {"-c", "accel,strain", "--reference=force", "--estimate=psd,csd", "-f", "from-column:1", "--segment=1000"},
+             {"-c", "3", "-f", "from-column:time", "--segment=256", "--spectrogram"}}) {
+      std::vector<std::string> fromFile = {input};
+      fromFile.insert(fromFile.end(), options.begin(), options.end());
+      std::vector<std::string> fromPipe = fromFile;
+      fromPipe[0] = "-";
+      const auto file = runProgram(taveloBinary(), fromFile);
+      const auto pipe = runProgram(taveloBinary(), fromPipe, [&] { return test::pipeInto(0, content); });
+      EXPECT_EQ(file.exitStatus, pipe.exitStatus) << options[1];
+      std::string piped = pipe.standardOutput;
+      if (const std::size_t name = piped.find("# input: -\n"); name != std::string::npos) {
+        piped.replace(name, std::string("# input: -\n").size(), "# input: " + input + "\n");
+      }
+      EXPECT_TRUE(file.standardOutput == piped) << options[1] << ": the files differ";
+      EXPECT_EQ(file.standardError, pipe.standardError) << options[1];
+      if (text == &uneven) {
+        EXPECT_NE(file.standardError.find("the spacing of column 1 (\"time\") varies"), std::string::npos)
+            << file.standardError;
+      } else {
+        EXPECT_NE(file.standardOutput.find("# sampling frequency [Hz]: "), std::string::npos);
+      }
+    }
+  }
+}
+
 // --peaks: a table per channel, each line led by its channel's name, the reference's
 // first; each channel's peaks are those of its own one-channel run.
 TEST(ChannelsRun, PeaksPerChannel) {

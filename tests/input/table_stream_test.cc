@@ -15,14 +15,16 @@
 #include "tests/input/table_results.h"
 #include "input/table_stream.h"
 #include "tests/input/analysis_fixture.h"
+#include "tests/support/thread_counts.h"
 
 namespace tavelo {
 namespace {
 
 // The text pushed in blocks whose sizes cycle through `sizes`, the values taken after
 // every push, as one table.
+// With `views`, the values are taken as views (takeViews) instead of copies.
 TableResult readStreamed(std::string_view text, const TableOptions& options, const std::vector<std::size_t>& sizes,
-                         std::size_t partBytes = 0) {
+                         std::size_t partBytes = 0, bool views = false) {
   TableStream stream(options, partBytes);
   TableResult result;
   std::vector<double> samples;
@@ -36,16 +38,27 @@ TableResult readStreamed(std::string_view text, const TableOptions& options, con
       result.table.moreSamples[i].insert(result.table.moreSamples[i].end(), more[i].begin(), more[i].end());
     }
   };
+  const auto take = [&] {
+    if (!views) {
+      stream.take(samples, &times, &more);
+      return;
+    }
+    const TableStream::Taken& taken = stream.takeViews();
+    samples.assign(taken.first.begin(), taken.first.end());
+    times.assign(taken.times.begin(), taken.times.end());
+    more.resize(taken.more.size());
+    for (std::size_t i = 0; i < more.size(); ++i) more[i].assign(taken.more[i].begin(), taken.more[i].end());
+  };
   std::size_t at = 0;
   for (std::size_t k = 0; at < text.size() && !stream.failed(); ++k) {
     const std::size_t size = std::min(sizes[k % sizes.size()], text.size() - at);
     stream.push(text.substr(at, size));
     at += size;
-    stream.take(samples, &times, &more);
+    take();
     append();
   }
   stream.finish();
-  stream.take(samples, &times, &more);
+  take();
   append();
   const Table& table = stream.table();
   result.table.title = table.title;
@@ -207,6 +220,7 @@ TEST(TableStream, EqualsSerialOnRandomTextsInRandomBlocks) {
       expectSameResult(readStreamed(text, options, {1}), serial, where + " bytes");
       expectSameResult(readStreamed(text, options, sizes), serial, where + " random blocks");
       expectSameResult(readStreamed(text, options, {64}, 1 + round % 9), serial, where + " blocks in parts");
+      expectSameResult(readStreamed(text, options, sizes, 0, true), serial, where + " random blocks, views");
     }
   }
 }
@@ -255,6 +269,37 @@ TEST(TableStream, LargeBlocksReadInPartsEqualSerial) {
   const TableResult late = readStreamed(text, options, {block});
   EXPECT_EQ(late.error.kind, TableError::Kind::kNotNumber);
   expectSameResult(late, readTableSerial(text, options), "broken");
+}
+
+// Values taken as views of blocks of megabytes, read in parts on one thread, three and
+// all: the same as serial, a missing value taking the one before across every edge, and
+// the text ending at its first Ctrl-Z wherever in a large block the search finds it.
+TEST(TableStream, ViewsOfLargeBlocksEqualSerialOnEveryThreadCount) {
+  std::string text = "time,x,y\n";
+  for (int i = 0; i < 300000; ++i) {
+    text += std::to_string(i) + ".25," + (i % 997 == 0 ? std::string("NA") : std::to_string(i % 89) + "e-2") + "," +
+            std::to_string(i % 7) + "\n";
+  }
+  TableOptions options;
+  options.column.name = "x";
+  options.moreColumns.push_back(ColumnChoice{3, ""});
+  options.timeColumn.number = 1;
+  options.missing = MissingRule::kPrevious;
+  // Two in the third block, in different pieces of its search.
+  const std::size_t block = std::size_t{3} << 19;
+  std::string cut = text;
+  cut.insert(cut.find('\n', 2 * block + 900000) + 1, "\x1A");
+  cut.insert(cut.find('\n', 2 * block + 200000) + 1,
+             "\x1A"
+             "9,9,9\n");
+  ASSERT_GT(cut.size(), 3 * block);
+  for (const int threads : test::kThreadCounts) {
+    const test::WorkerCount workers(threads);
+    for (const std::string* t : {&text, &cut}) {
+      const std::string where = test::threadsName(threads) + (t == &cut ? ", cut by Ctrl-Z" : "");
+      expectSameResult(readStreamed(*t, options, {block}, 0, true), readTableSerial(*t, options), where);
+    }
+  }
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 # Installs the Debian package on a clean machine: a minimal Debian 12 made by debootstrap
 # in a scratch folder (or ROOT, made once and reused), where apt-get has to fetch every
 # dependency the package declares. There `tavelo` must be on PATH with its version, find
-# every shared library, write the same spectrum of the bridge example as this machine's
-# TAVELO, show its manual page, and leave no file after removal. Needs root and the
+# every shared library (and none of the toolkit's: only the window's module needs those),
+# write the same spectrum of the bridge example as this machine's TAVELO, show its manual
+# page, and leave no file after removal. Needs root and the
 # Debian mirror, so it runs only when TAVELO_CLEAN_INSTALL_TESTS=1.
 # Usage: tests/package/check-clean-install.sh DEB|BUILD_DIR TAVELO [ROOT]
 set -euo pipefail
@@ -45,6 +46,8 @@ chroot "$root" /bin/bash -euo pipefail -c '
   [ "$(command -v tavelo)" = /usr/bin/tavelo ]
   [ "$(tavelo --version)" = "Tavelo 1.01" ]
   ! ldd /usr/bin/tavelo | grep "not found"
+  ! ldd /usr/bin/tavelo | grep -E "libQt6|libicu"
+  [ ! -e /usr/lib/tavelo/modules/tavelo-window.so ] || ! ldd /usr/lib/tavelo/modules/tavelo-window.so | grep "not found"
   tavelo bridge.dat there.txt 2 100 x
   [ -z "$(MANWIDTH=80 man --warnings tavelo 2>&1 >/dev/null)" ]
   man tavelo | grep -q "^TAVELO(1)"

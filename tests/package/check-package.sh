@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Debian package as a user would meet it: lintian finds no error; installed,
 # `tavelo` is on PATH and gives the version, a batch run of the bridge example writes the
-# same bytes as the program it was built from, `man tavelo` shows the page without a
+# same bytes as the program it was built from, the program starts without the toolkit and
+# paints a PNG picture through the window's module, `man tavelo` shows the page without a
 # warning, the desktop entry is valid and its icons are there; removed, no file of it is
 # left. It installs and removes a system package, so it runs only when
 # TAVELO_PACKAGE_TESTS=1, as root (or with sudo), and never over an installed tavelo.
@@ -63,6 +64,14 @@ cp "$source_dir/examples/bridge.dat" "$scratch/"
 if [ -n "$built" ]; then
   (cd "$scratch" && "$built" bridge.dat built.txt 2 100 x) || fail "the built program's run failed"
   cmp "$scratch/installed.txt" "$scratch/built.txt" || fail "installed and built program differ"
+fi
+
+if [ -e /usr/lib/tavelo/modules/tavelo-window.so ]; then
+  echo "--- window module"
+  # The program starts without the toolkit; the module brings it for a PNG picture.
+  ! ldd /usr/bin/tavelo | grep -E "libQt6|libicu" || fail "the program needs the toolkit to start"
+  (cd "$scratch" && tavelo bridge.dat installed.csv 2 100 --plot=installed.png) || fail "the PNG picture failed"
+  [ "$(head -c 4 "$scratch/installed.png" | od -An -tx1 | tr -d ' ')" = 89504e47 ] || fail "the picture is no PNG"
 fi
 
 echo "--- manual page"

@@ -24,6 +24,7 @@
 #include "tests/input/analysis_fixture.h"
 #include "tests/support/allocation_limit.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/thread_counts.h"
 
 namespace tavelo {
 namespace {
@@ -147,6 +148,68 @@ TEST_F(StreamedWelch, EqualsTheWholeInputOnLongTexts) {
   }
 }
 
+// A frequency from the time column: the spacing is checked over the blocks as they are
+// read and the estimate streamed in a second pass, on one thread, three and all. Texts of
+// about 10 MB, so the time column crosses a block's end; the spacing broken at the first
+// line, on the line across that end, at the last line, by a missing time, or by a value
+// that fails first.
+TEST_F(StreamedWelch, EqualsTheWholeInputWithATimeColumn) {
+  constexpr int kLines = 620000;
+  std::string even = "time [ms]\tsignal\n";
+  std::vector<std::size_t> starts;  // where each data line begins
+  std::mt19937 random(5);
+  for (int i = 0; i < kLines; ++i) {
+    starts.push_back(even.size());
+    char line[64];
+    std::snprintf(line, sizeof line, "%d.%03d\t%de-4\n", i / 1000, i % 1000,
+                  static_cast<int>(random() % 20001) - 10000);
+    even += line;
+  }
+  // The data line holding byte 8 MiB, the first block's end.
+  std::size_t seam = 0;
+  while (seam + 1 < starts.size() && starts[seam + 1] <= (std::size_t{8} << 20)) ++seam;
+  ASSERT_LT(seam + 1, starts.size()) << "the text must be longer than a block";
+  // The text with line `k`'s time written as `time`.
+  const auto retimed = [&](std::size_t k, const char* time) {
+    std::string text = even;
+    const std::size_t tab = text.find('\t', starts[k]);
+    text.replace(starts[k], tab - starts[k], time);
+    return text;
+  };
+  const auto timeOf = [&](std::size_t k, int offsetMicro) {
+    const long micro = static_cast<long>(k) * 1000 + offsetMicro;
+    char time[32];
+    std::snprintf(time, sizeof time, "%ld.%06ld", micro / 1000000, micro % 1000000);
+    return std::string(time);
+  };
+  struct Text {
+    std::string name;
+    std::string text;
+    MissingRule missing = MissingRule::kError;
+    bool everyThreadCount = false;  // on one thread and three too
+  };
+  std::string failing = retimed(0, "0.9");
+  failing.replace(starts[seam + 5], 1, "x");
+  const std::vector<Text> texts = {
+      {"even", even, MissingRule::kError, true},
+      {"uneven across the block's end", retimed(seam, timeOf(seam, 700).c_str()), MissingRule::kError, true},
+      {"uneven at the first line", retimed(0, "0.9")},
+      {"uneven at the last line", retimed(kLines - 1, timeOf(kLines - 1, 400).c_str())},
+      {"a missing time", retimed(seam + 3, "NA")},
+      {"a missing time taking the one before", retimed(seam + 3, "NA"), MissingRule::kPrevious},
+      {"a bad value after an uneven time", failing},
+  };
+  for (const int count : {1, 3, 0}) {
+    const test::WorkerCount threads(count);
+    for (const Text& t : texts) {
+      if (count != 0 && !t.everyThreadCount) continue;
+      AnalysisRequest r = request(2, "", t.missing, 4096, 0.0);
+      r.reading.timeColumn.number = 1;
+      expectSameAsWhole(t.text, r, t.name + ", " + std::to_string(workerCount()) + " threads");
+    }
+  }
+}
+
 // The order of failures: the reading's first, then the frequency, then the options.
 TEST_F(StreamedWelch, ReportsFailuresInTheWholeInputOrder) {
   const std::string good = "1\n2\n3\n4\n5\n6\n";
@@ -216,7 +279,7 @@ TEST_F(StreamedWelch, OutOfMemoryInTheEstimateIsItsMessage) {
     Average average;
     std::size_t limit;
   };
-  // The reading holds blocks of 4 MiB; each of the median's tasks on the worker threads
+  // The reading holds two blocks of 8 MiB; each of the median's tasks on the worker threads
   // holds 16 bins of 59969 segments, 7.7 MB.
   for (const Case& c : {Case{"periodogram", false, 0, 0, 1000000000, Average::kMean, 64 << 20},
                         Case{"welch", true, 100, 50, 1000000000, Average::kMean, 64 << 20},

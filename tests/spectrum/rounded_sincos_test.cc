@@ -10,6 +10,7 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,18 +24,34 @@ bool same(float a, float b) {
   return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (std::isnan(a) && std::isnan(b));
 }
 
-// The number of angles of [first, last) whose fast results differ from the plain ones.
+// The number of angles of [first, last) whose fast results differ from the plain ones,
+// counted over the version that runs here and every version this processor can run.
 long long mismatches(const float* first, const float* last) {
   const int count = static_cast<int>(last - first);
   std::vector<float> c(static_cast<std::size_t>(count)), s(c.size()), pc(c.size()), ps(c.size());
-  roundedCosSin(first, c.data(), s.data(), count);
   roundedCosSinPlain(first, pc.data(), ps.data(), count);
   long long wrong = 0;
-  for (int i = 0; i < count; ++i) {
-    if (!same(c[i], pc[i]) || !same(s[i], ps[i])) {
-      ADD_FAILURE() << "angle " << first[i] << " (bits " << std::bit_cast<std::uint32_t>(first[i]) << ")";
-      ++wrong;
+  const auto compare = [&](const char* version) {
+    for (int i = 0; i < count; ++i) {
+      if (!same(c[i], pc[i]) || !same(s[i], ps[i])) {
+        ADD_FAILURE() << version << ": angle " << first[i] << " (bits " << std::bit_cast<std::uint32_t>(first[i])
+                      << ")";
+        ++wrong;
+      }
     }
+  };
+  roundedCosSin(first, c.data(), s.data(), count);
+  compare("widest");
+  for (const auto& [width, name] :
+       {std::pair{VectorWidth::baseline, "baseline"}, std::pair{VectorWidth::wide256, "256-bit"},
+        std::pair{VectorWidth::wide512, "512-bit"}}) {
+    std::fill(c.begin(), c.end(), -2.0f);
+    std::fill(s.begin(), s.end(), -2.0f);
+    const bool ran = roundedCosSinWith(width, first, c.data(), s.data(), count);
+    if (width == VectorWidth::baseline) {
+      EXPECT_TRUE(ran) << "every processor runs the baseline";
+    }
+    if (ran) compare(name);
   }
   return wrong;
 }
@@ -78,6 +95,12 @@ TEST_P(TwiddleAngles, AllMatchTheLibrary) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TwiddleAngles, testing::Values(22, 23),
                          [](const auto& info) { return "Count2To" + std::to_string(info.param); });
+
+#ifdef TAVELO_EXHAUSTIVE_TESTS
+// Up to the largest transform a run makes in practice: about 1.6 * 10^9 angles at 2^26.
+INSTANTIATE_TEST_SUITE_P(Exhaustive, TwiddleAngles, testing::Values(24, 25, 26),
+                         [](const auto& info) { return "Count2To" + std::to_string(info.param); });
+#endif
 
 TEST(RoundedCosSin, MatchesOnRandomAnglesOfEveryMagnitude) {
   std::mt19937 generator(5);

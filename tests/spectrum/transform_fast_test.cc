@@ -55,6 +55,17 @@ TEST(FastTransform, MatchesPlainOnRandomInputsOfEverySize) {
   }
 }
 
+TEST(FastTransform, MatchesPlainForwardAtTheLargerSizes) {
+  // The sizes a long record pads to, in the direction the spectrum takes.
+  std::mt19937 generator(2026);
+  std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+  for (const int m : {19, 20}) {
+    std::vector<Complex> samples;
+    for (int i = 0; i < (1 << m); ++i) samples.emplace_back(uniform(generator), uniform(generator));
+    EXPECT_EQ(firstDifference(samples, true), -1) << "count 2^" << m;
+  }
+}
+
 TEST(FastTransform, MatchesPlainOnRealSignalsWithPadding) {
   // What the loader produces: real values, then zeros up to the power of two.
   std::mt19937 generator(7);

@@ -1,18 +1,16 @@
-// PNG pictures in the build with the window: painted by Qt into an image.
+// PNG pictures painted by Qt into an image, in the window's module.
 
 #include <mutex>
 
 #include <QFontMetrics>
 #include <QGuiApplication>
 
-#include "ui/png_pictures.h"
 #include "ui/qt/plot_png.h"
+#include "ui/qt/qt_entry_points.h"
 
-namespace tavelo {
+namespace tavelo::ui {
 
-bool pngPicturesAvailable() { return true; }
-
-void preparePngPictures() {
+void prepareQtPngPictures() {
   // Qt's objects belong to the thread that made the application, and painting an image
   // on other threads is allowed once it exists: so it is made here, on the main thread,
   // before any task paints. A batch run has no display: the offscreen platform needs
@@ -34,20 +32,20 @@ void preparePngPictures() {
   });
 }
 
-OutputFile::Status writePngPicture(const std::string& path, const PlotSpectrum& spectrum, const PlotSettings& settings,
-                                   std::span<const PlotPeak> peaks) {
-  preparePngPictures();
-  return ui::writePlotPng(path, spectrum, settings, peaks);
+OutputFile::Status writeQtPlotPng(const std::string& path, const PlotSpectrum& spectrum, const PlotSettings& settings,
+                                  std::span<const PlotPeak> peaks) {
+  prepareQtPngPictures();
+  return writePlotPng(path, spectrum, settings, peaks);
 }
 
-OutputFile::Status writeFigurePng(const std::string& path, const PlotFigure& figure) {
-  preparePngPictures();
-  return ui::savePng(path, ui::figureImage(figure));
+OutputFile::Status writeQtFigurePng(const std::string& path, const PlotFigure& figure) {
+  prepareQtPngPictures();
+  return savePng(path, figureImage(figure));
 }
 
-OutputFile::Status writeHeatMapPng(const std::string& path, const HeatMap& map) {
-  preparePngPictures();
-  return ui::savePng(path, ui::heatMapImage(map));
+OutputFile::Status writeQtHeatMapPng(const std::string& path, const HeatMap& map) {
+  prepareQtPngPictures();
+  return savePng(path, heatMapImage(map));
 }
 
-}  // namespace tavelo
+}  // namespace tavelo::ui

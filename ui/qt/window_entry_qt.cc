@@ -7,21 +7,13 @@
 #include <QtGlobal>
 
 #include "run/messages.h"
-#include "ui/window_entry.h"
+#include "ui/display_named.h"
 #include "ui/main_dialog.h"
+#include "ui/qt/qt_entry_points.h"
 #include "ui/qt/qt_services.h"
 
-namespace tavelo {
+namespace tavelo::ui {
 namespace {
-
-bool hasValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
-// Qt ends the process when it finds no display, so look before it does. A platform named
-// explicitly (offscreen, for example) needs no display.
-bool displayAvailable() { return hasValue("QT_QPA_PLATFORM") || hasValue("DISPLAY") || hasValue("WAYLAND_DISPLAY"); }
 
 MessageSink* startupMessages = nullptr;
 
@@ -36,8 +28,8 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
 
 }  // namespace
 
-int runWindow(Session& session, MessageSink& messages, int argc, char** argv) {
-  if (!displayAvailable()) {
+int runQtWindow(Session& session, MessageSink& messages, int argc, char** argv) {
+  if (!displayNamed()) {
     messages.show(messages::kNoDisplay);
     return 1;
   }
@@ -48,8 +40,8 @@ int runWindow(Session& session, MessageSink& messages, int argc, char** argv) {
   startupMessages = nullptr;
   // The caption of every message box.
   QApplication::setApplicationName(QStringLiteral("Tavelo"));
-  ui::QtServices services;
-  return ui::runMainDialog(session, services) < 0 ? 1 : 0;
+  QtServices services;
+  return runMainDialog(session, services) < 0 ? 1 : 0;
 }
 
-}  // namespace tavelo
+}  // namespace tavelo::ui

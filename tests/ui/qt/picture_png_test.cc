@@ -20,7 +20,7 @@
 #include "output/plot_svg.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/qt/qt_test_app.h"
-#include "ui/png_pictures.h"
+#include "ui/qt/qt_entry_points.h"
 #include "ui/qt/plot_png.h"
 
 namespace tavelo::ui {
@@ -74,7 +74,7 @@ TEST(HeatMapPng, AShortTonesPixelIsTheBrightestOfItsColumn) {
     const Tone tone{segments * 2 / 3, 90};  // 2812.5 Hz
     const HeatMap map = buildHeatMap(chirp(pictureSize(), segments, tone), HeatMapLabels{});
     const std::string path = dir.file("map.png");
-    ASSERT_EQ(writeHeatMapPng(path, map), OutputFile::Status::ok);
+    ASSERT_EQ(writeQtHeatMapPng(path, map), OutputFile::Status::ok);
     QImage image;
     ASSERT_TRUE(image.load(QString::fromStdString(path), "PNG"));
     ASSERT_EQ(image.size(), QSize(640, 400));
@@ -152,13 +152,13 @@ TEST(FigurePng, ShowsEveryTracesColour) {
   settings.width = 700;
   settings.height = 400;
   const std::string path = dir.file("figure.png");
-  ASSERT_EQ(writeFigurePng(path, buildTracesFigure(traces, settings)), OutputFile::Status::ok);
+  ASSERT_EQ(writeQtFigurePng(path, buildTracesFigure(traces, settings)), OutputFile::Status::ok);
   QImage image;
   ASSERT_TRUE(image.load(QString::fromStdString(path), "PNG"));
   EXPECT_EQ(image.size(), QSize(700, 400));
   for (std::size_t t = 0; t < 4; ++t) EXPECT_TRUE(shows(image, traceStyle(t).colour)) << "trace " << t;
   EXPECT_FALSE(shows(image, traceStyle(5).colour));
-  EXPECT_EQ(writeFigurePng(dir.file("missing/figure.png"), buildTracesFigure(traces, settings)),
+  EXPECT_EQ(writeQtFigurePng(dir.file("missing/figure.png"), buildTracesFigure(traces, settings)),
             OutputFile::Status::openFailed);
 }
 

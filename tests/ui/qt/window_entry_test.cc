@@ -20,7 +20,7 @@
 #include "tests/support/named_case.h"
 #include "tests/support/temp_dir.h"
 #include "ui/qt/qt_dialog.h"
-#include "ui/window_entry.h"
+#include "ui/qt/qt_entry_points.h"
 
 namespace tavelo::ui {
 namespace {
@@ -73,7 +73,7 @@ TEST_P(WindowEntry, ReturnsZeroOnceTheWindowIsClosed) {
   RecordingSink sink;
   char name[] = "tavelo";
   char* argv[] = {name, nullptr};
-  EXPECT_EQ(runWindow(session, sink, 1, argv), 0);
+  EXPECT_EQ(runQtWindow(session, sink, 1, argv), 0);
   EXPECT_EQ(sink.messages, std::vector<std::string>{});
   const std::vector<std::string> expected =
       GetParam().failedStep ? std::vector<std::string>{"Could not open " + dir.file("missing.dat") + "."}
