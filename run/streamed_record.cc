@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <new>
 #include <vector>
 
@@ -37,12 +36,6 @@ bool readsRecordStreamed(const AnalysisRequest& request) {
 StepResult readRecordStreamed(const AnalysisRequest& request, AnalysisInput& input, InputFile& opened) {
   TextSource file;
   if (StepResult refused = openText(request.inputPath, opened, file); !refused.ok()) return refused;
-  std::unique_ptr<char[]> block;
-  try {
-    block = std::make_unique_for_overwrite<char[]>(kRecordBlock);
-  } catch (const std::bad_alloc&) {
-    return StepResult(Failure::noMemory);
-  }
   std::vector<double> record;
   std::vector<double> taken;
   bool reserved = false;
@@ -71,11 +64,9 @@ StepResult readRecordStreamed(const AnalysisRequest& request, AnalysisInput& inp
     }
     return true;
   };
-  if (StepResult failed = readStreamed(file, request.inputPath, stream, {block.get(), kRecordBlock}, feed);
-      !failed.ok()) {
+  if (StepResult failed = readStreamed(file, request.inputPath, stream, kRecordBlock, feed); !failed.ok()) {
     return failed;
   }
-  block.reset();
   try {
     input.table = stream.table();
   } catch (const std::bad_alloc&) {

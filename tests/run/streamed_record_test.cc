@@ -250,7 +250,7 @@ TEST_F(StreamedRecord, OutOfMemoryIsItsMessage) {
     std::size_t nfft;
     std::size_t limit;
   };
-  // The reading holds a block of 4 MiB.
+  // The reading holds blocks of 4 MiB.
   for (const Case& c : {Case{"block", RunOutput::analysis, 0, 2 << 20}, Case{"block", RunOutput::accurate, 0, 2 << 20},
                         Case{"estimate", RunOutput::analysis, 1000000000, 64 << 20}}) {
     AnalysisRequest r = request(c.output, 1, "", MissingRule::kError);
