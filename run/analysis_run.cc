@@ -17,6 +17,7 @@
 #include "output/output_file.h"
 #include "run/audio_input.h"
 #include "run/streamed_reading.h"
+#include "run/streamed_record.h"
 #include "run/channel_steps.h"
 #include "run/messages.h"
 #include "spectrum/accurate_transform.h"
@@ -92,6 +93,8 @@ StepResult frequencyFailure(const AnalysisRequest& request) {
                                  " is text and has no sampling frequency of its own: give -f HZ or -f "
                                  "from-column:COLUMN");
 }
+
+StepResult preambleFrequencyFailure() { return StepResult::describedBy(kNoPreambleFrequency); }
 
 namespace {
 
@@ -225,7 +228,11 @@ StepResult readStep(Session& session, const AnalysisRequest& request, RunState& 
       return streamWelch(timed, state, opened);
     }
   }
-  if (StepResult failed = readTableInput(request, state.input, &opened); !failed.ok()) return failed;
+  if (StepResult failed = readsRecordStreamed(request) ? readRecordStreamed(request, state.input, opened)
+                                                       : readTableInput(request, state.input, &opened);
+      !failed.ok()) {
+    return failed;
+  }
   if (request.output == RunOutput::analysis) return {};
   return describeTable(request, state.input, state.description);
 }
@@ -238,7 +245,7 @@ StepResult estimateStep(Session& session, const AnalysisRequest& request, RunSta
       if (!request.legacyReading) {
         SampleSet set;
         if (StepResult failed = singlePrecisionSet(samples, set); !failed.ok()) return failed;
-        samples = {};
+        std::vector<double>().swap(samples);
         session.adopt(std::move(set), state.description);
       }
       // The window never sees statistics of a batch run, so they are not computed.
@@ -254,8 +261,8 @@ StepResult estimateStep(Session& session, const AnalysisRequest& request, RunSta
         return StepResult(Failure::noMemory);
       }
       // The count is a power of two, so a refusal can only be the result's memory.
-      if (!accurateRealTransform(samples, state.accurate)) return StepResult(Failure::noMemory);
-      samples = {};
+      if (!accurateRealTransformInPlace(samples, state.accurate)) return StepResult(Failure::noMemory);
+      std::vector<double>().swap(samples);
       return {};
     }
     case RunOutput::analysis: break;
@@ -264,8 +271,8 @@ StepResult estimateStep(Session& session, const AnalysisRequest& request, RunSta
   if (request.summary) request.summary->samples.add(samples.data(), samples.size());
   SpectralOptions options = request.spectral;
   options.samplingFrequency = state.input.frequency;
-  SpectralOutcome outcome = request.welch ? welch(samples.data(), samples.size(), options)
-                                          : periodogram(samples.data(), samples.size(), options);
+  SpectralOutcome outcome =
+      request.welch ? welch(samples.data(), samples.size(), options) : periodogramInPlace(samples, options);
   if (!outcome.result) return estimateFailure(outcome);
   state.estimate = std::move(*outcome.result);
   return {};
@@ -391,7 +398,7 @@ StepResult readTableInput(const AnalysisRequest& request, AnalysisInput& input, 
     input.frequency = fromTimes.frequency;
   }
   if (request.frequencyFromPreamble) {
-    if (!(input.table.preambleFrequency > 0.0)) return StepResult::describedBy(kNoPreambleFrequency);
+    if (!(input.table.preambleFrequency > 0.0)) return preambleFrequencyFailure();
     input.frequency = input.table.preambleFrequency;
   }
   if (!(input.frequency > 0.0) || !std::isfinite(input.frequency)) return frequencyFailure(request);

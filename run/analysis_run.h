@@ -12,7 +12,10 @@
 //   - the analysis file of a spectral estimate (the periodogram of the whole record, or
 //     Welch's average with a segment length) and the peaks table.
 // Welch's average with a given frequency streams the input through the estimate in blocks
-// instead, holding neither the text nor the column; the result and messages are the same.
+// instead, holding neither the text nor the column; the periodogram and the accurate
+// transform of one channel without a time column read the text in blocks straight into
+// the column (run/streamed_record.h) and transform it in its own room. The result and
+// messages are the same.
 // Every step returns a StepResult; the first failure ends the run with its messages.
 
 #include <cstddef>
@@ -132,6 +135,8 @@ AnalysisInputResult readAnalysisInput(const AnalysisRequest& request);
 StepResult textFailure(const TextProblem& problem, const std::string& path);
 StepResult tableFailure(const TableError& error);
 StepResult frequencyFailure(const AnalysisRequest& request);
+// -f from-preamble on an input whose preamble states no sampling interval or rate.
+StepResult preambleFrequencyFailure();
 // What the analysis file describes of the input.
 AnalysisSource analysisSource(const AnalysisRequest& request, const AnalysisInput& input);
 // A calibration asked for on an input that is text.

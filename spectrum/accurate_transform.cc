@@ -121,14 +121,18 @@ void placeTiles(std::span<const Sample> samples, Value* out, int m, double scale
   }
 }
 
+// With `release`, the samples' own vector is emptied once they are placed, before the
+// twiddle table is made, so that the two are never held together.
 template <class Sample>
-bool transformFast(std::span<const Sample> samples, std::vector<Value>& spectrum) {
+bool transformFast(std::span<const Sample> samples, std::vector<Value>& spectrum,
+                   std::vector<Sample>* release = nullptr) {
   spectrum.clear();
   const int count = samples.size() > (std::size_t{1} << 30) ? 0 : static_cast<int>(samples.size());
   const int m = stageCount(count);
   if (m < 0) return false;
   std::vector<Value> table;
-  if (!allocate(spectrum, samples.size()) || !allocate(table, static_cast<std::size_t>(std::max(1, count / 2)))) {
+  if (!allocate(spectrum, samples.size()) ||
+      (release == nullptr && !allocate(table, static_cast<std::size_t>(std::max(1, count / 2))))) {
     spectrum = {};
     return false;
   }
@@ -143,6 +147,13 @@ bool transformFast(std::span<const Sample> samples, std::vector<Value>& spectrum
       const unsigned first = static_cast<unsigned>(task * midsPerTask);
       placeTiles(samples, x, m, scale, first, first + static_cast<unsigned>(midsPerTask));
     });
+  }
+  if (release != nullptr) {
+    std::vector<Sample>().swap(*release);
+    if (!allocate(table, static_cast<std::size_t>(std::max(1, count / 2)))) {
+      spectrum = {};
+      return false;
+    }
   }
   parallelFor((count / 2 + kTableTask - 1) / kTableTask, [&](int task) {
     const int last = std::min(count / 2, (task + 1) * kTableTask);
@@ -211,6 +222,11 @@ bool accurateTransformPlain(std::span<const Complex> samples, std::vector<Value>
 }
 bool accurateRealTransform(std::span<const double> samples, std::vector<Value>& spectrum) {
   return transformFast(samples, spectrum);
+}
+bool accurateRealTransformInPlace(std::vector<double>& samples, std::vector<Value>& spectrum) {
+  spectrum.clear();
+  if (stageCount(samples.size() > (std::size_t{1} << 30) ? 0 : static_cast<int>(samples.size())) < 0) return false;
+  return transformFast(std::span<const double>(samples), spectrum, &samples);
 }
 bool accurateRealTransformPlain(std::span<const double> samples, std::vector<Value>& spectrum) {
   return transformPlain(samples, spectrum);

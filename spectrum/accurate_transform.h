@@ -35,5 +35,10 @@ bool accurateTransformPlain(std::span<const Complex> samples, std::vector<std::c
 // record read in double precision: no sample is rounded to single precision first.
 bool accurateRealTransform(std::span<const double> samples, std::vector<std::complex<double>>& spectrum);
 bool accurateRealTransformPlain(std::span<const double> samples, std::vector<std::complex<double>>& spectrum);
+// accurateRealTransform of samples it uses up: they are released once placed, before the
+// twiddle table is made, so the transform holds the spectrum and the samples or the
+// spectrum and the table, never all three. On success `samples` is empty; on a refused
+// length it is left as it was.
+bool accurateRealTransformInPlace(std::vector<double>& samples, std::vector<std::complex<double>>& spectrum);
 
 }  // namespace tavelo

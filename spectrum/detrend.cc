@@ -1,6 +1,7 @@
 #include "spectrum/detrend.h"
 
-#include "spectrum/pairwise_sum.h"
+#include "spectrum/for_chunks.h"
+#include "spectrum/pairwise_sum_threads.h"
 
 namespace tavelo {
 
@@ -22,9 +23,12 @@ const char* detrendName(Detrend detrend) {
 
 void detrend(double* values, std::size_t count, Detrend detrend) {
   if (detrend == Detrend::kNone || count == 0) return;
-  const double mean = pairwiseSum(values, count) / double(count);
+  // A long record's passes run on the worker threads, with the same sums and steps.
+  const double mean = pairwiseSumOnThreads(values, count) / double(count);
   if (detrend == Detrend::kConstant) {
-    for (std::size_t i = 0; i < count; ++i) values[i] -= mean;
+    forChunks(count, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) values[i] -= mean;
+    });
     return;
   }
   // The line through the centre of the points: the slope is the covariance of index and
@@ -32,11 +36,13 @@ void detrend(double* values, std::size_t count, Detrend detrend) {
   // the mean at the central index, so the fit stays exact to rounding for long segments.
   const double centre = (double(count) - 1.0) / 2.0;
   const double covariance =
-      pairwiseSum(0, count, [&](std::size_t i) { return (double(i) - centre) * (values[i] - mean); });
+      pairwiseSumOnThreads(0, count, [&](std::size_t i) { return (double(i) - centre) * (values[i] - mean); });
   const double n = double(count);
   const double spread = n * (n * n - 1.0) / 12.0;
   const double slope = spread > 0.0 ? covariance / spread : 0.0;
-  for (std::size_t i = 0; i < count; ++i) values[i] -= mean + slope * (double(i) - centre);
+  forChunks(count, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) values[i] -= mean + slope * (double(i) - centre);
+  });
 }
 
 }  // namespace tavelo

@@ -58,8 +58,9 @@ C root(std::uint64_t k, std::uint64_t m) {
 // symmetries, so a long table costs an eighth of the calls; otherwise each is a root().
 class RootTable {
  public:
-  explicit RootTable(std::uint64_t m) : m_(m) {
-    if (m % 8 != 0) return;
+  // With `wanted` false the table stays empty and looks nothing up.
+  explicit RootTable(std::uint64_t m, bool wanted = true) : m_(m) {
+    if (m % 8 != 0 || !wanted) return;
     octant_.resize(static_cast<std::size_t>(m / 8 + 1));
     forChunks(octant_.size(), [&](std::size_t begin, std::size_t end) {
       for (std::size_t k = begin; k < end; ++k) {
@@ -127,6 +128,15 @@ std::vector<std::size_t> radicesOf(std::size_t n) {
   }
   for (std::size_t p : factorize(n)) radices.push_back(p);
   return radices;
+}
+
+// From this length on a plan whose length is a multiple of 8 keeps only the first
+// octant of its roots (fft_any.h). Shorter plans (Welch's segments, used again and
+// again) keep their tables.
+constexpr std::size_t kLeanTablesFrom = std::size_t{1} << 20;
+
+bool usesLeanTables(std::size_t n, TwiddleTables tables) {
+  return tables == TwiddleTables::kByLength && n >= kLeanTablesFrom && n % 8 == 0;
 }
 
 bool isSmooth(std::size_t n) {
@@ -323,16 +333,35 @@ struct SplitPlan {
   std::size_t n2;
   StagePlan columns;
   StagePlan rows;
-  std::vector<C> twiddles;  // exp(-2 pi i j2 k1 / n) at j2*n1 + k1
+  RootTable roots;          // exp(-2 pi i k / n)
+  std::vector<C> twiddles;  // exp(-2 pi i j2 k1 / n) at j2*n1 + k1; empty when looked up in roots
 
-  SplitPlan(std::size_t a, std::size_t b) : n1(a), n2(b), columns(a), rows(b) {
+  SplitPlan(std::size_t a, std::size_t b, TwiddleTables tables)
+      : n1(a), n2(b), columns(a), rows(b), roots(std::uint64_t(a) * b, usesLeanTables(a * b, tables)) {
+    if (usesLeanTables(n1 * n2, tables)) return;
     const std::uint64_t n = std::uint64_t(n1) * n2;
-    const RootTable roots(n);
     resizeZeroed(twiddles, n1 * n2);
     parallelFor(static_cast<int>(n2), [&](int index) {
       const std::size_t j2 = static_cast<std::size_t>(index);
       for (std::size_t k1 = 0; k1 < n1; ++k1) twiddles[j2 * n1 + k1] = roots((std::uint64_t(j2) * k1) % n);
     });
+  }
+
+  // Column j2's twiddles times its values: from the table, or looked up as the table was
+  // made (the same roots, so the same products).
+  void twiddleColumn(C* column, std::size_t j2) const {
+    if (!twiddles.empty()) {
+      const C* tw = twiddles.data() + j2 * n1;
+      for (std::size_t k1 = 0; k1 < n1; ++k1) column[k1] = mul(column[k1], tw[k1]);
+      return;
+    }
+    const std::uint64_t n = std::uint64_t(n1) * n2;
+    std::uint64_t index = 0;  // j2 * k1 mod n
+    for (std::size_t k1 = 0; k1 < n1; ++k1) {
+      column[k1] = mul(column[k1], roots(index));
+      index += j2;
+      if (index >= n) index -= n;
+    }
   }
 
   void run(C* data, C* table) const {
@@ -351,8 +380,7 @@ struct SplitPlan {
       for (std::size_t c = 0; c < count; ++c) {
         C* column = buffer.data() + c * n1;
         columns.run(column, work);
-        const C* tw = twiddles.data() + (first + c) * n1;
-        for (std::size_t k1 = 0; k1 < n1; ++k1) column[k1] = mul(column[k1], tw[k1]);
+        twiddleColumn(column, first + c);
       }
       for (std::size_t k1 = 0; k1 < n1; ++k1) {
         C* dst = table + k1 * n2 + first;
@@ -379,13 +407,28 @@ struct SplitPlan {
   }
 };
 
-// The divisor of n nearest below its square root, built from n's own factors.
+// The divisor of n nearest below its square root, built from n's own factors: each
+// distinct prime p of multiplicity e multiplies the divisors so far by p, p^2 .. p^e, so
+// every divisor is made once (2^22 has 23, not 2^22 products of its factors).
 std::size_t splitPoint(std::size_t n) {
   std::size_t best = 1;
   std::vector<std::size_t> divisors{1};
-  for (std::size_t p : factorize(n)) {
+  const std::vector<std::size_t> primes = factorize(n);
+  for (std::size_t i = 0; i < primes.size();) {
+    const std::size_t p = primes[i];
+    std::size_t e = 0;
+    while (i < primes.size() && primes[i] == p) {
+      ++e;
+      ++i;
+    }
     const std::size_t existing = divisors.size();
-    for (std::size_t i = 0; i < existing; ++i) divisors.push_back(divisors[i] * p);
+    for (std::size_t j = 0; j < existing; ++j) {
+      std::size_t d = divisors[j];
+      for (std::size_t k = 0; k < e; ++k) {
+        d *= p;
+        divisors.push_back(d);
+      }
+    }
   }
   for (std::size_t d : divisors) {
     if (d * d <= n && d > best) best = d;
@@ -424,12 +467,13 @@ struct FftPlan::Impl {
 
   std::size_t outputs = 1;  // the chirp-z computes X[0..outputs) only
 
-  Impl(std::size_t length, std::size_t wanted) : n(length), outputs(std::clamp<std::size_t>(wanted, 1, length)) {
+  Impl(std::size_t length, std::size_t wanted, TwiddleTables tables)
+      : n(length), outputs(std::clamp<std::size_t>(wanted, 1, length)) {
     if (!isSmooth(n)) {
       buildChirp();
     } else if (n >= kSplitFrom) {
       const std::size_t n1 = splitPoint(n);
-      split = std::make_unique<SplitPlan>(n1, n / n1);
+      split = std::make_unique<SplitPlan>(n1, n / n1, tables);
     } else {
       stages = std::make_unique<StagePlan>(n);
     }
@@ -485,8 +529,8 @@ struct FftPlan::Impl {
 };
 
 FftPlan::FftPlan(std::size_t n) : FftPlan(n, n) {}
-FftPlan::FftPlan(std::size_t n, std::size_t outputs)
-    : impl_(std::make_unique<Impl>(std::max<std::size_t>(n, 1), outputs)) {}
+FftPlan::FftPlan(std::size_t n, std::size_t outputs, TwiddleTables tables)
+    : impl_(std::make_unique<Impl>(std::max<std::size_t>(n, 1), outputs, tables)) {}
 FftPlan::~FftPlan() = default;
 FftPlan::FftPlan(FftPlan&&) noexcept = default;
 FftPlan& FftPlan::operator=(FftPlan&&) noexcept = default;
@@ -505,22 +549,35 @@ void FftPlan::inverse(ComplexDouble* data, ComplexDouble* scratch) const {
 
 // ---- Real input ----------------------------------------------------------------------
 
+// One bin of a real transform from the half-length transform z of the packed samples:
+// a = z[k], b = conj(z[n/2 - k]) (z[0] for k of 0 and n/2), w = exp(-2 pi i k / n).
+inline C joinHalves(C a, C b, C w) {
+  const C even = 0.5 * (a + b);
+  const C odd = 0.5 * timesMinusI(a - b);
+  return even + mul(w, odd);
+}
+
 struct RealFftPlan::Impl {
   std::size_t n;
   FftPlan complex;          // of n/2 for an even length, of n for an odd one
-  std::vector<C> twiddles;  // exp(-2 pi i k / n) for k in 0..n/2, even lengths only
+  RootTable roots;          // exp(-2 pi i k / n), even lengths with lean tables
+  std::vector<C> twiddles;  // exp(-2 pi i k / n) for k in 0..n/2, other even lengths
 
   // An odd length needs only the first half of its complex transform's outputs.
-  explicit Impl(std::size_t length)
-      : n(length), complex(length % 2 == 0 ? length / 2 : length, length % 2 == 0 ? length / 2 : length / 2 + 1) {
-    if (n % 2 == 0) {
-      const RootTable roots(n);
+  Impl(std::size_t length, TwiddleTables tables)
+      : n(length),
+        complex(length % 2 == 0 ? length / 2 : length, length % 2 == 0 ? length / 2 : length / 2 + 1, tables),
+        roots(length, length % 2 == 0 && usesLeanTables(length, tables)) {
+    if (n % 2 == 0 && !usesLeanTables(n, tables)) {
+      const RootTable all(n);
       resizeZeroed(twiddles, n / 2 + 1);
       forChunks(twiddles.size(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t k = begin; k < end; ++k) twiddles[k] = roots(k);
+        for (std::size_t k = begin; k < end; ++k) twiddles[k] = all(k);
       });
     }
   }
+
+  C twiddle(std::size_t k) const { return twiddles.empty() ? roots(k) : twiddles[k]; }
 
   void forward(const double* input, C* output, C* scratch) const {
     if (n % 2 != 0) {
@@ -542,17 +599,40 @@ struct RealFftPlan::Impl {
     complex.forward(z, scratch + half);
     forChunks(half + 1, [&](std::size_t begin, std::size_t end) {
       for (std::size_t k = begin; k < end; ++k) {
-        const C a = z[k == half ? 0 : k];
-        const C b = std::conj(z[k == 0 ? 0 : half - k]);
-        const C even = 0.5 * (a + b);
-        const C odd = 0.5 * timesMinusI(a - b);
-        output[k] = even + mul(twiddles[k], odd);
+        output[k] = joinHalves(z[k == half ? 0 : k], std::conj(z[k == 0 ? 0 : half - k]), twiddle(k));
       }
     });
   }
+
+  // The same over the packed samples in data: bins k and n/2 - k are made together from
+  // z[k] and z[n/2 - k], so each pair is read before it is written over.
+  void forwardPacked(C* data, C* scratch) const {
+    const std::size_t half = n / 2;
+    C* z = data;
+    complex.forward(z, scratch);
+    const C first = z[0];
+    z[0] = joinHalves(first, std::conj(first), twiddle(0));
+    z[half] = joinHalves(first, std::conj(first), twiddle(half));
+    // Pairs k < half - k, then the middle bin of an even half on its own.
+    const std::size_t pairs = half == 0 ? 0 : (half - 1) / 2;
+    forChunks(pairs, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t k = begin + 1; k < end + 1; ++k) {
+        const C low = z[k];
+        const C high = z[half - k];
+        z[k] = joinHalves(low, std::conj(high), twiddle(k));
+        z[half - k] = joinHalves(high, std::conj(low), twiddle(half - k));
+      }
+    });
+    if (half % 2 == 0 && half >= 2) {
+      const std::size_t k = half / 2;
+      const C middle = z[k];
+      z[k] = joinHalves(middle, std::conj(middle), twiddle(k));
+    }
+  }
 };
 
-RealFftPlan::RealFftPlan(std::size_t n) : impl_(std::make_unique<Impl>(std::max<std::size_t>(n, 1))) {}
+RealFftPlan::RealFftPlan(std::size_t n, TwiddleTables tables)
+    : impl_(std::make_unique<Impl>(std::max<std::size_t>(n, 1), tables)) {}
 RealFftPlan::~RealFftPlan() = default;
 RealFftPlan::RealFftPlan(RealFftPlan&&) noexcept = default;
 RealFftPlan& RealFftPlan::operator=(RealFftPlan&&) noexcept = default;
@@ -566,6 +646,12 @@ std::size_t RealFftPlan::scratchSize() const {
 
 void RealFftPlan::forward(const double* input, ComplexDouble* output, ComplexDouble* scratch) const {
   impl_->forward(input, output, scratch);
+}
+
+std::size_t RealFftPlan::packedScratchSize() const { return impl_->complex.scratchSize(); }
+
+void RealFftPlan::forwardPacked(ComplexDouble* data, ComplexDouble* scratch) const {
+  impl_->forwardPacked(data, scratch);
 }
 
 // ---- One-shot helpers and the reference ---------------------------------------------

@@ -30,13 +30,19 @@ using ComplexDouble = std::complex<double>;
 // Prime factors above this go through the chirp-z convolution.
 inline constexpr std::size_t kLargestDirectFactor = 31;
 
+// How a plan keeps its twiddles. A long plan (2^20 points or more, a multiple of 8) keeps
+// only the first octant of its roots and looks each twiddle up from it as it goes, an
+// eighth of the memory of a table of every twiddle; kWhole keeps the whole table at any
+// length. Both give the same twiddles, so the same results bit for bit.
+enum class TwiddleTables { kByLength, kWhole };
+
 class FftPlan {
  public:
   explicit FftPlan(std::size_t n);
   // A plan whose forward transform needs only X[0..outputs): a chirp-z plan then
   // convolves over about n + outputs points instead of 2n, and leaves the other outputs
   // undefined. inverse() needs a plan of all n outputs.
-  FftPlan(std::size_t n, std::size_t outputs);
+  FftPlan(std::size_t n, std::size_t outputs, TwiddleTables tables = TwiddleTables::kByLength);
   ~FftPlan();
   FftPlan(FftPlan&&) noexcept;
   FftPlan& operator=(FftPlan&&) noexcept;
@@ -58,7 +64,7 @@ class FftPlan {
 // complex transform of its own length that computes only that half.
 class RealFftPlan {
  public:
-  explicit RealFftPlan(std::size_t n);
+  explicit RealFftPlan(std::size_t n, TwiddleTables tables = TwiddleTables::kByLength);
   ~RealFftPlan();
   RealFftPlan(RealFftPlan&&) noexcept;
   RealFftPlan& operator=(RealFftPlan&&) noexcept;
@@ -68,6 +74,13 @@ class RealFftPlan {
   std::size_t scratchSize() const;
   // output holds outputSize() values; input and output may not overlap.
   void forward(const double* input, ComplexDouble* output, ComplexDouble* scratch) const;
+
+  // The same in place, for an even length: data holds outputSize() values, the n
+  // samples packed in the first n/2 as (x[2j], x[2j+1]); it is left holding X[0..n/2],
+  // the same values forward() gives. scratch holds packedScratchSize() values, at most
+  // n/2 unless the half length has a prime factor above kLargestDirectFactor.
+  void forwardPacked(ComplexDouble* data, ComplexDouble* scratch) const;
+  std::size_t packedScratchSize() const;
 
  private:
   struct Impl;

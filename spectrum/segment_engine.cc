@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "base/prefault.h"
 #include "spectrum/accurate_sum.h"
 #include "spectrum/for_chunks.h"
-#include "spectrum/pairwise_sum.h"
+#include "spectrum/pairwise_sum_threads.h"
 #include "spectrum/parallel_tasks.h"
 
 namespace tavelo {
@@ -60,26 +61,27 @@ SegmentEngine::SegmentEngine(std::size_t length, std::size_t nfft, const Spectra
       nfft_(nfft),
       bins_(nfft / 2 + 1),
       detrend_(options.detrend),
-      window_(makeWindow(options.window, length)),
+      window_(options.window.kind == WindowKind::kBoxcar ? std::vector<double>() : makeWindow(options.window, length)),
       plan_(nfft) {
-  AccurateSum sum;
-  AccurateSum squares;
-  for (double w : window_) {
-    sum.add(w);
-    squares.add(w * w);
+  if (window_.empty()) {
+    // The sums of `length` ones, exact.
+    windowSum_ = double(length);
+    windowSquares_ = double(length);
+  } else {
+    AccurateSum sum;
+    AccurateSum squares;
+    for (double w : window_) {
+      sum.add(w);
+      squares.add(w * w);
+    }
+    windowSum_ = sum.value();
+    windowSquares_ = squares.value();
   }
-  windowSum_ = sum.value();
-  windowSquares_ = squares.value();
   scale_ = options.scaling == Scaling::kDensity ? 1.0 / (options.samplingFrequency * windowSquares_)
                                                 : 1.0 / (windowSum_ * windowSum_);
 }
 
-double SegmentEngine::run(const double* samples, double* spectrum, SegmentWorkspace& work, ComplexDouble* transform,
-                          int* shiftUsed) const {
-  resizeZeroed(work.samples, nfft_);
-  resizeZeroed(work.spectrum, bins_);
-  resizeZeroed(work.scratch, plan_.scratchSize());
-  double* y = work.samples.data();
+int SegmentEngine::prepare(const double* samples, double* y) const {
   // Detrend and window are linear and a power of two scales exactly: the scaled
   // segment's powers, scaled back by the square, are the segment's own.
   const int shift = copyWithScaleShift(samples, y, length_);
@@ -87,13 +89,16 @@ double SegmentEngine::run(const double* samples, double* spectrum, SegmentWorksp
     for (std::size_t i = 0; i < length_; ++i) y[i] = std::ldexp(y[i], -shift);
   }
   detrend(y, length_, detrend_);
-  forChunks(length_, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) y[i] *= window_[i];
-  });
+  if (!window_.empty()) {
+    forChunks(length_, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) y[i] *= window_[i];
+    });
+  }
   std::fill(y + length_, y + nfft_, 0.0);
-  const double energy = pairwiseSum(0, length_, [y](std::size_t i) { return y[i] * y[i]; });
-  plan_.forward(y, work.spectrum.data(), work.scratch.data());
-  const ComplexDouble* x = work.spectrum.data();
+  return shift;
+}
+
+double SegmentEngine::powers(const ComplexDouble* x, double* spectrum, int shift, double energy) const {
   // Every bin but DC and an even length's Nyquist stands for itself and its twin.
   const std::size_t single = singleFrom();
   forChunks(bins_, [&](std::size_t begin, std::size_t end) {
@@ -105,10 +110,60 @@ double SegmentEngine::run(const double* samples, double* spectrum, SegmentWorksp
       for (std::size_t k = begin; k < end; ++k) spectrum[k] = std::ldexp(spectrum[k], 2 * shift);
     }
   });
-  if (transform != nullptr) std::copy(x, x + bins_, transform);
-  if (shiftUsed != nullptr) *shiftUsed = shift;
   const double meanSquare = energy / windowSquares_;
   return shift != 0 ? std::ldexp(meanSquare, 2 * shift) : meanSquare;
+}
+
+double SegmentEngine::run(const double* samples, double* spectrum, SegmentWorkspace& work, ComplexDouble* transform,
+                          int* shiftUsed) const {
+  resizeZeroed(work.samples, nfft_);
+  resizeZeroed(work.spectrum, bins_);
+  resizeZeroed(work.scratch, plan_.scratchSize());
+  double* y = work.samples.data();
+  const int shift = prepare(samples, y);
+  const double energy = pairwiseSumOnThreads(0, length_, [y](std::size_t i) { return y[i] * y[i]; });
+  plan_.forward(y, work.spectrum.data(), work.scratch.data());
+  const ComplexDouble* x = work.spectrum.data();
+  const double meanSquare = powers(x, spectrum, shift, energy);
+  if (transform != nullptr) std::copy(x, x + bins_, transform);
+  if (shiftUsed != nullptr) *shiftUsed = shift;
+  return meanSquare;
+}
+
+double SegmentEngine::runOnce(std::vector<double>& record, std::vector<double>& spectrum) {
+  double* y = record.data();
+  const int shift = prepare(y, y);
+  std::vector<double>().swap(window_);
+  const double energy = pairwiseSumOnThreads(0, length_, [y](std::size_t i) { return y[i] * y[i]; });
+  std::vector<ComplexDouble> x;
+  if (nfft_ % 2 != 0) {
+    // An odd length has no packed form: its transform takes scratch of its own.
+    std::vector<ComplexDouble> scratch;
+    resizeZeroed(x, bins_);
+    resizeZeroed(scratch, plan_.scratchSize());
+    plan_.forward(y, x.data(), scratch.data());
+  } else {
+    resizeZeroed(x, bins_);
+    const std::size_t half = nfft_ / 2;
+    forChunks(half, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t j = begin; j < end; ++j) x[j] = ComplexDouble(y[2 * j], y[2 * j + 1]);
+    });
+    // The record's values are all in x: its room, n/2 complex values, is the scratch
+    // when that is enough.
+    std::vector<ComplexDouble> own;
+    ComplexDouble* scratch = nullptr;
+    if (plan_.packedScratchSize() <= half) {
+      scratch = std::launder(reinterpret_cast<ComplexDouble*>(y));
+    } else {
+      std::vector<double>().swap(record);
+      resizeZeroed(own, plan_.packedScratchSize());
+      scratch = own.data();
+    }
+    plan_.forwardPacked(x.data(), scratch);
+  }
+  std::vector<double>().swap(record);
+  resizeZeroed(spectrum, bins_);
+  return powers(x.data(), spectrum.data(), shift, energy);
 }
 
 std::optional<std::string> checkFrequency(double fs) {
@@ -131,7 +186,9 @@ SpectralResult describe(const SpectralOptions& options, const SegmentEngine& eng
   const double spacing = 1.0 / options.samplingFrequency;
   const double step = 1.0 / (double(engine.nfft()) * spacing);
   resizeZeroed(result.frequencies, engine.bins());
-  for (std::size_t k = 0; k < engine.bins(); ++k) result.frequencies[k] = double(k) * step;
+  forChunks(engine.bins(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) result.frequencies[k] = double(k) * step;
+  });
   return result;
 }
 
@@ -153,13 +210,23 @@ SpectralResult describePeriodogram(const SpectralOptions& options, const Segment
 // leaves the double range only when the integral itself does.
 double parsevalIntegral(const std::vector<double>& values, const SpectralResult& described) {
   double largest = 0.0;
-  for (double value : values) largest = value > largest ? value : largest;
+  if (values.size() <= kChunkLength) {
+    for (double value : values) largest = value > largest ? value : largest;
+  } else {
+    std::vector<double> largestOf((values.size() + kChunkLength - 1) / kChunkLength, 0.0);
+    forChunks(values.size(), [&](std::size_t begin, std::size_t end) {
+      double chunk = 0.0;
+      for (std::size_t k = begin; k < end; ++k) chunk = values[k] > chunk ? values[k] : chunk;
+      largestOf[begin / kChunkLength] = chunk;
+    });
+    for (double value : largestOf) largest = value > largest ? value : largest;
+  }
   const int shift = std::isfinite(largest) && largest > std::ldexp(1.0, kScaledFrom) ? std::ilogb(largest) : 0;
   double integral = 0.0;
   if (shift > 0) {
-    integral = pairwiseSum(0, values.size(), [&](std::size_t k) { return std::ldexp(values[k], -shift); });
+    integral = pairwiseSumOnThreads(0, values.size(), [&](std::size_t k) { return std::ldexp(values[k], -shift); });
   } else {
-    integral = pairwiseSum(values.data(), values.size());
+    integral = pairwiseSumOnThreads(values.data(), values.size());
   }
   integral *= described.resolution;
   if (described.scaling == Scaling::kSpectrum) integral /= described.noiseBandwidth;

@@ -51,12 +51,26 @@ class SegmentEngine {
   double run(const double* samples, double* spectrum, SegmentWorkspace& work, ComplexDouble* transform = nullptr,
              int* shift = nullptr) const;
 
+  // The same for one record that it may use up: `record` holds nfft() values (the
+  // segment in the first length()), is detrended and windowed in its own room, then lends
+  // that room to the transform as its scratch, and is left empty; `spectrum` receives
+  // bins() values, the ones run() gives. The window is released once applied, so the
+  // engine serves this one record. Throws std::bad_alloc.
+  double runOnce(std::vector<double>& record, std::vector<double>& spectrum);
+
  private:
+  // Detrends and windows y[0..length) and clears the rest up to nfft; returns the power
+  // of two the values were scaled by (as run() says).
+  int prepare(const double* samples, double* y) const;
+  // The scaled powers of the transform x into spectrum; returns the mean square of
+  // `energy`.
+  double powers(const ComplexDouble* x, double* spectrum, int shift, double energy) const;
+
   std::size_t length_;
   std::size_t nfft_;
   std::size_t bins_;
   Detrend detrend_;
-  std::vector<double> window_;
+  std::vector<double> window_;  // empty for boxcar: every value 1, so no product
   RealFftPlan plan_;
   double windowSum_ = 0.0;
   double windowSquares_ = 0.0;

@@ -55,6 +55,26 @@ SpectralOutcome periodogram(const double* values, std::size_t count, const Spect
   }
 }
 
+SpectralOutcome periodogramInPlace(std::vector<double>& values, const SpectralOptions& options) {
+  if (const auto error = checkFrequency(options.samplingFrequency)) return refusal(*error);
+  if (values.empty()) return refusal("there are no samples");
+  try {
+    SegmentEngine engine = periodogramEngine(values.size(), options);
+    // Cut to the transform's length, or padded to it.
+    resizeZeroed(values, engine.nfft());
+    std::vector<double> powers;
+    const double meanSquare = engine.runOnce(values, powers);
+    SpectralResult result = describePeriodogram(options, engine);
+    result.values = std::move(powers);
+    result.parsevalMeanSquare = meanSquare;
+    result.parsevalIntegral = parsevalIntegral(result.values, result);
+    return {std::move(result), {}, false};
+  } catch (const std::bad_alloc&) {
+    std::vector<double>().swap(values);
+    return noMemory();
+  }
+}
+
 // One channel of the several-channel stream: the same segments, sums and medians.
 struct WelchStream::State {
   explicit State(const SpectralOptions& options) : stream(options, 1, std::nullopt) {}

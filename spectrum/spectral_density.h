@@ -105,6 +105,15 @@ struct SpectralOutcome {
 // the reference does; above, it zero-pads.
 SpectralOutcome periodogram(const double* values, std::size_t count, const SpectralOptions& options);
 
+// The same of a record it may use up, for a long one: `values` is detrended, windowed and
+// transformed in its own room and left empty, so the estimate needs about the record and
+// its half-length transform rather than copies of them: under 24 bytes per sample for an
+// even transform length whose half has no prime factor above kLargestDirectFactor. Other
+// lengths (odd, or a chirp-z half) still give up the record's copy and the window, but
+// their transform takes scratch of its own. The result is periodogram()'s bit for bit,
+// which is its reference.
+SpectralOutcome periodogramInPlace(std::vector<double>& values, const SpectralOptions& options);
+
 // Welch's estimate of a whole record, through WelchStream.
 SpectralOutcome welch(const double* values, std::size_t count, const SpectralOptions& options);
 

@@ -199,3 +199,39 @@ TEST(AccurateRealTransform, EqualsThePlainPathAndTheSinglePrecisionSet) {
 
 }  // namespace
 }  // namespace tavelo
+
+namespace tavelo {
+namespace {
+
+// The transform that uses its samples up gives the spectrum of the one that keeps them,
+// bit for bit, and leaves the samples empty; a count that is no power of two is refused
+// with the samples as they were.
+TEST(AccurateRealTransformInPlace, EqualsTheTransformThatKeepsItsSamples) {
+  for (const int count : {1, 2, 4, 8, 1024, 1 << 15, 1 << 17}) {
+    std::mt19937 generator(static_cast<unsigned>(count) + 1);
+    std::uniform_real_distribution<double> uniform(-1000.0, 1000.0);
+    std::vector<double> samples(static_cast<std::size_t>(count));
+    for (double& s : samples) s = uniform(generator);
+    if (count >= 4) samples[3] = std::numeric_limits<double>::infinity();
+    std::vector<Value> kept;
+    ASSERT_TRUE(accurateRealTransform(samples, kept));
+    std::vector<Value> used;
+    ASSERT_TRUE(accurateRealTransformInPlace(samples, used));
+    EXPECT_TRUE(samples.empty());
+    EXPECT_EQ(samples.capacity(), 0u);
+    ASSERT_EQ(used.size(), kept.size());
+    for (std::size_t r = 0; r < kept.size(); ++r) {
+      ASSERT_TRUE(same(used[r].real(), kept[r].real()) && same(used[r].imag(), kept[r].imag())) << count << " " << r;
+    }
+  }
+  for (const std::size_t count : {0u, 3u, 6u, 1000u}) {
+    std::vector<double> samples(count, 2.0);
+    std::vector<Value> spectrum(2);
+    EXPECT_FALSE(accurateRealTransformInPlace(samples, spectrum)) << count;
+    EXPECT_EQ(samples, std::vector<double>(count, 2.0)) << count;
+    EXPECT_TRUE(spectrum.empty()) << count;
+  }
+}
+
+}  // namespace
+}  // namespace tavelo

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <cmath>
 #include <numbers>
 #include <new>
@@ -168,6 +171,84 @@ TEST(ParallelTasks, MemoryRunningOutInATaskIsThrownToTheCaller) {
     std::vector<int> done(200, 0);
     parallelTasks(done.size(), [&](std::size_t i) { done[i] = 1; });
     EXPECT_EQ(std::count(done.begin(), done.end(), 1), 200) << test::threadsName(threads);
+  }
+}
+
+}  // namespace
+}  // namespace tavelo
+
+namespace tavelo {
+namespace {
+
+bool sameBits(const std::vector<ComplexDouble>& a, const std::vector<ComplexDouble>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::bit_cast<std::uint64_t>(a[i].real()) != std::bit_cast<std::uint64_t>(b[i].real()) ||
+        std::bit_cast<std::uint64_t>(a[i].imag()) != std::bit_cast<std::uint64_t>(b[i].imag())) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<ComplexDouble> realForward(const RealFftPlan& plan, const std::vector<double>& x) {
+  std::vector<ComplexDouble> output(plan.outputSize());
+  std::vector<ComplexDouble> scratch(plan.scratchSize());
+  plan.forward(x.data(), output.data(), scratch.data());
+  return output;
+}
+
+// The packed transform in its own room against forward() with its separate output, bit
+// for bit: every even length's path (stages, a half length split in two, a chirp-z half,
+// a half of 1 and of 2, the middle bin of an even half), with lean tables from 2^20 on.
+TEST(RealFftPacked, EqualsTheTransformWithItsOwnOutput) {
+  for (const std::size_t n : {2u, 4u, 6u, 8u, 10u, 12u, 14u, 30u, 62u, 74u, 128u, 1000u, 1024u, 8198u, 65536u, 65538u,
+                              200000u, 1048576u, 2097152u}) {
+    const std::vector<double> x = noise(n, static_cast<unsigned>(n) + 3);
+    const RealFftPlan plan(n);
+    std::vector<ComplexDouble> packed(plan.outputSize());
+    for (std::size_t j = 0; j < n / 2; ++j) packed[j] = ComplexDouble(x[2 * j], x[2 * j + 1]);
+    // Garbage in the last value, which the transform must write and never read.
+    packed.back() = ComplexDouble(std::numeric_limits<double>::quiet_NaN(), 5.0);
+    std::vector<ComplexDouble> scratch(plan.packedScratchSize());
+    plan.forwardPacked(packed.data(), scratch.data());
+    EXPECT_TRUE(sameBits(packed, realForward(plan, x))) << n;
+    if (n <= 1024) {
+      std::vector<ComplexDouble> direct = directDft(std::vector<ComplexDouble>(x.begin(), x.end()));
+      direct.resize(n / 2 + 1);
+      EXPECT_LT(relativeError(packed, direct), 1e-14) << n;
+    }
+  }
+}
+
+// The scratch of a packed transform is half the length unless the half length goes
+// through the chirp-z convolution.
+TEST(RealFftPacked, ScratchIsHalfTheLengthForASmoothHalf) {
+  for (const std::size_t n : {2u, 64u, 1000u, 65536u, 2097152u})
+    EXPECT_LE(RealFftPlan(n).packedScratchSize(), n / 2) << n;
+  EXPECT_GT(RealFftPlan(2 * 4099).packedScratchSize(), 4099u);
+}
+
+// Plans long enough to look their twiddles up from an octant give the whole table's
+// results bit for bit, real and complex, split in two or not, one plan used twice.
+TEST(FftAnyTables, LeanTablesGiveTheWholeTablesResults) {
+  for (const std::size_t n : {1048576u, 2097152u}) {
+    const std::vector<double> x = noise(n, static_cast<unsigned>(n) + 5);
+    const RealFftPlan lean(n);
+    const RealFftPlan whole(n, TwiddleTables::kWhole);
+    EXPECT_TRUE(sameBits(realForward(lean, x), realForward(whole, x))) << n;
+    EXPECT_TRUE(sameBits(realForward(lean, x), realForward(lean, x))) << n;
+  }
+  for (const std::size_t n : {1048576u, 1179648u}) {
+    const std::vector<ComplexDouble> x = complexNoise(n, static_cast<unsigned>(n) + 9);
+    const FftPlan lean(n);
+    const FftPlan whole(n, n, TwiddleTables::kWhole);
+    std::vector<ComplexDouble> a = x;
+    std::vector<ComplexDouble> b = x;
+    std::vector<ComplexDouble> scratch(lean.scratchSize());
+    lean.forward(a.data(), scratch.data());
+    whole.forward(b.data(), scratch.data());
+    EXPECT_TRUE(sameBits(a, b)) << n;
   }
 }
 

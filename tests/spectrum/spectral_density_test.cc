@@ -1,6 +1,8 @@
 #include "spectrum/spectral_density.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "spectrum/segment_engine.h"
 #include "tests/spectrum/scipy_reference.h"
 #include "tests/support/allocation_limit.h"
 #include "tests/support/named_case.h"
@@ -571,6 +574,127 @@ TEST(SpectralNames, ParseBack) {
   for (Average a : {Average::kMean, Average::kMedian}) EXPECT_EQ(parseAverage(averageName(a)), a);
   EXPECT_FALSE(parseScaling("power"));
   EXPECT_FALSE(parseAverage("mode"));
+}
+
+}  // namespace
+}  // namespace tavelo
+
+namespace tavelo {
+namespace {
+
+using test::PrintTo;
+
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// Everything the file and the peaks read of a result, bit for bit.
+void expectSameResult(const SpectralResult& got, const SpectralResult& want, const std::string& where) {
+  ASSERT_EQ(got.values.size(), want.values.size()) << where;
+  ASSERT_EQ(got.frequencies.size(), want.frequencies.size()) << where;
+  for (std::size_t k = 0; k < want.values.size(); ++k) {
+    ASSERT_TRUE(sameBits(got.values[k], want.values[k])) << where << " bin " << k;
+    ASSERT_TRUE(sameBits(got.frequencies[k], want.frequencies[k])) << where << " bin " << k;
+  }
+  EXPECT_TRUE(sameBits(got.parsevalIntegral, want.parsevalIntegral)) << where;
+  EXPECT_TRUE(sameBits(got.parsevalMeanSquare, want.parsevalMeanSquare)) << where;
+  EXPECT_TRUE(sameBits(got.noiseBandwidth, want.noiseBandwidth)) << where;
+  EXPECT_TRUE(sameBits(got.resolution, want.resolution)) << where;
+  EXPECT_EQ(got.nfft, want.nfft) << where;
+  EXPECT_EQ(got.samplesUsed, want.samplesUsed) << where;
+  EXPECT_EQ(got.segmentLength, want.segmentLength) << where;
+}
+
+struct InPlaceCase {
+  const char* name;
+  WindowSpec window;
+  Detrend detrend;
+  Scaling scaling;
+  std::size_t nfft;  // 0: the record's length
+  int exponent;      // the record scaled by 2^exponent
+};
+
+class PeriodogramInPlace : public testing::TestWithParam<InPlaceCase> {};
+
+// The periodogram that uses its record up against the one that keeps it (the plain
+// path: a copy of the record, a transform with its own output), over lengths of every
+// transform path: 1, 2, 3, primes, 2 x prime (a chirp-z half), powers of two and their
+// neighbours, a long one split in two.
+TEST_P(PeriodogramInPlace, EqualsThePeriodogramThatKeepsItsRecord) {
+  const InPlaceCase& c = GetParam();
+  for (const std::size_t n :
+       {1u, 2u, 3u, 4u, 5u, 7u, 31u, 127u, 255u, 256u, 257u, 1000u, 4099u, 8198u, 65535u, 65536u, 65537u, 262144u}) {
+    std::vector<double> x = record(n, static_cast<unsigned>(n));
+    for (double& v : x) v = std::ldexp(v, c.exponent);
+    SpectralOptions o = periodogramDefaults();
+    o.window = c.window;
+    o.detrend = c.detrend;
+    o.scaling = c.scaling;
+    o.nfft = c.nfft;
+    o.samplingFrequency = 2000.0;
+    const SpectralOutcome kept = periodogram(x.data(), x.size(), o);
+    std::vector<double> used = x;
+    const SpectralOutcome inPlace = periodogramInPlace(used, o);
+    ASSERT_TRUE(kept.result && inPlace.result) << kept.error << inPlace.error;
+    EXPECT_EQ(used.capacity(), 0u) << n;
+    expectSameResult(*inPlace.result, *kept.result, std::string(c.name) + " n " + std::to_string(n));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PeriodogramInPlace,
+    testing::Values(InPlaceCase{"Boxcar", {}, Detrend::kConstant, Scaling::kDensity, 0, 0},
+                    InPlaceCase{"HannLinear", {WindowKind::kHann, 0.0}, Detrend::kLinear, Scaling::kDensity, 0, 0},
+                    InPlaceCase{"KaiserSpectrum", {WindowKind::kKaiser, 8.6}, Detrend::kNone, Scaling::kSpectrum, 0, 0},
+                    InPlaceCase{"CutToNfft", {WindowKind::kTukey, 0.25}, Detrend::kConstant, Scaling::kDensity, 100, 0},
+                    InPlaceCase{"PaddedToNfft", {}, Detrend::kLinear, Scaling::kSpectrum, 300000, 0},
+                    InPlaceCase{"OddNfft", {WindowKind::kHamming, 0.0}, Detrend::kConstant, Scaling::kDensity, 1001, 0},
+                    InPlaceCase{"FarAboveOne", {}, Detrend::kConstant, Scaling::kDensity, 0, 600},
+                    InPlaceCase{"FarBelowOne", {WindowKind::kHann, 0.0}, Detrend::kNone, Scaling::kSpectrum, 0, -600}),
+    test::RowName());
+
+// The boxcar multiplies by no window at all: its result is that of a window of ones made
+// and multiplied (tukey with alpha 0), values, sums and Parseval numbers alike.
+TEST(PeriodogramInPlace, BoxcarIsAWindowOfOnes) {
+  for (const std::size_t n : {1u, 2u, 17u, 4096u, 100003u}) {
+    std::vector<double> x = record(n, static_cast<unsigned>(n) + 1);
+    x[0] = -0.0;
+    SpectralOptions boxcar = periodogramDefaults();
+    SpectralOptions ones = boxcar;
+    ones.window = WindowSpec{WindowKind::kTukey, 0.0};
+    std::vector<double> a = x;
+    std::vector<double> b = x;
+    const SpectralOutcome plain = periodogramInPlace(a, boxcar);
+    const SpectralOutcome windowed = periodogramInPlace(b, ones);
+    ASSERT_TRUE(plain.result && windowed.result);
+    expectSameResult(*plain.result, *windowed.result, "n " + std::to_string(n));
+  }
+}
+
+// Refusals and memory that cannot be had, as periodogram() reports them; the record is
+// left empty when memory ran out.
+TEST(PeriodogramInPlace, RefusesAndRunsOutOfMemoryAsThePeriodogram) {
+  std::vector<double> none;
+  EXPECT_EQ(periodogramInPlace(none, periodogramDefaults()).error, "there are no samples");
+  std::vector<double> some(10, 1.0);
+  SpectralOptions badFrequency = periodogramDefaults();
+  badFrequency.samplingFrequency = 0.0;
+  const SpectralOutcome refused = periodogramInPlace(some, badFrequency);
+  EXPECT_FALSE(refused.result);
+  EXPECT_FALSE(refused.noMemory);
+  EXPECT_EQ(refused.error, periodogram(some.data(), some.size(), badFrequency).error);
+  for (const std::size_t nfft : {std::size_t{0}, std::size_t{1000000000}}) {
+    std::vector<double> x = record(nfft == 0 ? 100000 : 1000, 2);
+    SpectralOptions o = periodogramDefaults();
+    o.nfft = nfft;
+    SpectralOutcome outcome;
+    {
+      const test::AllocationLimit limit(nfft == 0 ? 512 << 10 : 64 << 20);
+      outcome = periodogramInPlace(x, o);
+    }
+    EXPECT_FALSE(outcome.result) << nfft;
+    EXPECT_TRUE(outcome.noMemory) << nfft;
+    EXPECT_EQ(outcome.error, kNoMemoryForEstimate) << nfft;
+    EXPECT_EQ(x.capacity(), 0u) << nfft;
+  }
 }
 
 }  // namespace
