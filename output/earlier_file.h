@@ -4,18 +4,12 @@
 // Giving back the blocks of a large file is slow on some file systems (hundreds of
 // milliseconds for a few hundred megabytes on ext4), and nothing of the run waits for it.
 
-#include <cstdint>
-
 namespace tavelo {
 
-// A replaced file of at most this much storage is freed in place even when freeing aside
-// is set: giving back a few blocks takes about as long as starting the child.
-inline constexpr std::uint64_t kFreedInPlaceBytes = std::uint64_t{256} << 10;
-
-// When set, a released file of more than kFreedInPlaceBytes is closed by a short-lived child process, so that a run
-// that ends right after its output is in place does not wait for the blocks to be freed. Only for a process that ends
-// soon after its one output (the five-field batch run): until then the child stays a zombie. Off by default: the file
-// is closed in place.
+// When set, a released file is closed by a short-lived child process, so that a run that
+// ends right after its output is in place does not wait for the blocks to be freed. Only
+// for a process that ends soon after its one output (the five-field batch run): until
+// then the child stays a zombie. Off by default: the file is closed in place.
 void freeEarlierFilesAside(bool aside);
 
 // Closes `fd`, the descriptor of a file no longer linked under any name, in place or

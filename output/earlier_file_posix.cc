@@ -10,7 +10,6 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #endif
 
@@ -33,14 +32,6 @@ int closeAside(void* argument) {
   return 0;
 }
 
-// Whether the storage of `fd` is small enough to be given back in place in about the
-// time a child takes to start; a file that cannot be looked at is not.
-bool freedInPlaceAsFast(int fd) {
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) return false;
-  return static_cast<std::uint64_t>(status.st_blocks) * 512 <= kFreedInPlaceBytes;
-}
-
 void startClosingAside(int fd) {
   constexpr std::size_t kStack = std::size_t{64} << 10;
   // The stack stays mapped: the child may still run on it when this process ends.
@@ -61,9 +52,8 @@ void releaseEarlierFile(int fd) {
   if (fd < 0) return;
 #if defined(__linux__)
   // With the child started, this close only drops one of two references; when no child
-  // could be started it frees the blocks here, as a plain close does. A file of a few
-  // blocks is freed here as fast as a child is started.
-  if (freedAside.load() && !freedInPlaceAsFast(fd)) startClosingAside(fd);
+  // could be started it frees the blocks here, as a plain close does.
+  if (freedAside.load()) startClosingAside(fd);
 #endif
   ::close(fd);
 }

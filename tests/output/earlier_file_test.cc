@@ -40,8 +40,6 @@ std::string largeOutput() {
 struct AsideCase {
   const char* name;
   bool aside;
-  std::size_t earlierBytes;  // the size of the file replaced
-  bool child;                // whether a child frees it
 };
 
 class EarlierFile : public testing::TestWithParam<AsideCase> {
@@ -52,8 +50,7 @@ class EarlierFile : public testing::TestWithParam<AsideCase> {
 TEST_P(EarlierFile, IsReplacedUnchangedAndNoDescriptorStays) {
   freeEarlierFilesAside(GetParam().aside);
   TempDir dir;
-  std::string earlier = "earlier spectrum\r\n";
-  earlier.resize(GetParam().earlierBytes, 'e');
+  const std::string earlier = "earlier spectrum\r\n";
   const std::string target = dir.write("out.txt", earlier);
   // A second name of the earlier file shows whether anything wrote to or cut it.
   const std::string second = dir.file("second.txt");
@@ -73,11 +70,10 @@ TEST_P(EarlierFile, IsReplacedUnchangedAndNoDescriptorStays) {
   EXPECT_EQ(info.st_nlink, 1u);  // the target's name is the new file's now
   EXPECT_EQ(openDescriptors(), before);
 
-  // Aside, one child closes a large earlier file and ends well; in place, or for a small
-  // file, there is none.
+  // Aside, one child closes the earlier file and ends well; in place there is none.
   int status = 0;
   const pid_t child = ::waitpid(-1, &status, 0);
-  if (GetParam().child) {
+  if (GetParam().aside) {
     ASSERT_GT(child, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   } else {
@@ -104,13 +100,7 @@ TEST_P(EarlierFile, StaysWhenTheRunFailsAndNoDescriptorStays) {
   EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);  // nothing to free, so no child
 }
 
-// The large file's storage is well over the bound, whatever the file system rounds it to.
-constexpr std::size_t kLarge = 4 * kFreedInPlaceBytes;
-INSTANTIATE_TEST_SUITE_P(Release, EarlierFile,
-                         testing::Values(AsideCase{"InPlace", false, 18, false},
-                                         AsideCase{"InPlaceLarge", false, kLarge, false},
-                                         AsideCase{"Aside", true, kLarge, true},
-                                         AsideCase{"AsideSmallIsFreedInPlace", true, 18, false}),
+INSTANTIATE_TEST_SUITE_P(Release, EarlierFile, testing::Values(AsideCase{"InPlace", false}, AsideCase{"Aside", true}),
                          test::RowName());
 
 }  // namespace
