@@ -102,7 +102,7 @@ class ParallelColumn {
     // A file that fits in one block is read and parsed on this thread alone: waking the
     // workers would cost more than the parse.
     oneThread_ = fileSize_ != 0 && fileSize_ < blockSize;
-    TextBlocks blocks(blockSize, threadsHere() > 1 && !oneThread_);
+    TextBlocks blocks(blockSize, !oneThread_ && threadsHere() > 1);
     blocks.start(file);
     StepProgress* const progress = limits_.progress;
     if (progress) progress->setTotal(fileSize_);
