@@ -13,6 +13,7 @@
 
 #include "tests/support/audio_fixture.h"
 #include "tests/support/named_case.h"
+#include "tests/support/loader_report.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -26,38 +27,16 @@ using test::runProgram;
 using test::taveloBinary;
 using test::TempDir;
 
-// The audio library and the codecs it brings with it.
-constexpr const char* kAudioNames[] = {"libsndfile", "libFLAC",   "libvorbis", "libopus",
-                                       "libogg",     "libmpg123", "libmp3lame"};
+using test::tenLines;
 
-std::string tenLines() {
-  std::string text = "T: ten\nC: t v\nU: s V\n";
-  for (int i = 0; i < 10; ++i) text += std::to_string(i) + " " + std::to_string((i * 7) % 5 - 2) + "\n";
-  return text;
+// The run with the loader reporting every library it maps.
+test::LoaderReport runReporting(const std::vector<std::string>& arguments, const std::string& folder) {
+  return test::runReporting(taveloBinary(), arguments, folder);
 }
 
-struct LoaderReport {
-  test::ProgramResult run;
-  std::string libraries;  // the loader's lines, of every process of the run
-};
-
-// The run with the dynamic loader reporting every library it maps, at the start and
-// later, into `folder`.
-LoaderReport runReporting(const std::vector<std::string>& arguments, const std::string& folder) {
-  fs::create_directories(folder);
-  LoaderReport report;
-  report.run = runProgram(taveloBinary(), arguments, [&] {
-    return setenv("LD_DEBUG", "files", 1) == 0 && setenv("LD_DEBUG_OUTPUT", (folder + "/loader").c_str(), 1) == 0;
-  });
-  for (const auto& entry : fs::directory_iterator(folder)) report.libraries += readFile(entry.path().string()).bytes;
-  return report;
-}
-
+// The audio library, or one of the codecs it brings with it, that `text` names.
 std::string audioNamed(const std::string& text) {
-  for (const char* name : kAudioNames) {
-    if (text.find(name) != std::string::npos) return name;
-  }
-  return {};
+  return test::firstNamed(text, {"libsndfile", "libFLAC", "libvorbis", "libopus", "libogg", "libmpg123", "libmp3lame"});
 }
 
 struct TextRun {
@@ -78,7 +57,7 @@ TEST_P(TextRunLibraries, MapNoAudioLibrary) {
     }
     arguments.push_back(argument);
   }
-  const LoaderReport report = runReporting(arguments, dir.file("loader"));
+  const test::LoaderReport report = runReporting(arguments, dir.file("loader"));
   ASSERT_EQ(report.run.exitStatus, 0) << report.run.standardError;
   EXPECT_NE(report.libraries.find("libc.so"), std::string::npos) << "no report of the loader";
   EXPECT_EQ(audioNamed(report.libraries), "") << report.libraries;
@@ -100,7 +79,7 @@ TEST(AudioLibraryRun, AnAudioInputOpensTheLibrary) {
   const std::string wav = dir.file("tone.wav");
   ASSERT_TRUE(writeAudio(wav, test::patternFixture(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, 256)));
   const std::string out = dir.file("tone.csv");
-  const LoaderReport report = runReporting({wav, "-o", out, "-c", "1"}, dir.file("loader"));
+  const test::LoaderReport report = runReporting({wav, "-o", out, "-c", "1"}, dir.file("loader"));
   ASSERT_EQ(report.run.exitStatus, 0) << report.run.standardError;
   EXPECT_NE(report.libraries.find("libsndfile.so.1"), std::string::npos) << report.libraries;
   EXPECT_NE(readFile(out).bytes.find("8000"), std::string::npos) << readFile(out).bytes;

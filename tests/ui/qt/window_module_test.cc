@@ -22,6 +22,7 @@
 
 #include "run/messages.h"
 #include "tests/support/named_case.h"
+#include "tests/support/loader_report.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "ui/window_module.h"
@@ -36,40 +37,19 @@ using test::runProgram;
 using test::taveloBinary;
 using test::TempDir;
 
-constexpr const char* kToolkitNames[] = {"libQt6", "libicu"};
+using test::tenLines;
 
-std::string tenLines() {
-  std::string text = "T: ten\nC: t v\nU: s V\n";
-  for (int i = 0; i < 10; ++i) text += std::to_string(i) + " " + std::to_string((i * 7) % 5 - 2) + "\n";
-  return text;
-}
-
-// What the dynamic loader reports of a run of the program: every library it maps, at the
-// start and later, one report file per process in `folder`.
-struct LoaderReport {
-  test::ProgramResult run;
-  std::string libraries;  // the loader's lines, of every process of the run
-};
-
-LoaderReport runReporting(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::string& folder, bool display = true) {
-  fs::create_directories(folder);
-  LoaderReport report;
-  report.run = runProgram(program, arguments, [&] {
+// The run with the loader reporting; the toolkit paints offscreen when `display` is
+// set, and finds no display when not.
+test::LoaderReport runReporting(const std::string& program, const std::vector<std::string>& arguments,
+                                const std::string& folder, bool display = true) {
+  return test::runReporting(program, arguments, folder, [display] {
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) unsetenv(name);
-    return setenv("LD_DEBUG", "files", 1) == 0 && setenv("LD_DEBUG_OUTPUT", (folder + "/loader").c_str(), 1) == 0 &&
-           (!display || setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0);
+    return !display || setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0;
   });
-  for (const auto& entry : fs::directory_iterator(folder)) report.libraries += readFile(entry.path().string()).bytes;
-  return report;
 }
 
-bool mentionsToolkit(const std::string& text) {
-  for (const char* name : kToolkitNames) {
-    if (text.find(name) != std::string::npos) return true;
-  }
-  return false;
-}
+bool mentionsToolkit(const std::string& text) { return !test::firstNamed(text, {"libQt6", "libicu"}).empty(); }
 
 // The batch runs of every kind, and --version: the loader maps no library of the
 // toolkit, and not the module, while it does report the C library (so the report is
@@ -92,7 +72,7 @@ TEST_P(BatchRunLibraries, MapNoToolkitLibraryNorTheModule) {
     }
     arguments.push_back(argument);
   }
-  const LoaderReport report = runReporting(taveloBinary(), arguments, dir.file("loader"));
+  const test::LoaderReport report = runReporting(taveloBinary(), arguments, dir.file("loader"));
   ASSERT_EQ(report.run.exitStatus, 0) << report.run.standardError;
   EXPECT_NE(report.libraries.find("libc.so"), std::string::npos) << "no report of the loader";
   EXPECT_FALSE(mentionsToolkit(report.libraries)) << report.libraries;
@@ -155,7 +135,7 @@ TEST(WindowModule, SmallBatchRunsFitInASmallAddressSpace) {
 // A window run without a display says so without opening the module or the toolkit.
 TEST(WindowModule, WindowRunWithoutADisplayOpensNoToolkitLibrary) {
   TempDir dir;
-  const LoaderReport report = runReporting(taveloBinary(), {}, dir.file("loader"), false);
+  const test::LoaderReport report = runReporting(taveloBinary(), {}, dir.file("loader"), false);
   EXPECT_EQ(report.run.exitStatus, 1);
   EXPECT_EQ(report.run.standardError, "tavelo: " + std::string(messages::kNoDisplay) + "\n");
   EXPECT_NE(report.libraries.find("libc.so"), std::string::npos) << "no report of the loader";
@@ -178,7 +158,7 @@ TEST(WindowModule, PaintsPngPicturesThroughTheModule) {
   TempDir dir;
   const std::string in = dir.write("ten.dat", tenLines());
   const std::string picture = dir.file("a.png");
-  const LoaderReport report = runReporting(
+  const test::LoaderReport report = runReporting(
       taveloBinary(), {in, dir.file("out.csv"), "-c", "2", "-f", "1000", "--plot=" + picture, "--plot-size=320x200"},
       dir.file("loader"));
   ASSERT_EQ(report.run.exitStatus, 0) << report.run.standardError;
