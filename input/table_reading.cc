@@ -811,8 +811,10 @@ bool readInParts(std::string_view rest, const TableOptions& options, const Field
   parallelFor(static_cast<int>(columns.size()), [&](int i) {
     const std::size_t column = columns[static_cast<std::size_t>(i)];
     try {
-      joinColumn(column == kTimes ? table.times : column == 0 ? table.samples : table.moreSamples[column - 1], taken,
-                 column);
+      joinColumn(column == kTimes ? table.times
+                 : column == 0    ? table.samples
+                                  : table.moreSamples[column - 1],
+                 taken, column);
     } catch (const std::bad_alloc&) {
       outOfMemory = true;
     }
