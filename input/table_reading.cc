@@ -560,6 +560,10 @@ void TableReading::planColumns() {
     slots_[static_cast<std::size_t>(columns[i])] = static_cast<int>(i);
     into_.push_back(i == 0 ? &table_.samples : &table_.moreSamples[i - 1]);
   }
+  numbersAreText_ = rules_.kindOf(rules_.decimalComma ? ',' : '.') == FieldRules::kText;
+  for (const char c : std::string_view("0123456789+-eE")) {
+    if (rules_.kindOf(c) != FieldRules::kText) numbersAreText_ = false;
+  }
   lineValues_.assign(columns.size(), 0.0);
   lineFields_.assign(columns.size(), Field{});
   lineFound_.assign(columns.size(), 0);
@@ -617,7 +621,11 @@ bool TableReading::readCommonLine(std::string_view line) {
       }
       p = scan.end;
     } else {
-      p = rules_.skipText(p, end);
+      // A field not chosen is most often a number: its scan finds the end without a
+      // branch on each character, where the character loop would.
+      double unused = 0.0;
+      const char* stop = numbersAreText_ ? scanTableNumber(p, end, readable, rules_.decimalComma, unused).end : p;
+      p = stop != p && rules_.endsField(stop, end) ? stop : rules_.skipText(p, end);
     }
     while (p < end && rules_.kindOf(*p) == FieldRules::kSoft) ++p;
     if (p < end) p += rules_.hardAt(p, end);
