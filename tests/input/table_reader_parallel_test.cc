@@ -42,6 +42,13 @@ std::vector<TableOptions> optionSets() {
   tabs.separators = "\t ";
   tabs.missing = MissingRule::kZero;
   sets.push_back(tabs);
+  // Semicolons alone separate: the fields before the chosen one hold numbers that a
+  // comma or a point follows ("1.5,2.5"), which a skip by the number scan must not cut.
+  TableOptions semicolons;
+  semicolons.column.number = 3;
+  semicolons.separators = ";";
+  semicolons.missing = MissingRule::kZero;
+  sets.push_back(semicolons);
   TableOptions skip;  // a preamble of a given length
   skip.column.number = 2;
   skip.skip = 2;
@@ -57,7 +64,7 @@ std::string randomText(std::mt19937& random, int lines) {
       "\"1\",\"2\",\"3\"", "0:00:01.5,1,2", "1e3\t2e-3\t3", "5,6", ",,", "x,y,z", "9,8,7,", "nan,1,2",
       // Numbers that end where a field does not: the one-pass reading must leave them.
       "1\"x,2,3", "1e,2,3", "2e5,1.5e,3", "+.5,-.5,.5", "1 ,2 ,3 ", ", 1, 2", "1,2\t,3", "1.5.5,2,3", "4,5e999,6",
-      "7,1e-999,8", "0,5;1,5;2,5", "12345678901234567890123,1,2"};
+      "7,1e-999,8", "0,5;1,5;2,5", "12345678901234567890123,1,2", "1.5;2.5,7;3", "-2e3x;1;4", "5;+6;7e1"};
   static const char* const kEnds[] = {"\n", "\r\n", "\r", "\n", "\n"};
   std::string text;
   for (int i = 0; i < lines; ++i) {
