@@ -1,6 +1,7 @@
 """The scipy pipeline a user would write for an analysis run, for measurement only:
-numpy.loadtxt, scipy.signal.periodogram (or welch with a segment length), numpy.savetxt
-of frequency, value and dB as csv.
+numpy.loadtxt of the last column (the only one of a one-column file, the value column of
+a time and value file), scipy.signal.periodogram (or welch with a segment length),
+numpy.savetxt of frequency, value and dB as csv.
 Usage: scipy_pipeline.py INPUT OUTPUT FREQUENCY [SEGMENT]"""
 import sys
 
@@ -8,7 +9,7 @@ import numpy as np
 import scipy.signal as signal
 
 fs = float(sys.argv[3])
-x = np.loadtxt(sys.argv[1], comments=["T:", "C:", "U:", "#"], usecols=0)
+x = np.loadtxt(sys.argv[1], comments=["T:", "C:", "U:", "#"], usecols=-1)
 if len(sys.argv) > 4:
     f, p = signal.welch(x, fs, nperseg=int(sys.argv[4]))
 else:

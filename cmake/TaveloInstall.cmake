@@ -60,6 +60,12 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tavelo developers <tavelo@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(TAVELO_AUDIO)
+  # The audio library is opened at the first audio input, not linked, so the shared
+  # library scan cannot see it: the package names it. Its version is the one whose
+  # functions the program looks up (Debian's shlibs of libsndfile1).
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsndfile1 (>= 1.2.0)")
+endif()
 if(TAVELO_GUI)
   # Qt draws the dialog's text with whatever fonts there are; without any it draws none.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")

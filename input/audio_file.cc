@@ -1,10 +1,10 @@
-// The audio file through libsndfile, its virtual I/O reading the InputFile: a regular
+// The audio file through libsndfile (opened at the first audio input), its virtual I/O reading the InputFile: a regular
 // file at offsets, a stream front to back (a seek backwards within the bytes the stream
 // keeps, a seek forwards by reading on).
 
 #include "input/audio_file.h"
 
-#include <sndfile.h>
+#include "input/audio_library.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -123,16 +123,16 @@ sf_count_t prefixWrite(const void*, sf_count_t, void*) { return 0; }
 // Whether the header at the start of a stream opens as a file of the stream's first
 // bytes; the stream stands at its first byte again afterwards. The library's reason
 // when it does not.
-std::optional<std::string> streamHeaderProblem(InputFile& file) {
+std::optional<std::string> streamHeaderProblem(const AudioLibrary& sf, InputFile& file) {
   Prefix prefix;
   prefix.bytes.resize(kPrefixBytes);
   prefix.bytes.resize(file.read(prefix.bytes.data(), kPrefixBytes));
   if (!file.rewind()) return std::string("the stream cannot be read again from its start");
   SF_VIRTUAL_IO io{prefixLength, prefixSeek, prefixRead, prefixWrite, prefixTell};
   SF_INFO info{};
-  SNDFILE* trial = sf_open_virtual(&io, SFM_READ, &info, &prefix);
-  if (trial == nullptr) return std::string(sf_strerror(nullptr));
-  sf_close(trial);
+  SNDFILE* trial = sf.openVirtual(&io, SFM_READ, &info, &prefix);
+  if (trial == nullptr) return std::string(sf.errorText(nullptr));
+  sf.close(trial);
   return std::nullopt;
 }
 
@@ -145,10 +145,10 @@ sf_count_t writeNone(const void*, sf_count_t, void*) { return 0; }
 sf_count_t tellIn(void* data) { return static_cast<Source*>(data)->tell(); }
 
 // The library's name of a major format or a subtype.
-std::string formatName(int format) {
+std::string formatName(const AudioLibrary& sf, int format) {
   SF_FORMAT_INFO info{};
   info.format = format;
-  if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || info.name == nullptr) return "unknown";
+  if (sf.command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || info.name == nullptr) return "unknown";
   return info.name;
 }
 
@@ -156,9 +156,9 @@ std::string formatName(int format) {
 // goes, and says so only in its log ("data : 16000 (should be 1956)", "SSND : ..."): a
 // file cut short would pass for a shorter recording. The log line's two sizes, or
 // nothing when the data is whole.
-std::string cutShort(SNDFILE* sound) {
+std::string cutShort(const AudioLibrary& sf, SNDFILE* sound) {
   std::string log(1 << 14, '\0');
-  sf_command(sound, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+  sf.command(sound, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
   log.resize(log.find('\0'));
   for (std::size_t begin = 0; begin < log.size();) {
     std::size_t end = log.find('\n', begin);
@@ -185,11 +185,12 @@ std::string cutShort(SNDFILE* sound) {
 }  // namespace
 
 struct AudioFile::Impl {
+  const AudioLibrary* sf = nullptr;
   Source source;
   SNDFILE* sound = nullptr;
   std::vector<double> block;
   ~Impl() {
-    if (sound != nullptr) sf_close(sound);
+    if (sound != nullptr) sf->close(sound);
   }
 };
 
@@ -199,15 +200,22 @@ AudioFile::~AudioFile() = default;
 bool audioAvailable() { return true; }
 
 AudioFile::Status AudioFile::open(InputFile& file) {
+  const AudioLibraryLoad& load = audioLibrary();
+  if (load.library == nullptr) {
+    error_ = load.problem;
+    return Status::noLibrary;
+  }
+  const AudioLibrary& sf = *load.library;
   try {
     impl_ = std::make_unique<Impl>();
   } catch (const std::bad_alloc&) {
     return Status::noMemory;
   }
+  impl_->sf = &sf;
   impl_->source.file = &file;
   if (file.isStream()) {
     try {
-      if (std::optional<std::string> problem = streamHeaderProblem(file)) {
+      if (std::optional<std::string> problem = streamHeaderProblem(sf, file)) {
         error_ = std::move(*problem);
         return Status::invalid;
       }
@@ -220,23 +228,23 @@ AudioFile::Status AudioFile::open(InputFile& file) {
       file.isStream() ? std::numeric_limits<sf_count_t>::max() / 2 : static_cast<sf_count_t>(file.sizeHint());
   SF_VIRTUAL_IO io{lengthOf, seekIn, readIn, writeNone, tellIn};
   SF_INFO info{};
-  impl_->sound = sf_open_virtual(&io, SFM_READ, &info, &impl_->source);
+  impl_->sound = sf.openVirtual(&io, SFM_READ, &info, &impl_->source);
   if (impl_->sound == nullptr) {
-    error_ = sf_strerror(nullptr);
+    error_ = sf.errorText(nullptr);
     return Status::invalid;
   }
   if (!file.isStream()) {
-    if (std::string cut = cutShort(impl_->sound); !cut.empty()) {
+    if (std::string cut = cutShort(sf, impl_->sound); !cut.empty()) {
       error_ = std::move(cut);
       return Status::invalid;
     }
   }
-  sf_command(impl_->sound, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
+  sf.command(impl_->sound, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
   format_.sampleRate = info.samplerate;
   format_.channels = info.channels;
   format_.frames = info.frames;
-  format_.format = formatName(info.format & SF_FORMAT_TYPEMASK);
-  format_.subtype = formatName(info.format & SF_FORMAT_SUBMASK);
+  format_.format = formatName(sf, info.format & SF_FORMAT_TYPEMASK);
+  format_.subtype = formatName(sf, info.format & SF_FORMAT_SUBMASK);
   return Status::ok;
 }
 
@@ -261,9 +269,10 @@ std::size_t AudioFile::read(std::span<const int> channels, std::span<double* con
   }
   while (done < frames) {
     const std::size_t want = std::min(kBlockFrames, frames - done);
-    const sf_count_t got = sf_readf_double(impl_->sound, impl_->block.data(), static_cast<sf_count_t>(want));
+    const sf_count_t got =
+        impl_->sf->readFramesDouble(impl_->sound, impl_->block.data(), static_cast<sf_count_t>(want));
     if (got <= 0) {
-      if (sf_error(impl_->sound) != SF_ERR_NO_ERROR) error_ = sf_strerror(impl_->sound);
+      if (impl_->sf->error(impl_->sound) != SF_ERR_NO_ERROR) error_ = impl_->sf->errorText(impl_->sound);
       break;
     }
     const auto count = static_cast<std::size_t>(got);

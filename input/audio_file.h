@@ -6,8 +6,9 @@
 // alike: a stream is read once, front to back, and never held whole.
 //
 // Samples are doubles normalised to full scale (a full-scale sample is 1), of one channel
-// or of several at once, in blocks. The build without the audio library has the same interface; there
-// every open is refused as unavailable. Nothing throws.
+// or of several at once, in blocks. The audio library is opened at the first open(), so
+// that a run of text files never maps it. The build without the audio library has the
+// same interface; there every open is refused as unavailable. Nothing throws.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +48,7 @@ class AudioFile {
     invalid,      // not a file the library can read, or a damaged one: error() says why
     noMemory,     // "Could not allocate memory."
     unavailable,  // this build has no audio library
+    noLibrary,    // the audio library cannot be opened: error() says why
   };
 
   AudioFile();

@@ -108,10 +108,21 @@ namespace {
 constexpr std::align_val_t kHugePage{std::size_t{2} << 20};
 }
 
-void ReadBufferFree::operator()(char* buffer) const { ::operator delete(buffer, kHugePage); }
+void ReadBufferFree::operator()(char* buffer) const {
+  if (huge) {
+    ::operator delete(buffer, kHugePage);
+  } else {
+    ::operator delete(buffer);
+  }
+}
 
 ReadBuffer newReadBuffer(std::size_t capacity) {
-  ReadBuffer buffer(static_cast<char*>(::operator new(capacity, kHugePage)));
+  // A buffer smaller than a huge page is taken as it comes: aligned, it would cost a
+  // mapping twice its alignment, and a huge page zeroed for a few bytes.
+  if (capacity < static_cast<std::size_t>(kHugePage)) {
+    return ReadBuffer(static_cast<char*>(::operator new(capacity)), ReadBufferFree{false});
+  }
+  ReadBuffer buffer(static_cast<char*>(::operator new(capacity, kHugePage)), ReadBufferFree{true});
   adviseHugePages(buffer.get(), capacity);
   return buffer;
 }

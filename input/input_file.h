@@ -72,6 +72,7 @@ class InputFile {
 // Memory for a large read buffer, where the system offers it on huge pages: filling
 // megabytes of fresh memory page by small page costs more than parsing it on every thread.
 struct ReadBufferFree {
+  bool huge = true;  // taken at a huge page's alignment
   void operator()(char* buffer) const;
 };
 using ReadBuffer = std::unique_ptr<char, ReadBufferFree>;

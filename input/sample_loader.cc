@@ -75,11 +75,15 @@ Outcome readColumnSerial(InputFile& file, int column, const LoadLimits& limits, 
 // The block for a file of `fileSize` bytes (0 when unknown): at most `readBlock`, and
 // about an eighth of a known size, but not below kSmallestBlock. A file of a few blocks
 // then begins its parse after a short first read, and a small one takes little room.
+// A file smaller than kSmallestBlock is read in one block just larger than the file
+// (so that the one read meets its end), of at least kTinyBlock.
 constexpr std::size_t kSmallestBlock = std::size_t{256} << 10;
+constexpr std::size_t kTinyBlock = std::size_t{4} << 10;
 
 std::size_t blockSizeFor(std::size_t readBlock, std::size_t fileSize) {
   const std::size_t block = std::max<std::size_t>(readBlock, 1);
   if (fileSize == 0) return block;
+  if (fileSize < kSmallestBlock) return std::min(block, std::max(fileSize + 1, kTinyBlock));
   return std::min(block, std::max(fileSize / 8, kSmallestBlock));
 }
 
@@ -94,7 +98,11 @@ class ParallelColumn {
   Outcome read(InputFile& file) {
     // With other threads to parse, the next block is read while they parse this one.
     fileSize_ = static_cast<std::size_t>(file.sizeHint());
-    TextBlocks blocks(blockSizeFor(limits_.readBlock, fileSize_), threadsHere() > 1);
+    const std::size_t blockSize = blockSizeFor(limits_.readBlock, fileSize_);
+    // A file that fits in one block is read and parsed on this thread alone: waking the
+    // workers would cost more than the parse.
+    oneThread_ = fileSize_ != 0 && fileSize_ < blockSize;
+    TextBlocks blocks(blockSize, !oneThread_ && threadsHere() > 1);
     blocks.start(file);
     StepProgress* const progress = limits_.progress;
     if (progress) progress->setTotal(fileSize_);
@@ -118,7 +126,7 @@ class ParallelColumn {
     const std::size_t size = textBlocks.size();
     const bool endOfFile = textBlocks.ended();
     // Part boundaries just after a line feed, where a read always begins.
-    const std::size_t wanted = static_cast<std::size_t>(workerCount()) * 4;
+    const std::size_t wanted = oneThread_ ? 1 : static_cast<std::size_t>(workerCount()) * 4;
     const std::size_t step = std::max<std::size_t>(size / wanted, 1);
     std::vector<std::size_t> bounds{0};
     while (bounds.back() < size) {
@@ -227,6 +235,7 @@ class ParallelColumn {
   std::vector<Complex>& fresh_;
   float last_ = 0.0f;         // the value a sample without a number of its own repeats
   std::size_t fileSize_ = 0;  // at the start of the load, for the estimate
+  bool oneThread_ = false;    // the file fits in one block: no read ahead, one part
   bool estimated_ = false;
   std::vector<ColumnBlock> blocks_;  // the parts of a block, kept for the next block
 };

@@ -1,19 +1,35 @@
 #include "input/text_read_ahead.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <system_error>
 
 #include "base/parallel_for.h"
 
 namespace tavelo {
+namespace {
+
+// The smallest block of a small file: a file that grows while it is read goes on in
+// blocks of at least this.
+constexpr std::size_t kSmallestBlock = std::size_t{4} << 10;
+
+}  // namespace
 
 TextReadAhead::TextReadAhead(TextSource& source, std::size_t blockSize, std::size_t buffers)
     : source_(source), blockSize_(std::max<std::size_t>(blockSize, 1)) {
   // One thread is what the caller may use (TAVELO_THREADS=1, or inside a task of the
   // pool, as each of many files is): the blocks are read on the calling thread.
-  const std::size_t count = threadsHere() > 1 ? std::max<std::size_t>(buffers, 2) : 1;
+  // A file known to be smaller than a block is read on the calling thread, in one read of
+  // a block just larger than the file (which meets its end): a thread and buffers of the
+  // full size would cost more than the read.
+  std::size_t count = 1;
+  if (const std::uint64_t size = source.sizeHint(); size != 0 && size < blockSize_) {
+    blockSize_ = std::min(blockSize_, std::max<std::size_t>(static_cast<std::size_t>(size) + 1, kSmallestBlock));
+  } else if (threadsHere() > 1) {
+    count = std::max<std::size_t>(buffers, 2);
+  }
   for (std::size_t i = 0; i < count; ++i) {
-    buffers_.push_back(std::make_unique<char[]>(blockSize_));
+    buffers_.push_back(std::make_unique_for_overwrite<char[]>(blockSize_));
     free_.push_back(count - 1 - i);
   }
   filled_.resize(count);

@@ -25,7 +25,8 @@ namespace tavelo {
 class TextReadAhead {
  public:
   // Reads `source` (which must outlive this) in blocks of `blockSize` bytes, at most
-  // `buffers` (at least 2) of them held at once. Throws std::bad_alloc when the buffers
+  // `buffers` (at least 2) of them held at once; a file known to be smaller than a block
+  // in smaller blocks, on the calling thread. Throws std::bad_alloc when the buffers
   // cannot be had.
   TextReadAhead(TextSource& source, std::size_t blockSize, std::size_t buffers = 2);
   // Stops the reading thread (after the read it is in) and waits for it.
@@ -35,7 +36,8 @@ class TextReadAhead {
 
   // The next block, valid until the next call; empty at the end of the text or once the
   // source failed (then see the source's problem(), which is safe to read after an empty
-  // block). Each block but the last holds blockSize bytes.
+  // block). Each block but the last holds the same number of bytes: blockSize, or less
+  // for a small file.
   std::string_view next();
 
  private:

@@ -94,6 +94,9 @@ StepResult openAudio(const AnalysisRequest& request, InputFile& file, AudioFile&
     case AudioFile::Status::noMemory: return StepResult(Failure::noMemory);
     case AudioFile::Status::unavailable:
       return StepResult::describedBy(path + " is an audio file; this build reads text data files only");
+    case AudioFile::Status::noLibrary:
+      return StepResult::describedBy(path +
+                                     " is an audio file, and the audio library cannot be opened: " + audio.error());
     case AudioFile::Status::invalid:
       return StepResult::describedBy(path + " cannot be read as an audio file: " + audio.error());
   }

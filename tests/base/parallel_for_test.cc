@@ -155,6 +155,84 @@ TEST(ParallelFor, ARoundWakesOnlyTheWorkersItHasTasksFor) {
 }
 #endif
 
+// Rounds that follow each other closely meet workers still looking for the next one, and
+// rounds after a pause meet them asleep: either way every task runs once, each round ends
+// only when its last task has, and a round needs no wakeup to complete.
+TEST(ParallelFor, ManyShortRoundsInARowRunEveryTaskOnce) {
+  for (const int threads : {1, 2, 3, 0}) {
+    const test::WorkerCount pool(threads);
+    std::vector<std::atomic<int>> calls(64);
+    for (int round = 0; round < 3000; ++round) {
+      const int tasks = 1 + round % 13;
+      std::atomic<int> ended{0};
+      parallelFor(tasks, [&](int i) {
+        ++calls[static_cast<std::size_t>(i)];
+        ++ended;
+      });
+      ASSERT_EQ(ended.load(), tasks) << "round " << round << " returned before its tasks ended, " << threads
+                                     << " threads";
+      if (round % 500 == 499) std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the workers sleep
+    }
+    // Task i runs in the rounds of more than i tasks: those whose round number modulo 13
+    // is at least i.
+    for (int i = 0; i < 13; ++i) {
+      int rounds = 0;
+      for (int round = 0; round < 3000; ++round) rounds += round % 13 >= i ? 1 : 0;
+      EXPECT_EQ(calls[static_cast<std::size_t>(i)].load(), rounds) << "task " << i << ", " << threads << " threads";
+    }
+    EXPECT_EQ(calls[13].load(), 0);
+  }
+}
+
+// A round whose helpers take long makes the caller stop looking and sleep: it is woken
+// when the last of them reports back, and not before. Each task waits until two have
+// started, so at least one runs on a worker; those on a worker are the slow ones.
+TEST(ParallelFor, ACallerThatSleepsWaitsForItsSlowestHelper) {
+  const test::WorkerCount pool(4);
+  const std::thread::id caller = std::this_thread::get_id();
+  for (const int tasks : {2, 4}) {
+    std::vector<std::atomic<int>> done(static_cast<std::size_t>(tasks));
+    std::atomic<int> started{0};
+    parallelFor(tasks, [&](int i) {
+      ++started;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (started.load() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+      if (std::this_thread::get_id() != caller) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      done[static_cast<std::size_t>(i)].store(1);
+    });
+    for (int i = 0; i < tasks; ++i)
+      EXPECT_EQ(done[static_cast<std::size_t>(i)].load(), 1) << "task " << i << " of " << tasks;
+  }
+}
+
+#ifdef __linux__
+// Workers that have gone to sleep are woken by the next round that has tasks for them:
+// a round whose tasks each wait until all have started ends only if each got a thread.
+TEST(ParallelFor, SleepingWorkersAreWokenByTheNextRound) {
+  const test::WorkerCount pool(6);
+  std::set<long> workers;
+  for (const int tasks : {6, 2, 4, 6, 3}) {
+    std::mutex mutex;
+    std::set<long> ran;
+    std::atomic<int> started{0};
+    parallelFor(tasks, [&](int) {
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ran.insert(syscall(SYS_gettid));
+      }
+      ++started;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (started.load() < tasks && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    });
+    EXPECT_EQ(ran.size(), static_cast<std::size_t>(tasks)) << tasks << " tasks after the workers slept";
+    ran.erase(syscall(SYS_gettid));
+    workers.insert(ran.begin(), ran.end());
+    ASSERT_TRUE(allAsleep(workers)) << "a worker keeps running after its round";
+  }
+  EXPECT_EQ(workers.size(), 5u);
+}
+#endif
+
 #ifdef __linux__
 // The threads of this process, the calling thread included. A joined worker may stay
 // listed a moment after its end, so a count expected to fall is read until it does.

@@ -4,6 +4,7 @@
 
 #include "input/text_read_ahead.h"
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,44 @@ TEST(TextReadAhead, GivesTheTextInOrderInBlocksOfItsSize) {
     }
     EXPECT_EQ(blocks.size(), (text.size() + shape.blockSize - 1) / shape.blockSize) << where;
     EXPECT_TRUE(joined == text) << where << ": the blocks are not the text";
+  }
+}
+
+// The threads of this process, as the system lists them.
+int threadsOfThisProcess() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
+// A file known to be smaller than a block is read in one block on the calling thread;
+// one of a block or more still gets its reading thread.
+TEST(TextReadAhead, ASmallFileIsReadInOneBlockWithoutAThread) {
+  const test::WorkerCount threads(4);
+  test::TempDir dir;
+  struct Case {
+    std::size_t textSize;
+    std::size_t blockSize;
+    bool thread;
+  };
+  for (const Case& c :
+       {Case{61, 1 << 20, false}, Case{100'000, 1 << 20, false}, Case{0, 4096, false}, Case{20000, 4096, true}}) {
+    const std::string text = "t,v\n" + test::garbage(c.textSize, 7);
+    const std::string path = dir.write("small", text);
+    const std::string where = std::to_string(text.size()) + " bytes, blocks of " + std::to_string(c.blockSize);
+    TextSource source;
+    ASSERT_EQ(source.open(path).kind, TextProblem::Kind::none);
+    const int before = threadsOfThisProcess();
+    TextReadAhead ahead(source, c.blockSize, 2);
+    const std::string_view first = ahead.next();
+    EXPECT_EQ(threadsOfThisProcess() > before, c.thread) << where;
+    if (!c.thread) {
+      EXPECT_TRUE(first == text) << where;
+      EXPECT_TRUE(ahead.next().empty()) << where;
+    }
   }
 }
 

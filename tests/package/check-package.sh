@@ -2,7 +2,8 @@
 # Checks the Debian package as a user would meet it: lintian finds no error; installed,
 # `tavelo` is on PATH and gives the version, a batch run of the bridge example writes the
 # same bytes as the program it was built from, the program starts without the toolkit and
-# paints a PNG picture through the window's module, `man tavelo` shows the page without a
+# paints a PNG picture through the window's module, the audio library is a dependency
+# of the package rather than of the program's start, `man tavelo` shows the page without a
 # warning, the desktop entry is valid and its icons are there; removed, no file of it is
 # left. It installs and removes a system package, so it runs only when
 # TAVELO_PACKAGE_TESTS=1, as root (or with sudo), and never over an installed tavelo.
@@ -72,6 +73,13 @@ if [ -e /usr/lib/tavelo/modules/tavelo-window.so ]; then
   ! ldd /usr/bin/tavelo | grep -E "libQt6|libicu" || fail "the program needs the toolkit to start"
   (cd "$scratch" && tavelo bridge.dat installed.csv 2 100 --plot=installed.png) || fail "the PNG picture failed"
   [ "$(head -c 4 "$scratch/installed.png" | od -An -tx1 | tr -d ' ')" = 89504e47 ] || fail "the picture is no PNG"
+fi
+
+if grep -qa "libsndfile.so.1" /usr/bin/tavelo; then
+  echo "--- audio library"
+  # Opened at the first audio input, not at the start: the package must name it.
+  ! ldd /usr/bin/tavelo | grep -q libsndfile || fail "the program needs the audio library to start"
+  dpkg-deb -f "$deb" Depends | grep -q "libsndfile1" || fail "the package does not depend on libsndfile1"
 fi
 
 echo "--- manual page"

@@ -241,8 +241,9 @@ TEST(StreamedRecordChoice, OnlyOneChannelWithoutTimesForThePeriodogramAndTheAccu
 // Memory that runs out for the read block or inside the estimate is the run's one
 // no-memory message and no file.
 TEST_F(StreamedRecord, OutOfMemoryIsItsMessage) {
+  // Larger than a block: a smaller file is read in one block of its own size.
   std::string text;
-  for (int i = 0; i < 60000; ++i) text += std::to_string(i % 17) + "\n";
+  for (int i = 0; i < 2'000'000; ++i) text += std::to_string(i % 17) + "\n";
   write(text);
   struct Case {
     const char* name;
