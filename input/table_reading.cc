@@ -110,30 +110,34 @@ std::vector<std::string_view> cutIntoParts(std::string_view text, std::size_t st
   return parts;
 }
 
-// Appends the values of the parts to `all`, in order, the stand-ins at the start of each
-// part taking the last value before it. `values` and `stand` give a part's values and
-// its stand-ins.
-template <typename Values, typename Stand>
-void join(std::vector<double>& all, std::span<const Part> parts, Values values, Stand stand) {
-  std::vector<std::size_t> offsets;
-  std::vector<double> before;
+// One column's values in the parts: a channel (0 the first) or, at kTimes, the time
+// column.
+constexpr std::size_t kTimes = static_cast<std::size_t>(-1);
+
+const std::vector<double>& partValues(const Part& part, std::size_t column) {
+  if (column == kTimes) return part.table.times;
+  return column == 0 ? part.table.samples : part.table.moreSamples[column - 1];
+}
+
+std::size_t partStandIns(const Part& part, std::size_t column) {
+  return column == kTimes ? part.reading->leadingTimes() : part.reading->leadingSamples(column);
+}
+
+// Appends one column's values of the parts to `all`, in order, the stand-ins at the start
+// of each part taking the last value before it. Each value is written once: the storage
+// is reserved, not filled, before the parts' values are copied into it; a stream's
+// column, joined block after block, grows by doubling.
+void joinColumn(std::vector<double>& all, std::span<const Part> parts, std::size_t column) {
   std::size_t total = all.size();
-  double last = all.empty() ? 0.0 : all.back();
+  for (const Part& part : parts) total += partValues(part, column).size();
+  if (total > all.capacity()) all.reserve(std::max(total, 2 * all.size()));
   for (const Part& part : parts) {
-    const std::vector<double>& taken = values(part);
-    offsets.push_back(total);
-    before.push_back(last);
-    total += taken.size();
-    if (taken.size() > stand(part)) last = taken.back();
+    const std::vector<double>& taken = partValues(part, column);
+    const std::size_t stands = std::min(partStandIns(part, column), taken.size());
+    const double before = all.empty() ? 0.0 : all.back();
+    all.insert(all.end(), stands, before);
+    all.insert(all.end(), taken.begin() + static_cast<std::ptrdiff_t>(stands), taken.end());
   }
-  all.resize(total);
-  parallelFor(static_cast<int>(parts.size()), [&](int i) {
-    const auto k = static_cast<std::size_t>(i);
-    const std::vector<double>& taken = values(parts[k]);
-    const std::size_t stands = stand(parts[k]);
-    double* into = all.data() + offsets[k];
-    for (std::size_t j = 0; j < taken.size(); ++j) into[j] = j < stands ? before[k] : taken[j];
-  });
 }
 
 }  // namespace
@@ -556,6 +560,10 @@ void TableReading::planColumns() {
     slots_[static_cast<std::size_t>(columns[i])] = static_cast<int>(i);
     into_.push_back(i == 0 ? &table_.samples : &table_.moreSamples[i - 1]);
   }
+  numbersAreText_ = rules_.kindOf(rules_.decimalComma ? ',' : '.') == FieldRules::kText;
+  for (const char c : std::string_view("0123456789+-eE")) {
+    if (rules_.kindOf(c) != FieldRules::kText) numbersAreText_ = false;
+  }
   lineValues_.assign(columns.size(), 0.0);
   lineFields_.assign(columns.size(), Field{});
   lineFound_.assign(columns.size(), 0);
@@ -613,7 +621,11 @@ bool TableReading::readCommonLine(std::string_view line) {
       }
       p = scan.end;
     } else {
-      p = rules_.skipText(p, end);
+      // A field not chosen is most often a number: its scan finds the end without a
+      // branch on each character, where the character loop would.
+      double unused = 0.0;
+      const char* stop = numbersAreText_ ? scanTableNumber(p, end, readable, rules_.decimalComma, unused).end : p;
+      p = stop != p && rules_.endsField(stop, end) ? stop : rules_.skipText(p, end);
     }
     while (p < end && rules_.kindOf(*p) == FieldRules::kSoft) ++p;
     if (p < end) p += rules_.hardAt(p, end);
@@ -800,19 +812,22 @@ bool readInParts(std::string_view rest, const TableOptions& options, const Field
     head.countLines(parts[joined].reading->lines());
   }
   const std::span<const Part> taken(parts.data(), joined);
-  for (std::size_t c = 0; c < table.channelCount(); ++c) {
-    join(
-        c == 0 ? table.samples : table.moreSamples[c - 1], taken,
-        [c](const Part& part) -> const std::vector<double>& {
-          return c == 0 ? part.table.samples : part.table.moreSamples[c - 1];
-        },
-        [c](const Part& part) { return part.reading->leadingSamples(c); });
-  }
-  if (table.timeColumn > 0) {
-    join(
-        table.times, taken, [](const Part& part) -> const std::vector<double>& { return part.table.times; },
-        [](const Part& part) { return part.reading->leadingTimes(); });
-  }
+  // Every column joins in the same round, each on its own thread.
+  std::vector<std::size_t> columns;
+  for (std::size_t c = 0; c < table.channelCount(); ++c) columns.push_back(c);
+  if (table.timeColumn > 0) columns.push_back(kTimes);
+  parallelFor(static_cast<int>(columns.size()), [&](int i) {
+    const std::size_t column = columns[static_cast<std::size_t>(i)];
+    try {
+      joinColumn(column == kTimes ? table.times
+                 : column == 0    ? table.samples
+                                  : table.moreSamples[column - 1],
+                 taken, column);
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+  });
+  if (outOfMemory) throw std::bad_alloc();
   for (const Part& part : taken) {
     table.timeDecimals = std::max(table.timeDecimals, part.table.timeDecimals);
     table.dataLines += part.table.dataLines;

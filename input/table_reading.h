@@ -152,6 +152,9 @@ class TableReading {
   std::vector<int> slots_;
   std::vector<std::vector<double>*> into_;
   std::size_t expectedLines_ = 0;
+  // No character of a number separates fields: a number's scan ends where the text of a
+  // field that is not chosen would.
+  bool numbersAreText_ = false;
   // A line's channel values (taken once the whole line has read), fields and states.
   std::vector<double> lineValues_;
   std::vector<Field> lineFields_;

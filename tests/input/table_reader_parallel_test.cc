@@ -42,6 +42,13 @@ std::vector<TableOptions> optionSets() {
   tabs.separators = "\t ";
   tabs.missing = MissingRule::kZero;
   sets.push_back(tabs);
+  // Semicolons alone separate: the fields before the chosen one hold numbers that a
+  // comma or a point follows ("1.5,2.5"), which a skip by the number scan must not cut.
+  TableOptions semicolons;
+  semicolons.column.number = 3;
+  semicolons.separators = ";";
+  semicolons.missing = MissingRule::kZero;
+  sets.push_back(semicolons);
   TableOptions skip;  // a preamble of a given length
   skip.column.number = 2;
   skip.skip = 2;
@@ -57,7 +64,7 @@ std::string randomText(std::mt19937& random, int lines) {
       "\"1\",\"2\",\"3\"", "0:00:01.5,1,2", "1e3\t2e-3\t3", "5,6", ",,", "x,y,z", "9,8,7,", "nan,1,2",
       // Numbers that end where a field does not: the one-pass reading must leave them.
       "1\"x,2,3", "1e,2,3", "2e5,1.5e,3", "+.5,-.5,.5", "1 ,2 ,3 ", ", 1, 2", "1,2\t,3", "1.5.5,2,3", "4,5e999,6",
-      "7,1e-999,8", "0,5;1,5;2,5", "12345678901234567890123,1,2"};
+      "7,1e-999,8", "0,5;1,5;2,5", "12345678901234567890123,1,2", "1.5;2.5,7;3", "-2e3x;1;4", "5;+6;7e1"};
   static const char* const kEnds[] = {"\n", "\r\n", "\r", "\n", "\n"};
   std::string text;
   for (int i = 0; i < lines; ++i) {
@@ -110,6 +117,41 @@ TEST_P(ReadTableInPartsRandom, EqualsSerialOnRandomTexts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ReadTableInPartsRandom, testing::Range(0, kRandomGroups));
+
+// Many channels, each with runs of missing values of its own length, so that a part
+// holds only stand-ins for one channel while the next has values; parts of every size
+// from one byte put a boundary after each channel's last line and inside every line.
+TEST(ReadTableInParts, ManyChannelsJoinEachChannelsStandInsOnItsOwn) {
+  std::string text = "C: t a b c d e f g h\n0,1,2,3,4,5,6,7,8\n";
+  for (int i = 1; i < 40; ++i) {
+    text += std::to_string(i);
+    for (int c = 1; c <= 8; ++c) {
+      // Channel c is missing on lines whose number, taken modulo c + 3, is below c.
+      text += i % (c + 3) < c ? ",NA" : "," + std::to_string(i * 10 + c);
+    }
+    text += "\n";
+  }
+  text += "40,,,,,,,,\n";  // the last line: every channel takes the previous value
+  for (const MissingRule missing : {MissingRule::kPrevious, MissingRule::kZero}) {
+    TableOptions options;
+    options.allColumns = true;
+    options.timeColumn.number = 1;
+    options.missing = missing;
+    const TableResult serial = readTableSerial(text, options);
+    ASSERT_TRUE(serial.ok()) << serial.error.message;
+    ASSERT_EQ(serial.table.channelCount(), 8u);
+    expectSameResult(serial, readTablePlain(text, options), "plain");
+    // The last line takes each channel's previous value, or zero.
+    for (std::size_t c = 0; c < 8; ++c) {
+      const std::vector<double>& values = c == 0 ? serial.table.samples : serial.table.moreSamples[c - 1];
+      ASSERT_EQ(values.size(), 41u);
+      EXPECT_EQ(values.back(), missing == MissingRule::kPrevious ? values[39] : 0.0) << "channel " << c;
+    }
+    for (std::size_t part = 1; part <= 40; ++part) {
+      expectSameResult(readTable(text, options, part), serial, "part " + std::to_string(part));
+    }
+  }
+}
 
 // A text large enough for the parts to be chosen by themselves, with a failure near its
 // end and with the same text mended.

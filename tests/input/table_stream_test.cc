@@ -245,6 +245,32 @@ TEST(TableStream, CarriesThePreviousValueAndCountsLinesAcrossBlocks) {
   EXPECT_EQ(failed.table.samples.size(), 5000u);
 }
 
+// Lines of nine channels pushed in blocks of every size from one byte, each block read
+// in parts: a seam inside a line of many channels, or a part ending at a channel's last
+// line, gives the same values as the serial reading, missing ones taking the previous.
+TEST(TableStream, ManyChannelLinesCutAtEverySeamEqualSerial) {
+  std::string text = "1,2,3,4,5,6,7,8,9\n";
+  for (int i = 0; i < 30; ++i) {
+    for (int c = 0; c < 9; ++c) {
+      if (c > 0) text += ',';
+      text += (i + c) % 4 == 0 ? std::string("NA") : std::to_string(i * 9 + c) + ".25";
+    }
+    text += i % 3 == 0 ? "\r\n" : "\n";
+  }
+  TableOptions options;
+  options.allColumns = true;
+  options.missing = MissingRule::kPrevious;
+  const TableResult serial = readTableSerial(text, options);
+  ASSERT_TRUE(serial.ok()) << serial.error.message;
+  ASSERT_EQ(serial.table.channelCount(), 9u);
+  for (std::size_t block = 1; block <= 60; ++block) {
+    for (const std::size_t part : {1, 7, 40}) {
+      expectSameResult(readStreamed(text, options, {block, block + 13}, part), serial,
+                       "block " + std::to_string(block) + " part " + std::to_string(part));
+    }
+  }
+}
+
 // Blocks of megabytes are read in parts on their own: the same values in file order, and
 // the same failure with the line of the whole text.
 TEST(TableStream, LargeBlocksReadInPartsEqualSerial) {
