@@ -29,8 +29,20 @@ enum class VectorWidth { baseline, wide256, wide512 };
 inline bool vectorWidthAvailable(VectorWidth width) {
 #if TAVELO_TARGET_VERSIONS
   switch (width) {
+#if defined(__clang__)
+    // This compiler's builtin knows single features, not the levels: the levels' vector
+    // and arithmetic features stand for them.
+    case VectorWidth::wide512:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+             __builtin_cpu_supports("avx512cd") && vectorWidthAvailable(VectorWidth::wide256);
+    case VectorWidth::wide256:
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi") &&
+             __builtin_cpu_supports("bmi2");
+#else
     case VectorWidth::wide512: return __builtin_cpu_supports("x86-64-v4") != 0;
     case VectorWidth::wide256: return __builtin_cpu_supports("x86-64-v3") != 0;
+#endif
     case VectorWidth::baseline: return true;
   }
   return false;
