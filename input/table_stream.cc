@@ -75,6 +75,14 @@ struct TableStream::State {
 
   bool read(std::string_view text, bool textEnds) {
     if (!preambleKnown) {
+      // A first block that settles the preamble alone is read where it lies, not copied.
+      if (held.empty()) {
+        if (const std::optional<TableReading::Preamble> preamble = reading->preambleOf(text, textEnds)) {
+          preambleKnown = true;
+          reading->skipPreamble(*preamble);
+          return readKnown(text, textEnds);
+        }
+      }
       held.append(text);
       const std::optional<TableReading::Preamble> preamble = reading->preambleOf(held, textEnds);
       if (!preamble) return true;
@@ -169,6 +177,11 @@ struct TableStream::State {
     }
     if (!markChecked) {
       // The mark is looked for once three bytes (or the whole text) are there.
+      if (carry.empty() && (bytes.size() >= kByteOrderMark.size() || ended)) {
+        markChecked = true;
+        if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
+        return readBlock(bytes);
+      }
       carry.append(bytes);
       if (carry.size() < kByteOrderMark.size() && !ended) return true;
       markChecked = true;
@@ -212,6 +225,14 @@ bool TableStream::push(std::string_view bytes) {
   if (s.failed) return false;
   try {
     if (!s.encodingChecked) {
+      // A first block long enough for the look at the encoding is read without a copy.
+      if (s.start.empty() && bytes.size() >= kEncodingSample) {
+        s.encodingChecked = true;
+        if (std::optional<TableError> problem = utf16Problem(bytes.substr(0, kEncodingSample))) {
+          return s.fail(std::move(*problem));
+        }
+        return s.pushText(bytes);
+      }
       s.start.append(bytes);
       if (s.start.size() < kEncodingSample) return true;
       return s.checkEncoding();
