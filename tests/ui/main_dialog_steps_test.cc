@@ -108,7 +108,9 @@ class MainDialogSteps : public MainDialogTest {
 
 TEST_F(MainDialogSteps, ALongInputDataShowsItsProgressAdvancingAndEndsAsInPlace) {
   start();
-  const std::string path = dir.write("long.dat", longText(200'000));
+  // Long enough that the looks every few milliseconds see the load after it knows the
+  // file's size, however fast the load and however slow the first look.
+  const std::string path = dir.write("long.dat", longText(2'000'000));
   bool buttonsOffDuring = false;
   int looks = 0;
   dialog.whileStepRuns = [&](HeadlessDialog& d) {
@@ -121,7 +123,7 @@ TEST_F(MainDialogSteps, ALongInputDataShowsItsProgressAdvancingAndEndsAsInPlace)
   inputData(path, "1", "10");
   EXPECT_EQ(messages(), Texts{});
   EXPECT_EQ(state(), State::dataLoaded);
-  EXPECT_EQ(session.sampleSet().dataPoints, 200'000);
+  EXPECT_EQ(session.sampleSet().dataPoints, 2'000'000);
   EXPECT_TRUE(dialog.enabled(control::inputDataButton));
   EXPECT_TRUE(buttonsOffDuring);
   ASSERT_EQ(dialog.progressWindows().size(), 1u);
