@@ -40,18 +40,35 @@ std::string nameOf(const Table& table) {
   return name;
 }
 
+// The frequency of a column whose mean step is `step` and whose steps lie between
+// `smallest` and `largest`, or the error of one whose spacing varies too much.
+ColumnFrequency spacedFrequency(const Table& table, const std::string& name, double step, double smallest,
+                                double largest, double seconds) {
+  ColumnFrequency result;
+  // One unit of the last printed digit, a little more for the binary form of the decimals.
+  const double printedUnit = std::pow(10.0, -table.timeDecimals) * (1.0 + 1e-9);
+  const double tolerance = std::fmax(kSpacingTolerance * step, printedUnit);
+  if (!(step - smallest <= tolerance) || !(largest - step <= tolerance)) {
+    result.error.append("the spacing of ")
+        .append(name)
+        .append(" varies by more than 0.1%: steps from ")
+        .append(shortest(smallest))
+        .append(" to ")
+        .append(shortest(largest));
+    return result;
+  }
+  result.frequency = 1.0 / (step * seconds);
+  return result;
+}
+
 }  // namespace
 
 ColumnFrequency frequencyFromColumn(const Table& table) {
   ColumnFrequency result;
   const std::span<const double> times = table.times;
-  const std::string_view columnTitle = columnName(table, table.timeColumn);
-  std::string name("column ");
-  name.append(std::to_string(table.timeColumn));
-  if (!columnTitle.empty()) name.append(" (").append(quoteForMessage(columnTitle)).append(")");
-
+  const std::string name = nameOf(table);
   std::string_view unit = columnUnit(table, table.timeColumn);
-  if (unit.empty()) unit = splitNameAndUnit(columnTitle).unit;
+  if (unit.empty()) unit = splitNameAndUnit(columnName(table, table.timeColumn)).unit;
   const std::optional<double> seconds = secondsPer(unit);
   if (!seconds) {
     result.error.append("the unit of ")
@@ -77,20 +94,7 @@ ColumnFrequency frequencyFromColumn(const Table& table) {
     smallest = std::fmin(smallest, d);
     largest = std::fmax(largest, d);
   }
-  // One unit of the last printed digit, a little more for the binary form of the decimals.
-  const double printedUnit = std::pow(10.0, -table.timeDecimals) * (1.0 + 1e-9);
-  const double tolerance = std::fmax(kSpacingTolerance * step, printedUnit);
-  if (!(step - smallest <= tolerance) || !(largest - step <= tolerance)) {
-    result.error.append("the spacing of ")
-        .append(name)
-        .append(" varies by more than 0.1%: steps from ")
-        .append(shortest(smallest))
-        .append(" to ")
-        .append(shortest(largest));
-    return result;
-  }
-  result.frequency = 1.0 / (step * *seconds);
-  return result;
+  return spacedFrequency(table, name, step, smallest, largest, *seconds);
 }
 
 void ColumnSpacing::add(std::span<const double> times) {
@@ -145,19 +149,7 @@ ColumnFrequency ColumnSpacing::result(const Table& table) const {
   // nothing.
   const double smallest = std::fmin(step, smallest_);
   const double largest = std::fmax(step, largest_);
-  const double printedUnit = std::pow(10.0, -table.timeDecimals) * (1.0 + 1e-9);
-  const double tolerance = std::fmax(kSpacingTolerance * step, printedUnit);
-  if (!(step - smallest <= tolerance) || !(largest - step <= tolerance)) {
-    result.error.append("the spacing of ")
-        .append(name)
-        .append(" varies by more than 0.1%: steps from ")
-        .append(shortest(smallest))
-        .append(" to ")
-        .append(shortest(largest));
-    return result;
-  }
-  result.frequency = 1.0 / (step * *seconds);
-  return result;
+  return spacedFrequency(table, name, step, smallest, largest, *seconds);
 }
 
 }  // namespace tavelo

@@ -32,6 +32,17 @@ std::string firstNamed(const std::string& libraries, std::initializer_list<const
   return {};
 }
 
+std::vector<std::string> filledArguments(const std::vector<std::string>& arguments, const std::string& input,
+                                         const std::string& folder) {
+  std::vector<std::string> filled;
+  for (std::string argument : arguments) {
+    if (argument == "IN") argument = input;
+    if (const std::size_t at = argument.find("OUT/"); at != std::string::npos) argument.replace(at, 4, folder + "/");
+    filled.push_back(argument);
+  }
+  return filled;
+}
+
 std::string tenLines() {
   std::string text = "T: ten\nC: t v\nU: s V\n";
   for (int i = 0; i < 10; ++i)

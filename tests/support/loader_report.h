@@ -25,6 +25,11 @@ LoaderReport runReporting(const std::string& program, const std::vector<std::str
 // The first of `names` that `libraries` mentions, or "" when none.
 std::string firstNamed(const std::string& libraries, std::initializer_list<const char*> names);
 
+// `arguments` with "IN" replaced by `input` and "OUT/" (anywhere in an argument) by the
+// folder `folder` with a slash.
+std::vector<std::string> filledArguments(const std::vector<std::string>& arguments, const std::string& input,
+                                         const std::string& folder);
+
 // The lines of a small two-column input of ten samples, with its head.
 std::string tenLines();
 

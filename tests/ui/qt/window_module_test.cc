@@ -64,14 +64,7 @@ class BatchRunLibraries : public testing::TestWithParam<BatchRun> {};
 TEST_P(BatchRunLibraries, MapNoToolkitLibraryNorTheModule) {
   TempDir dir;
   const std::string in = dir.write("ten.dat", tenLines());
-  std::vector<std::string> arguments;
-  for (std::string argument : GetParam().arguments) {
-    if (argument == "IN") argument = in;
-    if (const std::size_t at = argument.find("OUT/"); at != std::string::npos) {
-      argument.replace(at, 4, dir.path().string() + "/");
-    }
-    arguments.push_back(argument);
-  }
+  const std::vector<std::string> arguments = test::filledArguments(GetParam().arguments, in, dir.path().string());
   const test::LoaderReport report = runReporting(taveloBinary(), arguments, dir.file("loader"));
   ASSERT_EQ(report.run.exitStatus, 0) << report.run.standardError;
   EXPECT_NE(report.libraries.find("libc.so"), std::string::npos) << "no report of the loader";
