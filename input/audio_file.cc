@@ -80,8 +80,9 @@ struct Source {
 
   sf_count_t seek(sf_count_t offset, int whence) {
     sf_count_t target = offset;
-    if (whence == SEEK_CUR) target = tell() + offset;
-    if (whence == SEEK_END) target = length + offset;
+    // A damaged header can ask for any offset: one past the count's range is no place.
+    if (whence == SEEK_CUR && __builtin_add_overflow(tell(), offset, &target)) return -1;
+    if (whence == SEEK_END && __builtin_add_overflow(length, offset, &target)) return -1;
     if (target < 0) return -1;
     ended = false;
     return position = target;
@@ -103,8 +104,10 @@ sf_count_t prefixLength(void* data) { return static_cast<sf_count_t>(static_cast
 sf_count_t prefixSeek(sf_count_t offset, int whence, void* data) {
   Prefix& prefix = *static_cast<Prefix*>(data);
   sf_count_t target = offset;
-  if (whence == SEEK_CUR) target = prefix.position + offset;
-  if (whence == SEEK_END) target = static_cast<sf_count_t>(prefix.bytes.size()) + offset;
+  if (whence == SEEK_CUR && __builtin_add_overflow(prefix.position, offset, &target)) return -1;
+  if (whence == SEEK_END && __builtin_add_overflow(static_cast<sf_count_t>(prefix.bytes.size()), offset, &target)) {
+    return -1;
+  }
   if (target < 0) return -1;
   return prefix.position = target;
 }
